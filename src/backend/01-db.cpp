@@ -1,0 +1,27 @@
+// Open: the store's connection settings, applied in a fixed order.
+#include "backend/01-db.h"
+
+#include <string>
+
+namespace korvane {
+
+Result<Db> Open(std::string_view path) {
+  const std::string file(path);
+  sqlite3* handle = nullptr;
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
+                    SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_EXRESCODE;
+  int rc = sqlite3_open_v2(file.c_str(), &handle, flags, nullptr);
+  Db db(handle);
+  if (rc != SQLITE_OK) return Fail(db.Error(rc));
+  sqlite3_extended_result_codes(handle, 1);
+  // The journal mode comes before the busy timeout, so switching to the
+  // write-ahead log never waits for a lock.
+  for (const char* pragma :
+       {"PRAGMA foreign_keys = ON", "PRAGMA journal_mode = WAL", "PRAGMA busy_timeout = 5000"}) {
+    Status st = db.Exec(pragma);
+    if (!st.ok()) return Fail(st);
+  }
+  return db;
+}
+
+}  // namespace korvane

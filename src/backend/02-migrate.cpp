@@ -1,0 +1,75 @@
+// Migrate: scripts are recorded by name only; their text is never compared.
+#include "backend/02-migrate.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+namespace {
+
+constexpr std::string_view kCreateMigrations =
+    "CREATE TABLE IF NOT EXISTS _migrations (\n"
+    "\t\tname         TEXT PRIMARY KEY,\n"
+    "\t\tangewandt_am TEXT NOT NULL DEFAULT (datetime('now'))\n"
+    "\t)";
+
+// Entries directly inside the folder "schema" whose names end in ".sql".
+std::vector<const EmbeddedFile*> SchemaScripts(std::span<const EmbeddedFile> files) {
+  std::vector<const EmbeddedFile*> scripts;
+  for (const EmbeddedFile& f : files) {
+    std::string_view name = f.name;
+    if (!name.starts_with("schema/") || !name.ends_with(".sql")) continue;
+    if (name.substr(7).find('/') != std::string_view::npos) continue;
+    scripts.push_back(&f);
+  }
+  std::sort(scripts.begin(), scripts.end(),
+            [](const EmbeddedFile* a, const EmbeddedFile* b) { return a->name < b->name; });
+  return scripts;
+}
+
+Result<bool> IsApplied(Db& db, std::string_view name) {
+  auto stmt = db.Prepare("SELECT count(*) FROM _migrations WHERE name = ?");
+  if (!stmt) return Fail(stmt.error());
+  Status st = stmt->BindText(1, name);
+  if (!st.ok()) return Fail(st);
+  auto row = stmt->Step();
+  if (!row) return Fail(row.error());
+  return *row && stmt->ColumnInt64(0) > 0;
+}
+
+Status Apply(Db& db, const EmbeddedFile& script) {
+  auto tx = Transaction::Begin(db);
+  if (!tx) return tx.error();
+  Status st = db.Exec(script.data);
+  if (!st.ok()) return st.Wrap("migration " + std::string(script.name));
+  auto insert = db.Prepare("INSERT INTO _migrations(name) VALUES(?)");
+  if (!insert) return insert.error();
+  st = insert->BindText(1, script.name);
+  if (st.ok()) st = insert->Run();
+  if (!st.ok()) return st;
+  return tx->Commit();
+}
+
+}  // namespace
+
+MigrateResult Migrate(Db& db, std::span<const EmbeddedFile> files) {
+  MigrateResult result;
+  result.status = db.Exec(kCreateMigrations);
+  if (!result.status.ok()) return result;
+  for (const EmbeddedFile* script : SchemaScripts(files)) {
+    auto applied = IsApplied(db, script->name);
+    if (!applied) {
+      result.status = applied.error();
+      return result;
+    }
+    if (*applied) continue;
+    result.status = Apply(db, *script);
+    if (!result.status.ok()) return result;
+    ++result.applied;
+  }
+  return result;
+}
+
+}  // namespace korvane

@@ -1,0 +1,104 @@
+// The column writer: cells are collected per line, and a column's width is
+// decided per block of consecutive lines that all have a cell in it.
+#include "column_writer.h"
+
+#include <algorithm>
+
+#include "utf8.h"
+
+namespace korvane {
+
+namespace {
+constexpr size_t kPadding = 2;
+}
+
+void ColumnWriter::TerminateCell() {
+  std::string_view cell(text_.data() + cell_begin_, text_.size() - cell_begin_);
+  cells_.push_back({cell_begin_, cell.size(), RuneCount(cell)});
+  cell_begin_ = text_.size();
+}
+
+void ColumnWriter::EndLine(bool has_newline) {
+  lines_.push_back({line_first_cell_, cells_.size() - line_first_cell_, has_newline});
+  line_first_cell_ = cells_.size();
+}
+
+Status ColumnWriter::Write(std::string_view text) {
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c != '\t' && c != '\n') continue;
+    text_.append(text.substr(start, i - start));
+    start = i + 1;
+    TerminateCell();
+    if (c == '\n') {
+      EndLine(true);
+      // A line of one cell takes no part in any column: everything held so
+      // far can be aligned and written.
+      if (lines_.back().cell_count == 1) {
+        Status st = Flush();
+        if (!st.ok()) return st;
+      }
+    }
+  }
+  text_.append(text.substr(start));
+  return Status();
+}
+
+void ColumnWriter::WriteLines(size_t line0, size_t line1, const std::vector<size_t>& widths,
+                              std::string& out) const {
+  for (size_t l = line0; l < line1; ++l) {
+    const Line& line = lines_[l];
+    for (size_t j = 0; j < line.cell_count; ++j) {
+      const Cell& cell = cells_[line.first_cell + j];
+      out.append(text_, cell.begin, cell.size);
+      if (j < widths.size() && widths[j] > cell.width) out.append(widths[j] - cell.width, ' ');
+    }
+    if (line.has_newline) out += '\n';
+  }
+}
+
+// Formats lines [line0, line1) for the columns from widths.size() on; every
+// line in the range has a tab-ended cell in each column left of that.
+void ColumnWriter::Format(size_t line0, size_t line1, std::vector<size_t>& widths,
+                            std::string& out) const {
+  const size_t column = widths.size();
+  size_t written = line0;
+  for (size_t l = line0; l < line1; ++l) {
+    if (column + 1 >= lines_[l].cell_count) continue;
+    // A block of column `column` begins here.
+    WriteLines(written, l, widths, out);
+    size_t width = 0;
+    size_t end = l;
+    for (; end < line1 && column + 1 < lines_[end].cell_count; ++end) {
+      width = std::max(width, cells_[lines_[end].first_cell + column].width + kPadding);
+    }
+    widths.push_back(width);
+    Format(l, end, widths, out);
+    widths.pop_back();
+    written = end;
+    l = end - 1;
+  }
+  WriteLines(written, line1, widths, out);
+
+}
+
+Status ColumnWriter::Flush() {
+  if (cell_begin_ < text_.size() || line_first_cell_ < cells_.size()) {
+    TerminateCell();
+    EndLine(false);
+  }
+  std::string out;
+  out.reserve(text_.size() + text_.size() / 2);
+  std::vector<size_t> widths;
+  Format(0, lines_.size(), widths, out);
+  text_.clear();
+  cells_.clear();
+  lines_.clear();
+  cell_begin_ = 0;
+  line_first_cell_ = 0;
+  if (out.empty()) return Status();
+  return out_.Write(out);
+}
+
+}  // namespace korvane

@@ -1,0 +1,53 @@
+// Aligned columns for every listing: cells end at tabs, lines at line feeds.
+// Lines are held until a line without a tab completes, or until Flush; each
+// tab-ended cell is padded with blanks to its column's width in its block
+// (the widest cell plus 2, counted in characters). Not thread-safe.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "io.h"
+#include "status.h"
+
+namespace korvane {
+
+class ColumnWriter {
+ public:
+  explicit ColumnWriter(OutStream& out) : out_(out) {}
+
+  // Takes text of any number of lines; may flush and report the stream's error.
+  Status Write(std::string_view text);
+  // Aligns and writes every held line.
+  Status Flush();
+
+  // Held lines are dropped unwritten: a listing that fails does not flush.
+  ~ColumnWriter() = default;
+
+ private:
+  struct Cell {
+    size_t begin;  // offset in text_
+    size_t size;   // bytes
+    size_t width;  // characters
+  };
+  struct Line {
+    size_t first_cell;  // index in cells_
+    size_t cell_count;  // the last one is not tab-ended
+    bool has_newline;
+  };
+
+  void TerminateCell();
+  void EndLine(bool has_newline);
+  void Format(size_t line0, size_t line1, std::vector<size_t>& widths, std::string& out) const;
+  void WriteLines(size_t line0, size_t line1, const std::vector<size_t>& widths, std::string& out) const;
+
+  OutStream& out_;
+  std::string text_;
+  std::vector<Cell> cells_;
+  std::vector<Line> lines_;
+  size_t cell_begin_ = 0;        // start of the cell under way in text_
+  size_t line_first_cell_ = 0;   // first cell of the line under way
+};
+
+}  // namespace korvane

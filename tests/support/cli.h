@@ -1,0 +1,73 @@
+// Test support: temporary folders, running the built korvane binary with
+// given words, input and environment, and reading or changing a store by SQL.
+#pragma once
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace korvane::test {
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+struct CliResult {
+  int status = -1;  // exit status, or 128 + signal number
+  std::string out;
+  std::string err;
+};
+
+struct RunOptions {
+  std::string cwd;    // working folder; empty: the current one
+  std::string input;  // standard input
+  // Variables set for the run; a nullopt value removes the variable.
+  // KORVANE_DB is always removed unless given here.
+  std::vector<std::pair<std::string, std::optional<std::string>>> env;
+};
+
+// Runs `korvane args...` and waits for it.
+CliResult RunKorvane(const std::vector<std::string>& args, const RunOptions& options = {});
+
+using SqlRow = std::vector<std::optional<std::string>>;
+
+// Runs a script against the store file; fails the test on an error.
+void SqlExec(const std::string& db_path, const std::string& sql);
+// All rows of a query, every value as text (NULL as nullopt).
+std::vector<SqlRow> SqlQuery(const std::string& db_path, const std::string& sql);
+// The single value of a query with one row and one column.
+std::optional<std::string> SqlValue(const std::string& db_path, const std::string& sql);
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& text);
+bool FileExists(const std::string& path);
+
+// A CLI test in its own temporary folder, with the store at korvane.db there.
+class CliTest : public ::testing::Test {
+ protected:
+  CliResult Run(const std::vector<std::string>& args, const std::string& input = "") {
+    RunOptions options;
+    options.cwd = dir_.path();
+    options.input = input;
+    return RunKorvane(args, options);
+  }
+  std::string db() const { return dir_ / "korvane.db"; }
+  // A migrated store with nothing in it.
+  void InitStore() { ASSERT_EQ(Run({"init"}).status, 0); }
+
+  TempDir dir_;
+};
+
+}  // namespace korvane::test
