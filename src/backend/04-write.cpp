@@ -52,6 +52,15 @@ std::string_view TableName(LookupTable table) {
   return "host";
 }
 
+std::string_view TableName(StammdatenArt kind) {
+  switch (kind) {
+    case StammdatenArt::kHersteller: return "hersteller";
+    case StammdatenArt::kLieferant: return "lieferant";
+    case StammdatenArt::kVerkaeufer: return "verkaeufer";
+  }
+  return "hersteller";
+}
+
 Result<std::optional<std::string>> resolveID(Db& db, LookupTable table, std::string_view name) {
   if (name.empty()) return std::optional<std::string>();
   std::string sql = "SELECT id FROM ";

@@ -46,4 +46,22 @@ inline std::string_view WordAt(Words words, size_t position) {
   return position < words.size() ? std::string_view(words[position]) : std::string_view();
 }
 
+// ---- Commands ----
+
+// The three master-data kinds; each is also the name of its table.
+enum class StammdatenArt { kHersteller, kLieferant, kVerkaeufer };
+std::string_view TableName(StammdatenArt kind);
+
+// host list | add <name> <arch> <os> [rolle] [vpn_ip] [public_ip]
+Status CmdHost(Db& db, Words words, OutStream& out);
+// secret list | add <host> <dienst> <name> <speicher> [zweck]
+Status CmdSecret(Db& db, Words words, OutStream& out);
+// hersteller|lieferant|verkaeufer list | add <name> [kommentar]
+Status CmdStammdaten(Db& db, StammdatenArt kind, Words words, OutStream& out);
+
+// vorgang add | list | show <id>
+Status CmdVorgang(Db& db, Words words, InStream& in, OutStream& out);
+// Books one operation read as JSON from in, with all its line items.
+Status AddVorgang(Db& db, InStream& in, OutStream& out);
+
 }  // namespace korvane
