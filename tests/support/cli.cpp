@@ -138,9 +138,10 @@ CliResult RunKorvane(const std::vector<std::string>& args, const RunOptions& opt
 
 namespace {
 
-sqlite3* OpenStore(const std::string& db_path) {
+sqlite3* OpenStore(const std::string& db_path, int extra_flags = 0) {
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(db_path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(db_path.c_str(), &db, SQLITE_OPEN_READWRITE | extra_flags, nullptr) !=
+      SQLITE_OK) {
     ADD_FAILURE() << "open " << db_path << ": " << sqlite3_errmsg(db);
     sqlite3_close(db);
     return nullptr;
@@ -152,7 +153,7 @@ sqlite3* OpenStore(const std::string& db_path) {
 }  // namespace
 
 void SqlExec(const std::string& db_path, const std::string& sql) {
-  sqlite3* db = OpenStore(db_path);
+  sqlite3* db = OpenStore(db_path, SQLITE_OPEN_CREATE);
   if (db == nullptr) return;
   char* error = nullptr;
   if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {

@@ -43,7 +43,8 @@ CliResult RunKorvane(const std::vector<std::string>& args, const RunOptions& opt
 
 using SqlRow = std::vector<std::optional<std::string>>;
 
-// Runs a script against the store file; fails the test on an error.
+// Runs a script against the store file (created when missing); fails the
+// test on an error.
 void SqlExec(const std::string& db_path, const std::string& sql);
 // All rows of a query, every value as text (NULL as nullopt).
 std::vector<SqlRow> SqlQuery(const std::string& db_path, const std::string& sql);
