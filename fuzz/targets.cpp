@@ -1,0 +1,24 @@
+// The list of fuzz targets and the property check they share.
+#include "targets.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace korvane::fuzz {
+
+void Require(bool holds, const char* what) {
+  if (holds) return;
+  std::fprintf(stderr, "fuzz property broken: %s\n", what);
+  std::abort();
+}
+
+std::span<const FuzzTarget> FuzzTargets() {
+  static const FuzzTarget kTargets[] = {
+      {"config", FuzzConfig},
+      {"quote", FuzzQuote},
+      {"column_writer", FuzzColumnWriter},
+  };
+  return kTargets;
+}
+
+}  // namespace korvane::fuzz
