@@ -10,6 +10,7 @@
 #include "backend/00-config.h"
 #include "backend/01-db.h"
 #include "backend/02-migrate.h"
+#include "backend/03-cli.h"
 #include "backend/04-write.h"
 #include "embedded.h"
 #include "io.h"
@@ -72,6 +73,15 @@ Status ReportMigration(CommandContext& c) {
 const Command kCommands[] = {
     {"init", ReportMigration},
     {"migrate", ReportMigration},
+    {"host", [](CommandContext& c) { return CmdHost(c.db, c.args, c.out); }},
+    {"hosts", [](CommandContext& c) { return ListHosts(c.db, c.out); }},
+    {"secret", [](CommandContext& c) { return CmdSecret(c.db, c.args, c.out); }},
+    {"hersteller",
+     [](CommandContext& c) { return CmdStammdaten(c.db, StammdatenArt::kHersteller, c.args, c.out); }},
+    {"lieferant",
+     [](CommandContext& c) { return CmdStammdaten(c.db, StammdatenArt::kLieferant, c.args, c.out); }},
+    {"verkaeufer",
+     [](CommandContext& c) { return CmdStammdaten(c.db, StammdatenArt::kVerkaeufer, c.args, c.out); }},
 };
 
 const Command* FindCommand(std::string_view word) {

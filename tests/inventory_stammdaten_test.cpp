@@ -1,0 +1,122 @@
+// The master-data commands (hersteller, lieferant, verkaeufer) from the shell:
+// each kind keeps its own table; names may repeat; errors store nothing.
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/cli.h"
+
+namespace korvane::test {
+namespace {
+
+const char* const kKinds[] = {"hersteller", "lieferant", "verkaeufer"};
+
+std::string RowCount(const std::string& db, const std::string& table) {
+  return *SqlValue(db, "SELECT count(*) FROM " + table);
+}
+
+std::string ShortIdOf(const std::string& line) {
+  std::smatch match;
+  if (!std::regex_search(line, match, std::regex(R"(\(([0-9a-f]{12})\)\n$)"))) return "";
+  return match[1];
+}
+
+class StammdatenTest : public CliTest {};
+
+TEST_F(StammdatenTest, EachKindAddsToAndListsItsOwnTable) {
+  InitStore();
+  for (const std::string kind : kKinds) {
+    SCOPED_TRACE(kind);
+    CliResult r = Run({kind, "add", "Acme " + kind});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string short_id = ShortIdOf(r.out);
+    EXPECT_EQ(r.out, kind + " angelegt: Acme " + kind + " (" + short_id + ")\n");
+    auto rows = SqlQuery(db(), "SELECT name, kommentar, geloescht_am FROM " + kind +
+                                   " WHERE id LIKE '" + short_id + "%'");
+    EXPECT_EQ(rows, (std::vector<SqlRow>{{"Acme " + kind, {}, {}}}));
+  }
+  for (const std::string kind : kKinds) {
+    EXPECT_EQ(RowCount(db(), kind), "1");
+    const std::string name = "Acme " + kind;
+    const std::string pad(name.size() + 2 - 4, ' ');
+    EXPECT_EQ(Run({kind, "list"}).out, "NAME" + pad + "KOMMENTAR\n" + name + "  -\n");
+  }
+}
+
+TEST_F(StammdatenTest, CommentTakenByPosition) {
+  struct Case {
+    std::vector<std::string> words;  // after "hersteller add"
+    SqlRow stored;                   // name, kommentar
+  };
+  const Case cases[] = {
+      {{"Dell", ""}, {"Dell", {}}},
+      {{"HPE", "Server und Speicher", "ignored", "too"}, {"HPE", "Server und Speicher"}},
+      {{"", " "}, {"", " "}},
+  };
+  InitStore();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    std::vector<std::string> args = {"hersteller", "add"};
+    args.insert(args.end(), c.words.begin(), c.words.end());
+    CliResult r = Run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string short_id = ShortIdOf(r.out);
+    ASSERT_FALSE(short_id.empty()) << r.out;
+    auto rows = SqlQuery(db(), "SELECT name, kommentar FROM hersteller WHERE id LIKE '" +
+                                   short_id + "%'");
+    EXPECT_EQ(rows, std::vector<SqlRow>{c.stored});
+  }
+}
+
+TEST_F(StammdatenTest, BadInputFailsAndStoresNothing) {
+  InitStore();
+  for (const std::string kind : kKinds) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{kind}, "usage: " + kind + " <list | add <name> [kommentar]>"},
+        {{kind, "add"}, "usage: " + kind + " add <name> [kommentar]"},
+        {{kind, "ADD", "x"}, "unbekannt: " + kind + " ADD"},
+    };
+    for (const auto& [args, err] : cases) {
+      SCOPED_TRACE(::testing::PrintToString(args));
+      CliResult r = Run(args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "fehler: " + err + "\n");
+      EXPECT_EQ(RowCount(db(), kind), "0");
+    }
+  }
+}
+
+TEST_F(StammdatenTest, OtherSpellingsOfTheKindAreNoCommand) {
+  InitStore();
+  for (const char* word : {"Hersteller", "lieferanten", "verkaeufer "}) {
+    CliResult r = Run({word, "add", "x"});
+    EXPECT_EQ(r.status, 2) << word;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("usage:"), std::string::npos);
+  }
+  for (const char* kind : kKinds) EXPECT_EQ(RowCount(db(), kind), "0");
+}
+
+TEST_F(StammdatenTest, EmptyListing) {
+  InitStore();
+  EXPECT_EQ(Run({"lieferant", "list"}).out, "NAME  KOMMENTAR\n(keine)\n");
+}
+
+TEST_F(StammdatenTest, ListingShowsLiveEntriesInByteOrder) {
+  InitStore();
+  for (const char* name : {"Ölwerk", "apfel", "Zebra", "apfel", "weg"}) {
+    ASSERT_EQ(Run({"verkaeufer", "add", name, name[0] == 'Z' ? "Großhandel" : ""}).status, 0);
+  }
+  SqlExec(db(), "UPDATE verkaeufer SET geloescht_am='2025-01-01 00:00:00' WHERE name='weg'");
+  // Byte order puts an umlaut after z; "Ölwerk" is six characters wide.
+  EXPECT_EQ(Run({"verkaeufer", "list"}).out,
+            "NAME    KOMMENTAR\n"
+            "Zebra   Großhandel\n"
+            "apfel   -\n"
+            "apfel   -\n"
+            "Ölwerk  -\n");
+}
+
+}  // namespace
+}  // namespace korvane::test
