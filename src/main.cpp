@@ -72,6 +72,7 @@ Status ReportMigration(CommandContext& c) {
 const Command kCommands[] = {
     {"init", ReportMigration},
     {"migrate", ReportMigration},
+    {"vorgang", [](CommandContext& c) { return CmdVorgang(c.db, c.args, c.in, c.out); }},
 };
 
 const Command* FindCommand(std::string_view word) {
