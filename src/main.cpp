@@ -82,6 +82,7 @@ const Command kCommands[] = {
      [](CommandContext& c) { return CmdStammdaten(c.db, StammdatenArt::kLieferant, c.args, c.out); }},
     {"verkaeufer",
      [](CommandContext& c) { return CmdStammdaten(c.db, StammdatenArt::kVerkaeufer, c.args, c.out); }},
+    {"vorgang", [](CommandContext& c) { return CmdVorgang(c.db, c.args, c.in, c.out); }},
 };
 
 const Command* FindCommand(std::string_view word) {
