@@ -1,0 +1,37 @@
+# The Debian package of korvane (CPack DEB): the binary and its manual page
+# under /usr, with library dependencies that dpkg-shlibdeps reads from the binary.
+
+# Debian installs manual pages compressed; -n keeps the archive free of the
+# file name and time, so the same page always gives the same bytes.
+find_program(KORVANE_GZIP gzip REQUIRED)
+set(KORVANE_MAN_PAGE ${CMAKE_BINARY_DIR}/man/korvane.1.gz)
+add_custom_command(
+  OUTPUT ${KORVANE_MAN_PAGE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+  COMMAND ${KORVANE_GZIP} -9nc ${CMAKE_SOURCE_DIR}/man/korvane.1 > ${KORVANE_MAN_PAGE}
+  DEPENDS ${CMAKE_SOURCE_DIR}/man/korvane.1
+  VERBATIM)
+add_custom_target(korvane_man_page ALL DEPENDS ${KORVANE_MAN_PAGE})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME korvane)
+# The one version of the project, the same the program prints.
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "korvane maintainers <maintainers@users.noreply.c-seed-ed113868.example>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "records of a small server fleet in one SQLite file")
+# One string: separate arguments would become a list joined by semicolons.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "\
+korvane keeps the inventory of hosts, references to secrets (never their
+values), manufacturers, suppliers and sellers, and a journal of operations
+with line items in one SQLite file. Copies of the file kept on several
+machines are merged by export, import and two-way sync with last-write-wins
+per row; a read-only web overview shows the records. The tool speaks German.")
+set(CPACK_DEBIAN_PACKAGE_SECTION admin)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
