@@ -82,6 +82,12 @@ void SaxRecordReader::TypeError(std::string_view where, std::string_view expecte
   type_error_ = std::move(text);
 }
 
+std::optional<std::string> SaxRecordReader::Fault(const rapidjson::ParseResult& result) const {
+  if (too_deep_) return "zu tief verschachtelt (Byte " + std::to_string(result.Offset()) + ")";
+  if (result.IsError()) return DescribeParseError(result.Code(), result.Offset());
+  return type_error_;
+}
+
 bool SaxRecordReader::SkipEvent(int depth_change) {
   skip_depth_ += depth_change;
   if (skip_depth_ == 0) {

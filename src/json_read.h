@@ -25,14 +25,32 @@ std::string DescribeParseError(rapidjson::ParseErrorCode code, size_t offset);
 
 // Base for SAX handlers that fill a record: it remembers the first type
 // fault, after which every further event is accepted and ignored, so that a
-// syntax fault anywhere later still wins; and it can skip one whole value.
-// Derived handlers implement their events and call these helpers.
+// syntax fault anywhere later still wins; it can skip one whole value; and it
+// bounds the nesting depth. Derived handlers implement their events and call
+// these helpers; StartObject/StartArray return EnterContainer() && ... and
+// EndObject/EndArray call LeaveContainer().
 class SaxRecordReader {
  public:
   // The first type fault, if any.
   const std::optional<std::string>& type_error() const { return type_error_; }
+  // Whether reading stopped because the nesting went deeper than kMaxDepth.
+  bool too_deep() const { return too_deep_; }
+
+  // The fault of a finished parse, in order of precedence: too deep, syntax,
+  // type; nothing when the input was read whole and well-typed.
+  std::optional<std::string> Fault(const rapidjson::ParseResult& result) const;
 
  protected:
+  // RapidJSON descends one call per nesting level, so unbounded nesting in
+  // hostile input would exhaust the stack; our documents need four levels.
+  static constexpr int kMaxDepth = 512;
+  bool EnterContainer() {
+    if (++depth_ <= kMaxDepth) return true;
+    too_deep_ = true;
+    return false;
+  }
+  void LeaveContainer() { --depth_; }
+
   // Records a type fault: "<where>: <expected> erwartet, <found> gefunden".
   void TypeError(std::string_view where, std::string_view expected, std::string_view found);
   bool failed() const { return type_error_.has_value(); }
@@ -46,6 +64,8 @@ class SaxRecordReader {
 
  private:
   std::optional<std::string> type_error_;
+  int depth_ = 0;
+  bool too_deep_ = false;
   bool skipping_ = false;
   int skip_depth_ = 0;
 };

@@ -46,13 +46,14 @@ TEST(ParseConfig, RejectsMalformedAndWronglyTypedFiles) {
       {R"({"syncPeers":"a"})", "config: \"syncPeers\": Liste erwartet, Text gefunden"},
       {R"({"syncPeers":[1]})", "config: \"syncPeers\": Text erwartet, Zahl gefunden"},
       {R"({"webAddr":true, "x": })", "ungueltiger Wert (Byte 22)"},
+      {"{\"x\":" + std::string(100000, '[') , "zu tief verschachtelt (Byte 517)"},
   };
   for (const auto& [text, expected] : cases) {
     Config config;
     config.DBPfad = "kept";
     Status st = ParseConfig(text, config);
-    EXPECT_EQ(st.message(), expected) << text;
-    EXPECT_EQ(config.DBPfad, "kept") << text;
+    EXPECT_EQ(st.message(), expected) << text.substr(0, 80);
+    EXPECT_EQ(config.DBPfad, "kept") << text.substr(0, 80);
   }
 }
 

@@ -39,8 +39,8 @@ class ConfigHandler : public SaxRecordReader,
     std::string_view text(s, n);
     return Scalar(kJsonString, &text);
   }
-  bool StartObject() { return Open(kJsonObject); }
-  bool StartArray() { return Open(kJsonArray); }
+  bool StartObject() { return EnterContainer() && Open(kJsonObject); }
+  bool StartArray() { return EnterContainer() && Open(kJsonArray); }
   bool Key(const char* s, rapidjson::SizeType n, bool) {
     if (failed()) return true;
     if (skipping()) return SkipEvent(0), true;
@@ -49,8 +49,8 @@ class ConfigHandler : public SaxRecordReader,
     state_ = kExpectValue;
     return true;
   }
-  bool EndObject(rapidjson::SizeType) { return Close(); }
-  bool EndArray(rapidjson::SizeType) { return Close(); }
+  bool EndObject(rapidjson::SizeType) { return LeaveContainer(), Close(); }
+  bool EndArray(rapidjson::SizeType) { return LeaveContainer(), Close(); }
 
  private:
   enum State { kTop, kInObject, kExpectValue, kInPeers, kDone };
@@ -138,8 +138,7 @@ Status ParseConfig(std::string_view text, Config& out) {
   Config parsed = out;
   ConfigHandler handler(parsed);
   rapidjson::ParseResult result = ParseWholeText(text, handler);
-  if (result.IsError()) return Status::Error(DescribeParseError(result.Code(), result.Offset()));
-  if (handler.type_error()) return Status::Error(*handler.type_error());
+  if (auto fault = handler.Fault(result)) return Status::Error(*fault);
   out = std::move(parsed);
   return Status();
 }

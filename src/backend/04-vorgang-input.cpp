@@ -86,8 +86,8 @@ class VorgangHandler : public SaxRecordReader,
     std::string_view text(s, n);
     return Scalar(kJsonString, &text);
   }
-  bool StartObject() { return Enter() && Open(kJsonObject); }
-  bool StartArray() { return Enter() && Open(kJsonArray); }
+  bool StartObject() { return EnterContainer() && Open(kJsonObject); }
+  bool StartArray() { return EnterContainer() && Open(kJsonArray); }
   bool Key(const char* s, rapidjson::SizeType n, bool) {
     if (failed()) return true;
     if (skipping()) return SkipEvent(0), true;
@@ -103,23 +103,10 @@ class VorgangHandler : public SaxRecordReader,
     }
     return true;
   }
-  bool EndObject(rapidjson::SizeType) { return --depth_, Close(); }
-  bool EndArray(rapidjson::SizeType) { return --depth_, Close(); }
-
-  // Whether reading stopped because the nesting went deeper than kMaxDepth.
-  bool too_deep() const { return too_deep_; }
+  bool EndObject(rapidjson::SizeType) { return LeaveContainer(), Close(); }
+  bool EndArray(rapidjson::SizeType) { return LeaveContainer(), Close(); }
 
  private:
-  // The reader descends one call per nesting level, so unbounded nesting in
-  // hostile input would exhaust the stack; real documents need four levels.
-  static constexpr int kMaxDepth = 512;
-
-  bool Enter() {
-    if (++depth_ <= kMaxDepth) return true;
-    too_deep_ = true;
-    return false;
-  }
-
   // Where the reader stands; skipping an unknown key's value leaves it as is.
   enum State { kTop, kInVorgang, kVorgangValue, kInPositionen, kInPosition, kPositionValue, kDone };
 
@@ -235,8 +222,6 @@ class VorgangHandler : public SaxRecordReader,
   VorgangEingabe& out_;
   State state_ = kTop;
   int field_ = -1;
-  int depth_ = 0;
-  bool too_deep_ = false;
 };
 
 }  // namespace
@@ -245,10 +230,7 @@ Result<VorgangEingabe> ParseVorgangEingabe(std::string_view text) {
   VorgangEingabe eingabe;
   VorgangHandler handler(eingabe);
   rapidjson::ParseResult result = ParseWholeText(text, handler);
-  if (handler.too_deep())
-    return Fail("zu tief verschachtelt (Byte " + std::to_string(result.Offset()) + ")");
-  if (result.IsError()) return Fail(DescribeParseError(result.Code(), result.Offset()));
-  if (handler.type_error()) return Fail(*handler.type_error());
+  if (auto fault = handler.Fault(result)) return Fail(*fault);
   return eingabe;
 }
 
