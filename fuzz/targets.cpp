@@ -17,6 +17,7 @@ std::span<const FuzzTarget> FuzzTargets() {
       {"config", FuzzConfig},
       {"quote", FuzzQuote},
       {"column_writer", FuzzColumnWriter},
+      {"vorgang_input", FuzzVorgangInput},
   };
   return kTargets;
 }

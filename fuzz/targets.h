@@ -22,5 +22,6 @@ void Require(bool holds, const char* what);
 int FuzzConfig(const uint8_t* data, size_t size);
 int FuzzQuote(const uint8_t* data, size_t size);
 int FuzzColumnWriter(const uint8_t* data, size_t size);
+int FuzzVorgangInput(const uint8_t* data, size_t size);
 
 }  // namespace korvane::fuzz
