@@ -11,6 +11,7 @@
 #include "backend/01-db.h"
 #include "backend/02-migrate.h"
 #include "backend/04-write.h"
+#include "backend/06-web.h"
 #include "embedded.h"
 #include "io.h"
 #include "version.h"
@@ -72,6 +73,12 @@ Status ReportMigration(CommandContext& c) {
 const Command kCommands[] = {
     {"init", ReportMigration},
     {"migrate", ReportMigration},
+    {"serve",
+     [](CommandContext& c) {
+       // The first word, even an empty one, overrides the configured address.
+       std::string address = c.args.empty() ? config.WebAddr : c.args[0];
+       return Serve(c.db, address, c.out);
+     }},
 };
 
 const Command* FindCommand(std::string_view word) {
