@@ -87,6 +87,10 @@ Status Serve(Db& db, std::string_view address, OutStream& out) {
   httplib::Server server;
   server.new_task_queue = [] { return new ConnectionThreads(); };
   server.set_socket_options(ReuseAddress);
+  // The library sends headers and body in separate writes; with Nagle's
+  // algorithm on, each answer on a kept-alive connection waits for the
+  // client's delayed acknowledgement.
+  server.set_tcp_nodelay(true);
   Route(server, db);
 
   errno = 0;
