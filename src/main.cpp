@@ -12,6 +12,7 @@
 #include "backend/02-migrate.h"
 #include "backend/03-cli.h"
 #include "backend/04-write.h"
+#include "backend/06-web.h"
 #include "embedded.h"
 #include "io.h"
 #include "version.h"
@@ -83,6 +84,12 @@ const Command kCommands[] = {
     {"verkaeufer",
      [](CommandContext& c) { return CmdStammdaten(c.db, StammdatenArt::kVerkaeufer, c.args, c.out); }},
     {"vorgang", [](CommandContext& c) { return CmdVorgang(c.db, c.args, c.in, c.out); }},
+    {"serve",
+     [](CommandContext& c) {
+       // The first word, even an empty one, overrides the configured address.
+       std::string address = c.args.empty() ? config.WebAddr : c.args[0];
+       return Serve(c.db, address, c.out);
+     }},
 };
 
 const Command* FindCommand(std::string_view word) {

@@ -1,0 +1,77 @@
+// Routing by exact path after path cleaning; every answer is complete, with
+// its status, headers and body.
+#include "backend/06-web-handlers.h"
+
+#include <optional>
+#include <string_view>
+
+#include "backend/06-web-json.h"
+#include "backend/06-web-overview.h"
+#include "backend/06-web-path.h"
+#include "backend/06-web.h"
+
+namespace korvane {
+
+namespace {
+
+struct Endpoint {
+  std::string_view path;
+  std::string_view query;
+};
+
+constexpr Endpoint kEndpoints[] = {
+    {"/api/hosts", kHostsQuery},
+    {"/api/vorgaenge", kVorgaengeQuery},
+    {"/api/secrets", kSecretsQuery},
+};
+
+std::optional<std::string_view> EndpointQuery(std::string_view path) {
+  for (const Endpoint& endpoint : kEndpoints) {
+    if (endpoint.path == path) return endpoint.query;
+  }
+  return std::nullopt;
+}
+
+// The plain-text error answer; the library sets Content-Length from the body.
+void AnswerError(httplib::Response& res, int status, std::string_view message) {
+  res.status = status;
+  res.headers.erase("Content-Length");
+  res.set_header("X-Content-Type-Options", "nosniff");
+  res.set_content(std::string(message) + "\n", "text/plain; charset=utf-8");
+}
+
+void AnswerRedirect(const httplib::Request& req, httplib::Response& res, const std::string& clean) {
+  size_t mark = req.target.find('?');
+  bool has_query = mark != std::string::npos;
+  std::string_view query = has_query ? std::string_view(req.target).substr(mark + 1) : std::string_view();
+  res.status = 301;
+  res.set_header("Location", RedirectLocation(clean, has_query, query));
+}
+
+void AnswerJson(Db& db, std::string_view query, httplib::Response& res) {
+  RowsResult result = queryRows(db, query);
+  if (!result.status.ok()) {
+    AnswerError(res, 500, result.status.message());
+    return;
+  }
+  res.status = 200;
+  res.set_content(RowsJson(result.rows), "application/json; charset=utf-8");
+}
+
+}  // namespace
+
+void AnswerRequest(Db& db, const httplib::Request& req, httplib::Response& res) {
+  std::string clean = CleanPath(req.path);
+  if (clean != req.path) {
+    AnswerRedirect(req, res, clean);
+  } else if (auto query = EndpointQuery(req.path)) {
+    AnswerJson(db, *query, res);
+  } else if (req.path == "/") {
+    res.status = 200;
+    res.set_content(OverviewPage(db), "text/html; charset=utf-8");
+  } else {
+    AnswerError(res, 404, "404 page not found");
+  }
+}
+
+}  // namespace korvane

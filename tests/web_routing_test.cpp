@@ -1,0 +1,149 @@
+// Serving and routing of `korvane serve`: the start-up line and listen
+// address, 404s, redirects of unclean paths, failures to listen, and idle
+// connections that must not hold up others.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support/cli.h"
+#include "support/serve.h"
+
+namespace korvane::test {
+namespace {
+
+using std::chrono::seconds;
+
+class WebRoutingTest : public CliTest {
+ protected:
+  void SetUp() override { InitStore(); }
+};
+
+TEST_F(WebRoutingTest, OtherPathsAnswer404) {
+  RunningServer server = StartServe(dir_.path());
+  ASSERT_TRUE(server.process);
+  auto client = server.Client();
+  for (const char* path : {"/api/hosts/", "/api", "/api/", "/favicon.ico", "/index.html", "/API/hosts"}) {
+    auto res = client->Get(path);
+    ASSERT_TRUE(res) << path;
+    EXPECT_EQ(res->status, 404) << path;
+    EXPECT_EQ(res->body, "404 page not found\n") << path;
+    EXPECT_EQ(res->get_header_value("Content-Type"), "text/plain; charset=utf-8") << path;
+    EXPECT_EQ(res->get_header_value("X-Content-Type-Options"), "nosniff") << path;
+  }
+  // The query plays no role.
+  for (const char* path : {"/?view=all", "/api/hosts?x=1"}) {
+    auto res = client->Get(path);
+    ASSERT_TRUE(res) << path;
+    EXPECT_EQ(res->status, 200) << path;
+  }
+}
+
+// Paths are compared after percent-decoding, so the redirect target is
+// encoded again; the query goes along as it was.
+TEST_F(WebRoutingTest, UncleanPathsRedirectToTheirCleanForm) {
+  RunningServer server = StartServe(dir_.path());
+  ASSERT_TRUE(server.process);
+  struct Case {
+    const char* target;
+    const char* location;
+  };
+  const Case cases[] = {
+      {"//", "/"},
+      {"/./", "/"},
+      {"/..", "/"},
+      {"/a/../api/hosts?x=1&y", "/api/hosts?x=1&y"},
+      {"/x/%2e%2e/api/secrets", "/api/secrets"},
+      {"/api//hosts/", "/api/hosts/"},
+      {"/api/hosts/.", "/api/hosts"},
+      {"/a/b/../", "/a/"},
+      {"/a/./b/../d%20e%3F%25", "/a/d%20e%3F%25"},
+      {"/x/../?", "/?"},
+      {"//evil.example/", "/evil.example/"},
+  };
+  for (const Case& c : cases) {
+    std::string answer = RawExchange(server.port, std::string("GET ") + c.target +
+                                                      " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 301 ")) << c.target << "\n" << answer;
+    EXPECT_NE(answer.find(std::string("\r\nLocation: ") + c.location + "\r\n"), std::string::npos)
+        << c.target << "\n" << answer;
+  }
+}
+
+// The configured address serves when no word is given; the start-up line
+// names the address as given.
+TEST_F(WebRoutingTest, ConfiguredAddressAndStartLine) {
+  int port = FreeLoopbackPort();
+  std::string address = "127.0.0.1:" + std::to_string(port);
+  WriteFile(dir_ / "config.json", R"({"webAddr": ")" + address + R"("})");
+  ServeProcess serve(dir_.path(), {"serve"});
+  ASSERT_TRUE(serve.WaitListening(port)) << serve.err();
+  EXPECT_EQ(serve.out(), StartLine(address));
+  httplib::Client client("127.0.0.1", port);
+  auto res = client.Get("/api/hosts");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->body, "[]\n");
+}
+
+TEST_F(WebRoutingTest, ListenFailuresEndWithStatus1) {
+  // A port that another socket listens on.
+  int busy = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof addr;
+  ASSERT_EQ(::bind(busy, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(busy, 1), 0);
+  ASSERT_EQ(::getsockname(busy, reinterpret_cast<sockaddr*>(&addr), &size), 0);
+  std::string busy_address = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+
+  struct Case {
+    std::string address;
+    std::string message;
+  };
+  const Case cases[] = {
+      {busy_address, "fehler: listen tcp " + busy_address + ": bind: Address already in use\n"},
+      {"localhost", "fehler: listen tcp: Adresse \"localhost\": Port fehlt (erwartet host:port)\n"},
+      {"127.0.0.1:http", "fehler: listen tcp: Adresse \"127.0.0.1:http\": ungueltiger Port \"http\" (erwartet 0 bis 65535)\n"},
+      {":65536", "fehler: listen tcp: Adresse \":65536\": ungueltiger Port \"65536\" (erwartet 0 bis 65535)\n"},
+      {"::1:8099", "fehler: listen tcp: Adresse \"::1:8099\": IPv6-Adressen stehen in eckigen Klammern, etwa [::1]:8099\n"},
+  };
+  for (const Case& c : cases) {
+    ServeProcess serve(dir_.path(), {"serve", c.address, "ignored"});
+    EXPECT_EQ(serve.WaitExit(seconds(30)), 1) << c.address;
+    EXPECT_EQ(serve.out(), StartLine(c.address)) << c.address;
+    EXPECT_EQ(serve.err(), c.message) << c.address;
+  }
+  ::close(busy);
+}
+
+// Connections that send nothing must not keep others waiting: the answer
+// comes while all of them are still open.
+TEST_F(WebRoutingTest, IdleConnectionsDoNotStarveOthers) {
+  RunningServer server = StartServe(dir_.path());
+  ASSERT_TRUE(server.process);
+  std::vector<int> idle;
+  for (int i = 0; i < 16; ++i) {
+    int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(server.port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    idle.push_back(sock);
+  }
+  auto res = server.Client()->Get("/api/hosts");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->body, "[]\n");
+  for (int sock : idle) {
+    char byte;
+    // Still open: nothing to read yet, and no end of stream.
+    EXPECT_EQ(::recv(sock, &byte, 1, MSG_DONTWAIT), -1);
+    EXPECT_EQ(errno, EAGAIN);
+    ::close(sock);
+  }
+}
+
+}  // namespace
+}  // namespace korvane::test

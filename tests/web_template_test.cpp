@@ -1,0 +1,51 @@
+// The page template and its escaping in isolation: faults in a template are
+// found when it is prepared, and every inserted value is escaped.
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "backend/06-web-html.h"
+
+namespace korvane {
+namespace {
+
+constexpr std::array<std::string_view, 1> kLists = {"Rows"};
+
+TEST(WebTemplateTest, FillsRowsEscapedAndEmptyBranch) {
+  auto page = PageTemplate::Prepare(
+      "{{! comment line }}\n<ul>{{#Rows}}<li class=\"s-{{ v }}\">{{v}}|{{missing}}</li>{{/Rows}}"
+      "{{^Rows}}<li>(keine)</li>{{/Rows}}</ul>\n",
+      kLists);
+  ASSERT_TRUE(page) << page.error().message();
+  Rows rows = {{{"v", std::string("a&<>\"'+\0z", 9)}}, {{"v", "ok"}}};
+  EXPECT_EQ(page->Execute({{"Rows", &rows}}),
+            "<ul><li class=\"s-a&amp;&lt;&gt;&#34;&#39;&#43;\uFFFDz\">a&amp;&lt;&gt;&#34;&#39;&#43;\uFFFDz|</li>"
+            "<li class=\"s-ok\">ok|</li></ul>");
+  Rows none;
+  EXPECT_EQ(page->Execute({{"Rows", &none}}), "<ul><li>(keine)</li></ul>");
+}
+
+TEST(WebTemplateTest, RejectsFaultyTemplates) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a {{v", "Vorlage, Zeichen 2: \"{{\" ohne \"}}\""},
+      {"{{v}}", "Vorlage, Zeichen 0: Wert \"v\" ausserhalb einer Zeile"},
+      {"{{^Rows}}{{v}}{{/Rows}}", "Vorlage, Zeichen 9: Wert \"v\" ausserhalb einer Zeile"},
+      {"{{#Other}}{{/Other}}", "Vorlage, Zeichen 0: unbekannte Liste \"Other\""},
+      {"{{#Rows}}{{#Rows}}", "Vorlage, Zeichen 9: Abschnitt in Abschnitt \"Rows\""},
+      {"{{/Rows}}", "Vorlage, Zeichen 0: Ende ohne Anfang: \"Rows\""},
+      {"{{#Rows}}x", "Vorlage, Zeichen 10: Abschnitt \"Rows\" nicht beendet"},
+      {"{{ }}", "Vorlage, Zeichen 0: leeres Tag"},
+  };
+  for (const Case& c : cases) {
+    auto page = PageTemplate::Prepare(c.text, kLists);
+    ASSERT_FALSE(page) << c.text;
+    EXPECT_EQ(page.error().message(), c.message) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace korvane
