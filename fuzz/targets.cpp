@@ -18,6 +18,7 @@ std::span<const FuzzTarget> FuzzTargets() {
       {"quote", FuzzQuote},
       {"column_writer", FuzzColumnWriter},
       {"vorgang_input", FuzzVorgangInput},
+      {"web_path", FuzzWebPath},
   };
   return kTargets;
 }
