@@ -106,7 +106,8 @@ TEST_F(ConcurrentUse, WritersReadersAndAnImportAllGetThrough) {
     }
   }
   EXPECT_EQ(*SqlValue(db(), "SELECT count(*) FROM host"), std::to_string(3000 + kWriters * kRoundsPerWriter / 2));
-  EXPECT_EQ(*SqlValue(db(), "SELECT count(*) FROM vorgang_position WHERE vorgang_id NOT LIKE 'b0%'"),
+  EXPECT_EQ(*SqlValue(db(), "SELECT count(*) FROM vorgang_position p JOIN vorgang v ON v.id = p.vorgang_id "
+                           "WHERE v.dienst LIKE 'w%'"),
             std::to_string(2 * kWriters * kRoundsPerWriter / 2));
   EXPECT_EQ(IntegrityCheck(db()), "ok");
   EXPECT_TRUE(request_failures.empty()) << request_failures.size() << " requests failed, first: "

@@ -8,6 +8,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <random>
@@ -146,6 +147,7 @@ class History {
 struct Expected {
   Rows a, b;
   int inward_inserted = 0, inward_updated = 0, outward_inserted = 0, outward_updated = 0;
+  int ties = 0;  // copies with equal change times that differ
 };
 
 // What last-write-wins makes of the two stores.
@@ -162,6 +164,8 @@ Expected Merge(const Rows& a, const Rows& b) {
     } else if (copy.geaendert_am < local->second.geaendert_am) {
       expected.b[key] = local->second;
       ++expected.outward_updated;
+    } else if (copy.text != local->second.text) {
+      ++expected.ties;
     }
   }
   for (const auto& [key, copy] : a) {
@@ -201,7 +205,8 @@ class Convergence : public ::testing::Test {
     return RunKorvane({"sync", peer / "korvane.db"}, options);
   }
 
-  void CheckHistory(unsigned seed) {
+  // Returns what the history held, to show that every case was met.
+  Expected CheckHistory(unsigned seed) {
     History history(seed);
     history.Build();
     TempDir a, b, a2, b2;
@@ -212,7 +217,8 @@ class Convergence : public ::testing::Test {
     Expected expected = Merge(ParseDump(ExportStore(a.path())), ParseDump(ExportStore(b.path())));
 
     CliResult first = SyncFrom(a, b);
-    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.status, 0) << first.err;
+    if (first.status != 0) return expected;
     EXPECT_EQ(first.out, SummaryLine(b / "korvane.db", expected.inward_inserted, expected.inward_updated,
                                      expected.outward_inserted, expected.outward_updated));
     const std::string dump_a = ExportStore(a.path()), dump_b = ExportStore(b.path());
@@ -231,9 +237,10 @@ class Convergence : public ::testing::Test {
 
     // The same history synced from B's side ends in the same two stores.
     CliResult reversed = SyncFrom(b2, a2);
-    ASSERT_EQ(reversed.status, 0) << reversed.err;
+    EXPECT_EQ(reversed.status, 0) << reversed.err;
     EXPECT_EQ(ExportStore(a2.path()), dump_a);
     EXPECT_EQ(ExportStore(b2.path()), dump_b);
+    return expected;
   }
 
   TempDir empty_;
@@ -242,12 +249,20 @@ class Convergence : public ::testing::Test {
 TEST_F(Convergence, RandomHistoriesMergeToTheNewestCopies) {
   const unsigned first_seed = static_cast<unsigned>(EnvNumber("KORVANE_MERGE_SEED", 1));
   const int rounds = EnvNumber("KORVANE_MERGE_ROUNDS", 12);
+  Expected met;
   for (int round = 0; round < rounds && !HasFailure(); ++round) {
     unsigned seed = first_seed + static_cast<unsigned>(round);
     SCOPED_TRACE("history seed " + std::to_string(seed) + " (rerun with KORVANE_MERGE_SEED=" +
                  std::to_string(seed) + " KORVANE_MERGE_ROUNDS=1)");
-    CheckHistory(seed);
+    Expected e = CheckHistory(seed);
+    met.inward_inserted += e.inward_inserted, met.inward_updated += e.inward_updated;
+    met.outward_inserted += e.outward_inserted, met.outward_updated += e.outward_updated;
+    met.ties += e.ties;
   }
+  std::printf("%d histories from seed %u: inserted %d in, %d out; updated %d in, %d out; %d equal-time ties\n",
+              rounds, first_seed, met.inward_inserted, met.outward_inserted, met.inward_updated,
+              met.outward_updated, met.ties);
+  EXPECT_GT(met.inward_updated * met.outward_updated * met.ties, 0) << "the histories missed a case";
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // A crash mid-write loses nothing: `korvane import` of a large dump and
 // `korvane vorgang add` of a large operation are killed with SIGKILL at
-// random moments inside their write; afterwards the store passes
+// random moments after their write transaction began; afterwards the store passes
 // integrity_check and is exactly as before or as after, never in between.
 // KORVANE_KILL_ROUNDS sets the rounds per command, KORVANE_KILL_SEED the seed.
 #include <signal.h>
@@ -9,7 +9,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "reliability/process.h"
@@ -25,7 +27,9 @@ int EnvNumber(const char* name, int fallback) {
   return text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : fallback;
 }
 
-// When, after its start, a command held the store's write lock and ended.
+// When, after its start, a command held the store's write lock longest (its
+// write transaction; opening the store may take the lock briefly before),
+// and when it ended.
 struct Timing {
   Micros lock_from{0};
   Micros lock_until{0};
@@ -33,24 +37,40 @@ struct Timing {
 };
 
 // Runs the command to its end, watching the lock; fails the test when it fails.
-Timing Measure(const std::string& dir, const std::vector<std::string>& args, const std::string& input) {
+Timing MeasureOnce(const std::string& dir, const std::vector<std::string>& args, const std::string& input) {
   Timing timing;
   Child child(dir, args, input);
   auto start = Clock::now();
-  bool seen = false;
+  std::optional<Micros> held_since;
   while (!child.Poll()) {
     auto now = std::chrono::duration_cast<Micros>(Clock::now() - start);
     if (HoldsStoreWriteLock(child.pid())) {
-      if (!seen) timing.lock_from = now;
-      seen = true;
-      timing.lock_until = now;
+      if (!held_since) held_since = now;
+      if (now - *held_since > timing.lock_until - timing.lock_from) {
+        timing.lock_from = *held_since;
+        timing.lock_until = now;
+      }
+    } else {
+      held_since.reset();
     }
-    std::this_thread::sleep_for(Micros(100));
+    std::this_thread::sleep_for(Micros(200));
   }
   timing.end = std::chrono::duration_cast<Micros>(Clock::now() - start);
   EXPECT_EQ(child.Wait(), 0) << child.err();
-  if (!seen) timing.lock_until = timing.lock_from = timing.end / 2;
   return timing;
+}
+
+// The mean of a few runs against fresh copies of base_store.
+Timing Measure(const std::string& base_store, const std::string& dir, const std::vector<std::string>& args,
+               const std::string& input) {
+  constexpr int kRuns = 3;
+  Timing sum;
+  for (int run = 0; run < kRuns; ++run) {
+    CopyStore(base_store, dir);
+    Timing t = MeasureOnce(dir, args, input);
+    sum.lock_from += t.lock_from, sum.lock_until += t.lock_until, sum.end += t.end;
+  }
+  return {sum.lock_from / kRuns, sum.lock_until / kRuns, sum.end / kRuns};
 }
 
 struct KillCounts {
@@ -61,14 +81,28 @@ struct KillCounts {
   int after = 0;      // as after
 };
 
-// One killed run of the command against a fresh copy of base_store in dir.
-// Returns the export of the store afterwards.
+// Waits until the child has held the write lock for two looks a millisecond
+// apart, which the brief lock taken while opening the store never lasts:
+// the write transaction has begun. False when the child ended first.
+bool AwaitWrite(Child& child) {
+  int held = 0;
+  while (!child.Poll()) {
+    held = HoldsStoreWriteLock(child.pid()) ? held + 1 : 0;
+    if (held == 2) return true;
+    std::this_thread::sleep_for(Micros(1000));
+  }
+  return false;
+}
+
+// One killed run of the command against a fresh copy of base_store in dir,
+// killed `delay` after its write transaction began. Returns the export of
+// the store afterwards.
 std::string KillOnce(const std::string& base_store, const std::string& dir,
                      const std::vector<std::string>& args, const std::string& input, Micros delay,
                      KillCounts& counts) {
   CopyStore(base_store, dir);
   Child child(dir, args, input);
-  std::this_thread::sleep_for(delay);
+  if (AwaitWrite(child)) std::this_thread::sleep_for(delay);
   bool writing = HoldsStoreWriteLock(child.pid());
   bool running = child.Kill();
   ++counts.rounds;
@@ -78,16 +112,21 @@ std::string KillOnce(const std::string& base_store, const std::string& dir,
   return ExportStore(dir);
 }
 
-// Kill moments spread over the measured write, a little before and after it
-// included, so that every part of it is met across the rounds.
+// Delays after the start of the write, spread over its measured length and
+// a little beyond, so that every part of it, the commit included, is met.
 std::vector<Micros> KillMoments(const Timing& timing, int rounds, std::mt19937& random) {
-  auto margin = (timing.lock_until - timing.lock_from) / 10 + Micros(200);
-  auto from = std::max(Micros(0), timing.lock_from - margin);
-  auto until = std::min(timing.end, timing.lock_until + margin);
-  std::uniform_int_distribution<long> pick(from.count(), std::max(from.count(), until.count()));
+  auto length = timing.lock_until - timing.lock_from;
+  std::uniform_int_distribution<long> pick(0, (length + length / 5).count());
   std::vector<Micros> moments;
   for (int i = 0; i < rounds; ++i) moments.emplace_back(pick(random));
   return moments;
+}
+
+// Where two dumps part, for the failure message.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+  size_t at = std::mismatch(a.begin(), a.begin() + std::min(a.size(), b.size()), b.begin()).first - a.begin();
+  size_t from = at < 300 ? 0 : at - 300;
+  return "at byte " + std::to_string(at) + ":\n" + a.substr(from, 600) + "\n--- versus ---\n" + b.substr(from, 600);
 }
 
 void Report(const char* command, const Timing& timing, const KillCounts& counts) {
@@ -134,10 +173,11 @@ TEST_F(CrashMidWrite, VorgangAddIsWholeOrAbsent) {
   std::string input = scratch_ / "vorgang.json";
   WriteFile(input, LargeVorgang(kPositions));
   const std::string before = ExportStore(base_.path());
+  std::set<std::string> base_ids;
+  for (const auto& row : SqlQuery(base_store(), "SELECT id FROM vorgang")) base_ids.insert(*row[0]);
   const std::vector<std::string> args = {"vorgang", "add"};
 
-  CopyStore(base_store(), work_.path());
-  Timing timing = Measure(work_.path(), args, input);
+  Timing timing = Measure(base_store(), work_.path(), args, input);
   KillCounts counts;
   for (Micros delay : KillMoments(timing, rounds_, random_)) {
     std::string state = KillOnce(base_store(), work_.path(), args, input, delay, counts);
@@ -148,9 +188,13 @@ TEST_F(CrashMidWrite, VorgangAddIsWholeOrAbsent) {
     // Otherwise the one new operation stands with every line item, and
     // without it the store is exactly as before.
     std::string db = work_ / "korvane.db";
-    auto added = SqlQuery(db, "SELECT id FROM vorgang WHERE id NOT LIKE 'b0%'");
-    ASSERT_EQ(added.size(), 1u) << "after a kill at " << delay.count() << " us";
-    std::string id = *added[0][0];
+    std::vector<std::string> added;
+    for (const auto& row : SqlQuery(db, "SELECT id FROM vorgang")) {
+      if (!base_ids.contains(*row[0])) added.push_back(*row[0]);
+    }
+    ASSERT_EQ(added.size(), 1u) << "after a kill at " << delay.count() << " us, the store differs "
+                                << FirstDifference(before, state);
+    std::string id = added[0];
     EXPECT_EQ(SqlValue(db, "SELECT count(*) || ' ' || count(DISTINCT reihenfolge) || ' ' || max(reihenfolge) "
                            "FROM vorgang_position WHERE vorgang_id = '" + id + "'"),
               std::to_string(kPositions) + " " + std::to_string(kPositions) + " " + std::to_string(kPositions));
@@ -180,8 +224,7 @@ TEST_F(CrashMidWrite, ImportIsWholeOrAbsent) {
   const std::string before = ExportStore(base_.path());
   const std::vector<std::string> args = {"import"};
 
-  CopyStore(base_store(), work_.path());
-  Timing timing = Measure(work_.path(), args, dump);
+  Timing timing = Measure(base_store(), work_.path(), args, dump);
   const std::string after = ExportStore(work_.path());
   ASSERT_NE(after, before);
   KillCounts counts;
