@@ -11,6 +11,7 @@
 #include "backend/01-db.h"
 #include "backend/02-migrate.h"
 #include "backend/04-write.h"
+#include "backend/05-sync.h"
 #include "embedded.h"
 #include "io.h"
 #include "version.h"
@@ -72,6 +73,21 @@ Status ReportMigration(CommandContext& c) {
 const Command kCommands[] = {
     {"init", ReportMigration},
     {"migrate", ReportMigration},
+    {"export", [](CommandContext& c) { return Export(c.db, c.out); }},
+    {"import",
+     [](CommandContext& c) -> Status {
+       auto counts = Import(c.db, c.in);
+       if (!counts) return counts.error();
+       // The merge is committed; a lost counts line changes nothing in the store.
+       (void)c.out.Write("import: +" + std::to_string(counts->inserted) + " eingefuegt, ~" +
+                         std::to_string(counts->updated) + " aktualisiert\n");
+       return Status();
+     }},
+    {"sync",
+     [](CommandContext& c) -> Status {
+       if (c.args.empty()) return Status::Error("usage: sync <peer.db>");
+       return SyncFile(c.db, c.args[0], c.out);
+     }},
 };
 
 const Command* FindCommand(std::string_view word) {
