@@ -255,6 +255,25 @@ TEST_F(SyncImportTest, AcceptedDocuments) {
   EXPECT_EQ(Hersteller("h9"), (SqlRow{"neu", std::nullopt, "2024-01-01 00:00:00", std::nullopt}));
 }
 
+// An id twice in one dump: the second copy is merged against the first, in
+// a table that starts empty (lieferant) as in one that does not (hersteller).
+TEST_F(SyncImportTest, SameIdTwiceInOneDump) {
+  const std::string rows = R"([
+      {"id": "d1", "name": "erst", "erstellt_am": "e", "geaendert_am": "2024-01-01 00:00:00"},
+      {"id": "d1", "name": "spaeter", "erstellt_am": "e", "geaendert_am": "2024-02-01 00:00:00"},
+      {"id": "d2", "name": "erst", "erstellt_am": "e", "geaendert_am": "2024-01-01 00:00:00"},
+      {"id": "d2", "geaendert_am": "2023-01-01 00:00:00"}])";
+  CliResult r = Run({"import"}, Dump("\"hersteller\": " + rows + ", \"lieferant\": " + rows));
+  EXPECT_EQ(r.out, "import: +4 eingefuegt, ~2 aktualisiert\n") << r.err;
+  for (const char* table : {"hersteller", "lieferant"}) {
+    SCOPED_TRACE(table);
+    EXPECT_EQ(SqlQuery(db(), std::string("SELECT id, name, geaendert_am FROM ") + table +
+                                 " WHERE id LIKE 'd%' ORDER BY id"),
+              (std::vector<SqlRow>{{"d1", "spaeter", "2024-02-01 00:00:00"},
+                                   {"d2", "erst", "2024-01-01 00:00:00"}}));
+  }
+}
+
 // Thousands of rows and a text larger than the read buffer, fed through a
 // pipe: every byte arrives, and the store's own dump merges as +0/~0.
 TEST_F(SyncImportTest, LargeDumpThroughThePipe) {

@@ -6,42 +6,41 @@
 #include <rapidjson/reader.h>
 
 #include <algorithm>
+#include <type_traits>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "json_read.h"
 
 namespace korvane {
 
-std::string_view TextArena::Add(std::string_view text) {
-  static constexpr size_t kBlockSize = 256 * 1024;
-  // Never a null pointer: SQLite would bind that as NULL, not as "".
-  if (text.empty()) return std::string_view("", 0);
-  char* at;
-  if (text.size() > kBlockSize / 4) {
-    // A large text gets a block of its own; the open block stays open.
-    at = blocks_.emplace_back(std::make_unique_for_overwrite<char[]>(text.size())).get();
-  } else {
-    if (left_ < text.size()) {
-      open_ = blocks_.emplace_back(std::make_unique_for_overwrite<char[]>(kBlockSize)).get();
-      left_ = kBlockSize;
-    }
-    at = open_;
-    open_ += text.size();
-    left_ -= text.size();
+static_assert(std::is_trivially_copyable_v<DumpCell>);
+
+size_t DumpRows::AddRow() {
+  static const DumpCell kAbsent;
+  char* at = cells_.Room(width_ * sizeof(DumpCell));
+  for (size_t c = 0; c < width_; ++c, at += sizeof(DumpCell)) {
+    std::memcpy(at, &kAbsent, sizeof(DumpCell));
   }
-  std::memcpy(at, text.data(), text.size());
-  return {at, text.size()};
+  cells_.Advance(at);
+  return rows_++;
 }
 
-std::span<DumpCell> DumpRows::AddRow() {
-  if (rows_ % kRowsPerBlock == 0 && rows_ / kRowsPerBlock == blocks_.size()) {
-    blocks_.emplace_back(std::make_unique<DumpCell[]>(kRowsPerBlock * width_));
+void DumpRows::Set(size_t row, size_t column, DumpCell cell, std::string_view text) {
+  if (cell.kind == DumpCell::kText) {
+    cell.text_offset = texts_.size();
+    cell.text_size = static_cast<uint32_t>(text.size());
+    texts_.Append(text);
   }
-  DumpCell* row = blocks_[rows_ / kRowsPerBlock].get() + (rows_ % kRowsPerBlock) * width_;
-  ++rows_;
-  return {row, width_};
+  std::memcpy(cells_.data() + (row * width_ + column) * sizeof(DumpCell), &cell, sizeof(DumpCell));
+}
+
+void DumpRows::Clear() {
+  cells_.Release();
+  texts_.Release();
+  rows_ = 0;
 }
 
 namespace {
@@ -118,9 +117,7 @@ class DumpHandler : public SaxRecordReader,
   }
   bool Double(double d) { return Scalar(kJsonNumber, Real(d)); }
   bool String(const char* s, rapidjson::SizeType n, bool) {
-    DumpCell cell = Cell(DumpCell::kText);
-    cell.text_size = n;
-    return Scalar(kJsonString, cell, std::string_view(s, n));
+    return Scalar(kJsonString, Cell(DumpCell::kText), std::string_view(s, n));
   }
   bool Key(const char* s, rapidjson::SizeType n, bool);
   bool StartObject();
@@ -173,7 +170,7 @@ class DumpHandler : public SaxRecordReader,
   State state_ = kTop;
   size_t table_ = 0;
   size_t column_ = 0;
-  std::span<DumpCell> row_;
+  size_t row_ = 0;  // the row being read
 };
 
 bool DumpHandler::Scalar(std::string_view kind, DumpCell cell, std::string_view text) {
@@ -209,8 +206,7 @@ bool DumpHandler::Scalar(std::string_view kind, DumpCell cell, std::string_view 
       else TypeError(RowWhere(), kJsonObject, kind);
       break;
     case kExpectCell:
-      if (cell.kind == DumpCell::kText) cell.text = Rows().arena.Add(text).data();
-      row_[column_] = cell;
+      Rows().Set(row_, column_, cell, text);
       state_ = kInRow;
       break;
     default:
@@ -220,7 +216,7 @@ bool DumpHandler::Scalar(std::string_view kind, DumpCell cell, std::string_view 
 }
 
 void DumpHandler::ContainerCell(DumpCell::Kind kind) {
-  row_[column_] = Cell(kind);
+  Rows().Set(row_, column_, Cell(kind));
   state_ = kInRow;
   BeginSkip();
   SkipEvent(+1);

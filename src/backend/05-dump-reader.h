@@ -3,67 +3,61 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <memory>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string_view>
-#include <vector>
 
+#include "backend/05-mapped-buffer.h"
 #include "backend/05-sync.h"
 #include "io.h"
 #include "status.h"
 
 namespace korvane {
 
-// One value of a dump row. Texts point into their table's arena.
+// One value of a dump row. A text is kept as a place in its table's texts.
 struct DumpCell {
   enum Kind : uint8_t { kAbsent, kNull, kInteger, kReal, kText, kArray, kObject };
   union {
     int64_t integer;
     double real;
-    const char* text;
+    uint64_t text_offset;
   };
   uint32_t text_size = 0;
   Kind kind = kAbsent;
 
   DumpCell() : integer(0) {}
-  std::string_view Text() const { return {text, text_size}; }
 };
 
-// Bytes of many texts in large blocks that never move, so a cell can point
-// at its text while more are added.
-class TextArena {
- public:
-  std::string_view Add(std::string_view text);
-  void Clear() { blocks_.clear(), open_ = nullptr, left_ = 0; }
-
- private:
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  char* open_ = nullptr;  // free space of the newest small-text block
-  size_t left_ = 0;
-};
-
-// The rows of one table, width cells each, stored in fixed blocks so that
-// growing never copies what is already read.
+// The rows of one table, width cells each in catalogue column order, and
+// the bytes of their texts; both in buffers that grow without copying.
+// Cells are copied in and out whole, since the buffers may move.
 class DumpRows {
  public:
   explicit DumpRows(size_t width = 0) : width_(width) {}
   size_t size() const { return rows_; }
   bool empty() const { return rows_ == 0; }
-  std::span<const DumpCell> operator[](size_t row) const {
-    return {blocks_[row / kRowsPerBlock].get() + (row % kRowsPerBlock) * width_, width_};
+  // Copies the cells of one row to out, which holds at least width cells.
+  void CopyRow(size_t row, DumpCell* out) const {
+    std::memcpy(out, cells_.data() + row * width_ * sizeof(DumpCell), width_ * sizeof(DumpCell));
   }
-  // Appends a row of absent cells and returns it.
-  std::span<DumpCell> AddRow();
-  void Clear() { blocks_.clear(), arena.Clear(), rows_ = 0; }
+  // Never a null pointer, which SQLite would bind as NULL rather than "".
+  std::string_view Text(const DumpCell& cell) const {
+    if (cell.text_size == 0) return std::string_view("", 0);
+    return {texts_.data() + cell.text_offset, cell.text_size};
+  }
 
-  TextArena arena;
+  // Appends a row of absent cells; returns its index.
+  size_t AddRow();
+  // Sets one cell of a row; a text value is copied into the table's texts.
+  void Set(size_t row, size_t column, DumpCell cell, std::string_view text = {});
+  void Clear();
 
  private:
-  static constexpr size_t kRowsPerBlock = 2048;
   size_t width_;
   size_t rows_ = 0;
-  std::vector<std::unique_ptr<DumpCell[]>> blocks_;
+  MappedBuffer cells_;  // rows_ * width_ DumpCells
+  MappedBuffer texts_;
 };
 
 // The decoded dump; Tables in catalogue order. A table that the dump lacks

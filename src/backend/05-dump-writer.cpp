@@ -1,11 +1,14 @@
-// Export: writes the dump text straight from each table's query, columns in
-// name order, tables read in catalogue order and emitted in name order.
+// Export: writes the dump text straight from each table's query into one
+// buffer, tables and row members in name order, then writes it out at once.
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "backend/05-mapped-buffer.h"
+#include "backend/05-pragma.h"
 #include "backend/05-sync.h"
 #include "json_write.h"
 
@@ -13,11 +16,20 @@ namespace korvane {
 
 namespace {
 
-// The members of a table's row objects: catalogue positions in name order,
-// each with the text that opens its line.
+// The text before a member's value: the comma that ends the previous
+// member, the line break, the indent and the quoted name. Kept in a fixed
+// array so that it is copied as one block of kLeadRoom bytes, of which
+// `size` count.
+constexpr size_t kLeadRoom = 32;
+struct Lead {
+  char bytes[kLeadRoom] = {};
+  size_t size = 0;
+};
+
+// The members of a table's row objects: catalogue positions in name order.
 struct RowLayout {
   std::vector<int> order;
-  std::vector<std::string> openers;  // `    "name": `
+  std::vector<Lead> leads;
 };
 
 RowLayout LayoutOf(const SyncTable& table) {
@@ -25,7 +37,11 @@ RowLayout LayoutOf(const SyncTable& table) {
   for (size_t i = 0; i < table.columns.size(); ++i) layout.order.push_back(static_cast<int>(i));
   std::ranges::sort(layout.order, {}, [&](int i) { return table.columns[static_cast<size_t>(i)]; });
   for (int i : layout.order) {
-    layout.openers.push_back("    \"" + std::string(table.columns[static_cast<size_t>(i)]) + "\": ");
+    std::string text = std::string(layout.leads.empty() ? "" : ",\n") + "    \"" +
+                       std::string(table.columns[static_cast<size_t>(i)]) + "\": ";
+    Lead& lead = layout.leads.emplace_back();
+    text.copy(lead.bytes, sizeof lead.bytes);  // the catalogue's names all fit
+    lead.size = text.size();
   }
   return layout;
 }
@@ -42,93 +58,134 @@ std::string SelectText(const SyncTable& table) {
   return sql;
 }
 
-Status AppendValue(const Stmt& stmt, int column, std::string& out) {
-  switch (stmt.ColumnType(column)) {
-    case SQLITE_NULL:
-      out += "null";
-      return Status();
-    case SQLITE_INTEGER: {
-      char digits[24];
-      auto end = std::to_chars(digits, digits + sizeof digits, stmt.ColumnInt64(column)).ptr;
-      out.append(digits, end);
-      return Status();
-    }
-    case SQLITE_FLOAT: {
-      auto real = JsonReal(stmt.ColumnDouble(column));
-      if (!real) return Status::Error("unendliche Zahl hat keine JSON-Form");
-      out += *real;
-      return Status();
-    }
-    default:  // text, and a BLOB as a text of the same bytes
-      AppendJsonString(out, stmt.ColumnText(column));
-      return Status();
+// Bytes that JSON carries as they are when the whole text is printable
+// ASCII; any other text goes through AppendJsonString, the one place that
+// knows the escapes.
+constexpr std::array<bool, 256> kPlainAscii = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x7f; ++c) plain[static_cast<size_t>(c)] = true;
+  for (char c : {'"', '\\', '<', '>', '&'}) plain[static_cast<unsigned char>(c)] = false;
+  return plain;
+}();
+
+bool PlainAscii(std::string_view text) {
+  for (char c : text) {
+    if (!kPlainAscii[static_cast<unsigned char>(c)]) return false;
   }
+  return true;
+}
+
+// Writes one row member: its lead and its value, read as an SQLite value
+// object (one call per column rather than one per property, each of which
+// takes the connection's lock). `escaped` is scratch space for texts.
+Status PutMember(MappedBuffer& text, const Lead& lead, sqlite3_value* value, std::string& escaped) {
+  std::string_view literal;
+  std::string real;
+  char digits[24];
+  switch (sqlite3_value_type(value)) {
+    case SQLITE_NULL:
+      literal = "null";
+      break;
+    case SQLITE_INTEGER:
+      literal = {digits, std::to_chars(digits, digits + sizeof digits, sqlite3_value_int64(value)).ptr};
+      break;
+    case SQLITE_FLOAT: {
+      auto json = JsonReal(sqlite3_value_double(value));
+      if (!json) return Status::Error("unendliche Zahl hat keine JSON-Form");
+      real = std::move(*json);
+      literal = real;
+      break;
+    }
+    default: {  // text, and a BLOB as a text of the same bytes
+      const void* bytes = sqlite3_value_blob(value);
+      std::string_view raw(static_cast<const char*>(bytes),
+                           bytes ? static_cast<size_t>(sqlite3_value_bytes(value)) : 0);
+      if (PlainAscii(raw)) {
+        char* at = text.Room(kLeadRoom + raw.size() + 2);
+        std::memcpy(at, lead.bytes, kLeadRoom);
+        at += lead.size;
+        *at++ = '"';
+        std::memcpy(at, raw.data(), raw.size());
+        at += raw.size();
+        *at++ = '"';
+        text.Advance(at);
+        return Status();
+      }
+      escaped.clear();
+      AppendJsonString(escaped, raw);
+      literal = escaped;
+    }
+  }
+  char* at = text.Room(kLeadRoom + literal.size());
+  std::memcpy(at, lead.bytes, kLeadRoom);
+  at += lead.size;
+  std::memcpy(at, literal.data(), literal.size());
+  text.Advance(at + literal.size());
+  return Status();
 }
 
 // Appends the row objects of one table, in id order and joined by commas,
-// to out: the inside of the table's array.
-Status dumpTable(Db& db, const SyncTable& table, std::string& out) {
-  auto stmt = db.Prepare(SelectText(table));
-  if (!stmt) return stmt.error();
+// to text: the inside of the table's array.
+Status dumpTable(Stmt& select, const SyncTable& table, MappedBuffer& text) {
   const RowLayout layout = LayoutOf(table);
-  const size_t last = layout.order.size() - 1;
+  std::string escaped;
   bool first = true;
   for (;;) {
-    auto row = stmt->Step();
+    auto row = select.Step();
     if (!row) return row.error();
     if (!*row) return Status();
-    out += first ? "   {\n" : ",\n   {\n";
+    text.Append(first ? "   {\n" : ",\n   {\n");
     first = false;
-    for (size_t m = 0; m <= last; ++m) {
-      out += layout.openers[m];
-      Status st = AppendValue(*stmt, layout.order[m], out);
+    for (size_t m = 0; m < layout.order.size(); ++m) {
+      Status st = PutMember(text, layout.leads[m],
+                            sqlite3_column_value(select.get(), layout.order[m]), escaped);
       if (!st.ok()) {
         return st.Wrap(std::string(table.name) + "." +
                        std::string(table.columns[static_cast<size_t>(layout.order[m])]));
       }
-      out += m < last ? ",\n" : "\n";
     }
-    out += "   }";
+    text.Append("\n   }");
   }
 }
 
 }  // namespace
 
 Status Export(Db& db, OutStream& out) {
-  std::array<std::string, syncTables.size()> bodies;
+  ScopedPragma mapped(db, "mmap_size", kMappedBytes);
+  // Every query is prepared in catalogue order before any is read, so that
+  // a store without the schema reports the first catalogue table. The rows
+  // are then written straight into the text in the order of table names.
+  std::array<Stmt, syncTables.size()> selects;
   for (size_t t = 0; t < syncTables.size(); ++t) {
-    Status st = dumpTable(db, syncTables[t], bodies[t]);
-    if (!st.ok()) return st;
+    auto select = db.Prepare(SelectText(syncTables[t]));
+    if (!select) return select.error();
+    selects[t] = std::move(*select);
   }
-
   std::array<size_t, syncTables.size()> by_name;
-  size_t total = 64;
-  for (size_t t = 0; t < by_name.size(); ++t) {
-    by_name[t] = t;
-    total += bodies[t].size() + syncTables[t].name.size() + 16;
-  }
+  for (size_t t = 0; t < by_name.size(); ++t) by_name[t] = t;
   std::ranges::sort(by_name, {}, [](size_t t) { return syncTables[t].name; });
 
-  std::string text;
-  text.reserve(total);
-  text += "{\n \"version\": 1,\n \"tables\": {\n";
+  MappedBuffer text;
+  text.Append("{\n \"version\": 1,\n \"tables\": {\n");
   for (size_t k = 0; k < by_name.size(); ++k) {
-    std::string& body = bodies[by_name[k]];
-    text += "  \"";
-    text += syncTables[by_name[k]].name;
-    text += "\": ";
-    if (body.empty()) {
-      text += "[]";
+    const size_t t = by_name[k];
+    text.Append("  \"");
+    text.Append(syncTables[t].name);
+    text.Append("\": [");
+    const size_t opened = text.size();
+    text.Append("\n");
+    Status st = dumpTable(selects[t], syncTables[t], text);
+    if (!st.ok()) return st;
+    if (text.size() == opened + 1) {
+      text.Truncate(opened);  // no rows: []
+      text.Append("]");
     } else {
-      text += "[\n";
-      text += body;
-      text += "\n  ]";
+      text.Append("\n  ]");
     }
-    text += k + 1 < by_name.size() ? ",\n" : "\n";
-    std::string().swap(body);  // the copy in text is all that is needed now
+    text.Append(k + 1 < by_name.size() ? ",\n" : "\n");
   }
-  text += " }\n}\n";
-  return out.Write(text);
+  text.Append(" }\n}\n");
+  return out.Write(text.view());
 }
 
 }  // namespace korvane

@@ -2,6 +2,7 @@
 // each direction is one export into a memory buffer and one import from it.
 #include "backend/05-sync.h"
 
+#include <iterator>
 #include <string>
 
 #include "backend/01-db.h"
@@ -33,6 +34,12 @@ constexpr std::string_view kPositionColumns[] = {
 constexpr std::string_view kSecretColumns[] = {
     "id",         "host_id",   "dienst",      "name",         "zweck",       "speicher",
     "rotiert_am", "kommentar", "erstellt_am", "geaendert_am", "geloescht_am"};
+
+static_assert(std::size(kHostColumns) <= kMaxSyncColumns &&
+              std::size(kArtikelColumns) <= kMaxSyncColumns &&
+              std::size(kVorgangColumns) <= kMaxSyncColumns &&
+              std::size(kPositionColumns) <= kMaxSyncColumns &&
+              std::size(kSecretColumns) <= kMaxSyncColumns);
 
 }  // namespace
 

@@ -23,6 +23,8 @@ struct SyncTable {
 // through them in this order because foreign keys are checked per statement.
 // Table and column names reach SQL texts only from here.
 extern const std::array<SyncTable, 10> syncTables;
+// No catalogue table has more columns than this.
+inline constexpr size_t kMaxSyncColumns = 16;
 
 // Writes every row of every catalogue table, soft-deleted ones included, as
 // one JSON dump in a single write. When a table cannot be read, nothing is
