@@ -153,7 +153,8 @@ TEST(SyncCatalogueTest, MatchesTheSchema) {
   std::set<std::string> catalogue_tables;
   for (const SyncTable& table : syncTables) {
     catalogue_tables.insert(std::string(table.name));
-    auto info = db->Prepare("SELECT name FROM pragma_table_info('" + std::string(table.name) + "')");
+    auto info =
+        db->Prepare("SELECT name FROM pragma_table_info('" + std::string(table.name) + "')");
     ASSERT_TRUE(info);
     std::vector<std::string> columns;
     while (*info->Step()) {

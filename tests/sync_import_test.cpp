@@ -54,7 +54,8 @@ TEST_F(SyncImportTest, MergeRule) {
            "geloescht_am": "2024-07-01 00:00:00"})",
        "+0/~1", "h1", {"neu", std::nullopt, "2024-07-01 00:00:00", "2024-07-01 00:00:00"}},
       {"a longer time with the same beginning is later",
-       R"({"id": "h1", "name": "neu", "erstellt_am": "e", "geaendert_am": "2024-06-01 00:00:00.5"})",
+       R"({"id": "h1", "name": "neu", "erstellt_am": "e",
+           "geaendert_am": "2024-06-01 00:00:00.5"})",
        "+0/~1", "h1", {"neu", std::nullopt, "2024-06-01 00:00:00.5", std::nullopt}},
       {"equal time leaves the row, though it differs",
        R"({"id": "h1", "name": "neu", "kommentar": "x", "erstellt_am": "e",
@@ -281,7 +282,8 @@ TEST_F(SyncImportTest, LargeDumpThroughThePipe) {
     WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000)
     INSERT INTO hersteller (id, name, kommentar)
       SELECT printf('x%05d', i), 'Hersteller ' || i, CASE WHEN i % 3 = 0 THEN 'Größe' END FROM n;
-    UPDATE hersteller SET kommentar = replace(printf('%.150000c', 'x'), 'x', 'äö') WHERE id = 'x00042';
+    UPDATE hersteller SET kommentar = replace(printf('%.150000c', 'x'), 'x', 'äö')
+      WHERE id = 'x00042';
   )sql");
   const std::string dump = Export();
   ASSERT_GT(dump.size(), 1000000u);

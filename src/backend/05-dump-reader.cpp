@@ -6,11 +6,11 @@
 #include <rapidjson/reader.h>
 
 #include <algorithm>
-#include <type_traits>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "json_read.h"
 
@@ -82,7 +82,6 @@ class BufferedJsonStream {
     if (!n) error_ = n.error();
     if (!n || *n == 0) {
       ended_ = true;
-      buffer_[0] = '\0';
       return;
     }
     chunk_ = *n;
@@ -160,11 +159,12 @@ class DumpHandler : public SaxRecordReader,
   void ContainerCell(DumpCell::Kind kind);
 
   DumpRows& Rows() { return out_.Tables[table_]; }
+  const DumpRows& Rows() const { return out_.Tables[table_]; }
+  // Where a type fault lies, for its message: "tables"."host"[3].
   std::string TableWhere() const {
     return "\"tables\".\"" + std::string(syncTables[table_].name) + "\"";
   }
   std::string RowWhere() const { return TableWhere() + "[" + std::to_string(Rows().size()) + "]"; }
-  const DumpRows& Rows() const { return out_.Tables[table_]; }
 
   syncDump& out_;
   State state_ = kTop;
@@ -315,7 +315,9 @@ bool DumpHandler::EndArray(rapidjson::SizeType) {
 
 Result<syncDump> ReadDump(InStream& in) {
   syncDump dump;
-  for (size_t t = 0; t < syncTables.size(); ++t) dump.Tables[t] = DumpRows(syncTables[t].columns.size());
+  for (size_t t = 0; t < syncTables.size(); ++t) {
+    dump.Tables[t] = DumpRows(syncTables[t].columns.size());
+  }
 
   BufferedJsonStream stream(in);
   DumpHandler handler(dump);

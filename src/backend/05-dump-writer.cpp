@@ -19,8 +19,8 @@ namespace {
 // The text before a member's value: the comma that ends the previous
 // member, the line break, the indent and the quoted name. Kept in a fixed
 // array so that it is copied as one block of kLeadRoom bytes, of which
-// `size` count.
-constexpr size_t kLeadRoom = 32;
+// `size` count: room for names of up to 38 bytes (the longest has 15).
+constexpr size_t kLeadRoom = 48;
 struct Lead {
   char bytes[kLeadRoom] = {};
   size_t size = 0;
@@ -40,7 +40,7 @@ RowLayout LayoutOf(const SyncTable& table) {
     std::string text = std::string(layout.leads.empty() ? "" : ",\n") + "    \"" +
                        std::string(table.columns[static_cast<size_t>(i)]) + "\": ";
     Lead& lead = layout.leads.emplace_back();
-    text.copy(lead.bytes, sizeof lead.bytes);  // the catalogue's names all fit
+    text.copy(lead.bytes, sizeof lead.bytes);
     lead.size = text.size();
   }
   return layout;
@@ -86,9 +86,11 @@ Status PutMember(MappedBuffer& text, const Lead& lead, sqlite3_value* value, std
     case SQLITE_NULL:
       literal = "null";
       break;
-    case SQLITE_INTEGER:
-      literal = {digits, std::to_chars(digits, digits + sizeof digits, sqlite3_value_int64(value)).ptr};
+    case SQLITE_INTEGER: {
+      int64_t integer = sqlite3_value_int64(value);
+      literal = {digits, std::to_chars(digits, digits + sizeof digits, integer).ptr};
       break;
+    }
     case SQLITE_FLOAT: {
       auto json = JsonReal(sqlite3_value_double(value));
       if (!json) return Status::Error("unendliche Zahl hat keine JSON-Form");

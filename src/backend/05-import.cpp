@@ -60,8 +60,8 @@ Result<TableStatements> PrepareTable(Db& db, const SyncTable& table) {
   auto insert = db.Prepare("INSERT INTO " + name + " (" + JoinColumns(table.columns, "") +
                            ") VALUES (" + marks + ")");
   if (!insert) return Fail(insert.error());
-  auto update = db.Prepare("UPDATE " + name + " SET " + JoinColumns(table.columns.subspan(1), "=?") +
-                           " WHERE id=?");
+  auto update = db.Prepare("UPDATE " + name + " SET " +
+                           JoinColumns(table.columns.subspan(1), "=?") + " WHERE id=?");
   if (!update) return Fail(update.error());
   auto changed = std::ranges::find(table.columns, std::string_view("geaendert_am"));
   return TableStatements{std::move(*lookup), std::move(*insert), std::move(*update),
