@@ -1,10 +1,11 @@
-// Export: writes the dump text straight from each table's query into one
-// buffer, tables and row members in name order, then writes it out at once.
+// Export: formats each table's rows as they are stored, puts them in id
+// order, tables and row members in name order, and writes the text at once.
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backend/05-mapped-buffer.h"
@@ -46,16 +47,23 @@ RowLayout LayoutOf(const SyncTable& table) {
   return layout;
 }
 
-std::string SelectText(const SyncTable& table) {
-  std::string sql = "SELECT ";
-  for (size_t i = 0; i < table.columns.size(); ++i) {
-    if (i > 0) sql += ',';
-    sql += table.columns[i];
+// A table's rows in the order they are stored (rowid order), which reads
+// the file front to back.
+std::string ScanText(const SyncTable& table) {
+  std::string sql = "SELECT rowid";
+  for (std::string_view column : table.columns) {
+    sql += ',';
+    sql += column;
   }
   sql += " FROM ";
   sql += table.name;
-  sql += " ORDER BY id";
+  sql += " ORDER BY rowid";
   return sql;
+}
+
+// The table's rowids in id order, read from the id index alone.
+std::string IdOrderText(const SyncTable& table) {
+  return "SELECT rowid FROM " + std::string(table.name) + " ORDER BY id";
 }
 
 // Bytes that JSON carries as they are when the whole text is printable
@@ -126,48 +134,109 @@ Status PutMember(MappedBuffer& text, const Lead& lead, sqlite3_value* value, std
   return Status();
 }
 
+// The two queries of one table.
+struct TableQueries {
+  Stmt id_order;
+  Stmt scan;
+};
+
+// Where each row's text lies in the scratch buffer, by the row's place in
+// id order.
+struct RowText {
+  size_t offset = 0;
+  size_t size = 0;
+};
+
+// Each rowid with its place in id order, sorted by rowid.
+Result<std::vector<std::pair<int64_t, size_t>>> PlacesByRowid(Stmt& id_order) {
+  std::vector<std::pair<int64_t, size_t>> places;
+  for (;;) {
+    auto row = id_order.Step();
+    if (!row) return Fail(row.error());
+    if (!*row) break;
+    places.emplace_back(id_order.ColumnInt64(0), places.size());
+  }
+  std::ranges::sort(places);
+  return places;
+}
+
+// Writes one row object into scratch.
+Status PutRow(Stmt& scan, const SyncTable& table, const RowLayout& layout, MappedBuffer& scratch,
+              std::string& escaped) {
+  scratch.Append("   {\n");
+  for (size_t m = 0; m < layout.order.size(); ++m) {
+    // Column 0 of the scan is the rowid.
+    Status st = PutMember(scratch, layout.leads[m],
+                          sqlite3_column_value(scan.get(), layout.order[m] + 1), escaped);
+    if (!st.ok()) {
+      return st.Wrap(std::string(table.name) + "." +
+                     std::string(table.columns[static_cast<size_t>(layout.order[m])]));
+    }
+  }
+  scratch.Append("\n   }");
+  return Status();
+}
+
 // Appends the row objects of one table, in id order and joined by commas,
-// to text: the inside of the table's array.
-Status dumpTable(Stmt& select, const SyncTable& table, MappedBuffer& text) {
+// to text: the inside of the table's array. Seeking every row in id order
+// would jump about the file for each row; instead the rows are read in
+// stored order into scratch and then copied out in the id index's order,
+// which is exactly the order of "ORDER BY id".
+Status dumpTable(TableQueries& queries, const SyncTable& table, MappedBuffer& scratch,
+                 MappedBuffer& text) {
+  auto places = PlacesByRowid(queries.id_order);
+  if (!places) return places.error();
+  std::vector<RowText> rows(places->size());
   const RowLayout layout = LayoutOf(table);
   std::string escaped;
-  bool first = true;
+  scratch.Truncate(0);
+  auto place = places->begin();
   for (;;) {
-    auto row = select.Step();
+    auto row = queries.scan.Step();
     if (!row) return row.error();
-    if (!*row) return Status();
-    text.Append(first ? "   {\n" : ",\n   {\n");
-    first = false;
-    for (size_t m = 0; m < layout.order.size(); ++m) {
-      Status st = PutMember(text, layout.leads[m],
-                            sqlite3_column_value(select.get(), layout.order[m]), escaped);
-      if (!st.ok()) {
-        return st.Wrap(std::string(table.name) + "." +
-                       std::string(table.columns[static_cast<size_t>(layout.order[m])]));
-      }
+    if (!*row) break;
+    const int64_t rowid = queries.scan.ColumnInt64(0);
+    while (place != places->end() && place->first < rowid) ++place;
+    // Both queries read one snapshot, so every row has its place.
+    if (place == places->end() || place->first != rowid) {
+      return Status::Error(std::string(table.name) + ": Zeile ohne Platz in der id-Reihenfolge");
     }
-    text.Append("\n   }");
+    const size_t offset = scratch.size();
+    Status st = PutRow(queries.scan, table, layout, scratch, escaped);
+    if (!st.ok()) return st;
+    rows[place->second] = {offset, scratch.size() - offset};
   }
+  for (size_t r = 0; r < rows.size(); ++r) {
+    if (r > 0) text.Append(",\n");
+    text.Append(scratch.view().substr(rows[r].offset, rows[r].size));
+  }
+  return Status();
 }
 
 }  // namespace
 
 Status Export(Db& db, OutStream& out) {
   ScopedPragma mapped(db, "mmap_size", kMappedBytes);
+  // All queries read one snapshot; nothing is written, so the transaction
+  // is simply ended when it goes out of scope.
+  auto snapshot = Transaction::Begin(db);
+  if (!snapshot) return snapshot.error();
   // Every query is prepared in catalogue order before any is read, so that
   // a store without the schema reports the first catalogue table. The rows
-  // are then written straight into the text in the order of table names.
-  std::array<Stmt, syncTables.size()> selects;
+  // are then written into the text in the order of table names.
+  std::array<TableQueries, syncTables.size()> queries;
   for (size_t t = 0; t < syncTables.size(); ++t) {
-    auto select = db.Prepare(SelectText(syncTables[t]));
-    if (!select) return select.error();
-    selects[t] = std::move(*select);
+    auto id_order = db.Prepare(IdOrderText(syncTables[t]));
+    if (!id_order) return id_order.error();
+    auto scan = db.Prepare(ScanText(syncTables[t]));
+    if (!scan) return scan.error();
+    queries[t] = {std::move(*id_order), std::move(*scan)};
   }
   std::array<size_t, syncTables.size()> by_name;
   for (size_t t = 0; t < by_name.size(); ++t) by_name[t] = t;
   std::ranges::sort(by_name, {}, [](size_t t) { return syncTables[t].name; });
 
-  MappedBuffer text;
+  MappedBuffer text, scratch;
   text.Append("{\n \"version\": 1,\n \"tables\": {\n");
   for (size_t k = 0; k < by_name.size(); ++k) {
     const size_t t = by_name[k];
@@ -176,7 +245,7 @@ Status Export(Db& db, OutStream& out) {
     text.Append("\": [");
     const size_t opened = text.size();
     text.Append("\n");
-    Status st = dumpTable(selects[t], syncTables[t], text);
+    Status st = dumpTable(queries[t], syncTables[t], scratch, text);
     if (!st.ok()) return st;
     if (text.size() == opened + 1) {
       text.Truncate(opened);  // no rows: []
@@ -187,6 +256,7 @@ Status Export(Db& db, OutStream& out) {
     text.Append(k + 1 < by_name.size() ? ",\n" : "\n");
   }
   text.Append(" }\n}\n");
+  scratch.Release();
   return out.Write(text.view());
 }
 
