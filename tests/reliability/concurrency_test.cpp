@@ -17,6 +17,14 @@ constexpr int kWriters = 4;
 constexpr int kRoundsPerWriter = 12;
 constexpr const char* kPaths[] = {"/", "/api/hosts", "/api/vorgaenge", "/api/secrets"};
 
+void Replace(std::string& text, const std::string& from, const std::string& to) {
+  for (size_t pos = 0; (pos = text.find(from, pos)) != std::string::npos; pos += to.size()) {
+    text.replace(pos, from.size(), to);
+  }
+}
+
+std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
 struct Command {
   std::string what;  // "host" or "vorgang"
   std::string name;  // the host's name, or the operation's dienst
@@ -82,14 +90,30 @@ TEST_F(ConcurrentUse, WritersReadersAndAnImportAllGetThrough) {
 
   std::vector<std::vector<Command>> commands(kWriters);
   std::vector<std::thread> writers;
-  for (int w = 0; w < kWriters; ++w) writers.emplace_back([&, w] { commands[w] = Writer(w); });
-  CliResult imported = RunIn({"import"}, dump);
+  std::atomic<int> writers_left{kWriters};
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([&, w] {
+      commands[w] = Writer(w);
+      --writers_left;
+    });
+  }
+  // Imports go on while the writers write: the first inserts the new rows,
+  // each later one carries newer copies of the operations and line items.
+  std::vector<CliResult> imports;
+  for (int round = 0; round < 3 || (writers_left > 0 && round < 40); ++round) {
+    std::string newer = dump;
+    if (round > 0) Replace(newer, "2025-03-01 00:00:00", "2025-03-01 00:00:" + TwoDigits(round));
+    imports.push_back(RunIn({"import"}, newer));
+  }
   for (auto& writer : writers) writer.join();
   writing = false;
   reader.join();
 
-  EXPECT_EQ(imported.status, 0) << imported.err;
-  EXPECT_EQ(imported.out, "import: +19550 eingefuegt, ~0 aktualisiert\n");
+  for (size_t round = 0; round < imports.size(); ++round) {
+    EXPECT_EQ(imports[round].status, 0) << "import " << round << ": " << imports[round].err;
+    EXPECT_EQ(imports[round].out, round == 0 ? "import: +19550 eingefuegt, ~0 aktualisiert\n"
+                                             : "import: +0 eingefuegt, ~18000 aktualisiert\n");
+  }
   int succeeded = 0;
   for (const auto& writer : commands) {
     for (const Command& c : writer) {
@@ -113,8 +137,8 @@ TEST_F(ConcurrentUse, WritersReadersAndAnImportAllGetThrough) {
   EXPECT_TRUE(request_failures.empty()) << request_failures.size() << " requests failed, first: "
                                         << request_failures.front();
   EXPECT_FALSE(server.child->Poll()) << server.child->err();
-  std::printf("%d of %d commands succeeded, import %s, %d requests answered meanwhile\n", succeeded,
-              kWriters * kRoundsPerWriter, imported.status == 0 ? "succeeded" : "failed", requests.load());
+  std::printf("%d of %d commands succeeded, %zu imports ran meanwhile, %d requests answered\n", succeeded,
+              kWriters * kRoundsPerWriter, imports.size(), requests.load());
 }
 
 // Processes that meet a store file that does not exist yet all create,
