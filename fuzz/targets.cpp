@@ -19,6 +19,8 @@ std::span<const FuzzTarget> FuzzTargets() {
       {"column_writer", FuzzColumnWriter},
       {"vorgang_input", FuzzVorgangInput},
       {"web_path", FuzzWebPath},
+      {"dump_reader", FuzzDumpReader},
+      {"dump_merge", FuzzDumpMerge},
   };
   return kTargets;
 }
