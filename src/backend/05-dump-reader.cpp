@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "json_read.h"
+#include "utf8.h"
 
 namespace korvane {
 
@@ -173,6 +174,15 @@ class DumpHandler : public SaxRecordReader,
   size_t row_ = 0;  // the row being read
 };
 
+bool IsUtf8(std::string_view text) {
+  for (size_t pos = 0; pos < text.size();) {
+    DecodedRune r = DecodeRune(text, pos);
+    if (!r.valid) return false;
+    pos += r.size;
+  }
+  return true;
+}
+
 bool DumpHandler::Scalar(std::string_view kind, DumpCell cell, std::string_view text) {
   if (Passed(0)) return true;
   switch (state_) {
@@ -206,6 +216,14 @@ bool DumpHandler::Scalar(std::string_view kind, DumpCell cell, std::string_view 
       else TypeError(RowWhere(), kJsonObject, kind);
       break;
     case kExpectCell:
+      // The export writes each byte that is not UTF-8 as U+FFFD, so such a
+      // text (raw bytes, or a lone surrogate from a \u escape) would not come
+      // back as it went: an id would return as another row.
+      if (cell.kind == DumpCell::kText && !IsUtf8(text)) {
+        TypeError(TableWhere() + "[" + std::to_string(row_) + "].\"" +
+                      std::string(syncTables[table_].columns[column_]) + "\"",
+                  "Text in UTF-8", "ungueltige Kodierung");
+      }
       Rows().Set(row_, column_, cell, text);
       state_ = kInRow;
       break;
