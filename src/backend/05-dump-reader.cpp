@@ -6,9 +6,13 @@
 #include <rapidjson/reader.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -101,7 +105,7 @@ constexpr std::string_view kJsonInteger = "Ganzzahl";
 class DumpHandler : public SaxRecordReader,
                     public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, DumpHandler> {
  public:
-  explicit DumpHandler(syncDump& out) : out_(out) {}
+  DumpHandler(syncDump& out, const BufferedJsonStream& stream) : out_(out), stream_(stream) {}
 
   bool Null() { return Scalar(kJsonNull, Cell(DumpCell::kNull)); }
   bool Bool(bool b) { return Scalar(kJsonBool, Integer(b ? 1 : 0)); }
@@ -116,6 +120,10 @@ class DumpHandler : public SaxRecordReader,
     return Scalar(kJsonNumber, Integer(static_cast<int64_t>(u)));
   }
   bool Double(double d) { return Scalar(kJsonNumber, Real(d)); }
+  // Numbers arrive as their text and are converted here (see ReadDump).
+  bool RawNumber(const char* s, rapidjson::SizeType n, bool);
+  // Where a number too large for a double began, if one did.
+  const std::optional<size_t>& number_too_big() const { return number_too_big_; }
   bool String(const char* s, rapidjson::SizeType n, bool) {
     return Scalar(kJsonString, Cell(DumpCell::kText), std::string_view(s, n));
   }
@@ -168,6 +176,8 @@ class DumpHandler : public SaxRecordReader,
   std::string RowWhere() const { return TableWhere() + "[" + std::to_string(Rows().size()) + "]"; }
 
   syncDump& out_;
+  const BufferedJsonStream& stream_;
+  std::optional<size_t> number_too_big_;
   State state_ = kTop;
   size_t table_ = 0;
   size_t column_ = 0;
@@ -181,6 +191,26 @@ bool IsUtf8(std::string_view text) {
     pos += r.size;
   }
   return true;
+}
+
+// The values RapidJSON's own conversion would give, computed exactly:
+// integers that fit stay integers, all others become the nearest double.
+bool DumpHandler::RawNumber(const char* s, rapidjson::SizeType n, bool) {
+  const char* end = s + n;
+  if (std::find_if(s, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end) {
+    int64_t i = 0;
+    if (auto [p, ec] = std::from_chars(s, end, i); ec == std::errc() && p == end) return Int64(i);
+    uint64_t u = 0;
+    if (auto [p, ec] = std::from_chars(s, end, u); ec == std::errc() && p == end) return Uint64(u);
+  }
+  // glibc's strtod rounds correctly; the text is a JSON number, so all of
+  // it is read.
+  double d = std::strtod(std::string(s, n).c_str(), nullptr);
+  if (std::isinf(d)) {
+    number_too_big_ = stream_.Tell() - n;
+    return false;
+  }
+  return Double(d);
 }
 
 bool DumpHandler::Scalar(std::string_view kind, DumpCell cell, std::string_view text) {
@@ -338,12 +368,18 @@ Result<syncDump> ReadDump(InStream& in) {
   }
 
   BufferedJsonStream stream(in);
-  DumpHandler handler(dump);
+  DumpHandler handler(dump, stream);
   rapidjson::Reader reader;
+  // Numbers are converted by the handler: RapidJSON's full-precision
+  // conversion reads past its digits on some long numbers and crashes.
   rapidjson::ParseResult result =
-      reader.Parse<rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseFullPrecisionFlag>(stream,
-                                                                                           handler);
+      reader.Parse<rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseNumbersAsStringsFlag>(stream,
+                                                                                              handler);
   if (!stream.error().ok()) return Fail(stream.error().Wrap("JSON ungueltig"));
+  if (handler.number_too_big()) {
+    return Fail("JSON ungueltig: " +
+                DescribeParseError(rapidjson::kParseErrorNumberTooBig, *handler.number_too_big()));
+  }
   if (result.IsError()) {
     return Fail("JSON ungueltig: " + DescribeParseError(result.Code(), result.Offset()));
   }
