@@ -12,7 +12,7 @@
 #include "backend/02-migrate.h"
 #include "backend/03-cli.h"
 #include "backend/04-write.h"
-#include "backend/06-web.h"
+#include "backend/06-web-module.h"
 #include "embedded.h"
 #include "io.h"
 #include "version.h"
@@ -88,7 +88,7 @@ const Command kCommands[] = {
      [](CommandContext& c) {
        // The first word, even an empty one, overrides the configured address.
        std::string address = c.args.empty() ? config.WebAddr : c.args[0];
-       return Serve(c.db, address, c.out);
+       return ServeFromModule(c.db, address, c.out);
      }},
 };
 
