@@ -4,6 +4,7 @@
 // (the widest cell plus 2, counted in characters). Not thread-safe.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,13 +27,12 @@ class ColumnWriter {
   ~ColumnWriter() = default;
 
  private:
-  struct Cell {
-    size_t begin;  // offset in text_
-    size_t size;   // bytes
-    size_t width;  // characters
-  };
+  // A line's text lies in text_ with its tabs; its cells' widths lie in
+  // cell_widths_. A listing of many rows holds only these two and lines_.
   struct Line {
-    size_t first_cell;  // index in cells_
+    size_t begin;       // offset in text_
+    size_t end;         // offset of its line feed, or of the end of text_
+    size_t first_cell;  // index in cell_widths_
     size_t cell_count;  // the last one is not tab-ended
     bool has_newline;
   };
@@ -44,10 +44,11 @@ class ColumnWriter {
 
   OutStream& out_;
   std::string text_;
-  std::vector<Cell> cells_;
+  std::vector<uint32_t> cell_widths_;  // in characters; wider cells count as 2^32-1
   std::vector<Line> lines_;
-  size_t cell_begin_ = 0;        // start of the cell under way in text_
-  size_t line_first_cell_ = 0;   // first cell of the line under way
+  size_t cell_begin_ = 0;       // start of the cell under way in text_
+  size_t line_begin_ = 0;       // start of the line under way in text_
+  size_t line_first_cell_ = 0;  // first cell of the line under way
 };
 
 }  // namespace korvane
