@@ -12,6 +12,7 @@
 #include "backend/02-migrate.h"
 #include "backend/03-cli.h"
 #include "backend/04-write.h"
+#include "backend/05-sync.h"
 #include "backend/06-web-module.h"
 #include "embedded.h"
 #include "io.h"
@@ -89,6 +90,21 @@ const Command kCommands[] = {
        // The first word, even an empty one, overrides the configured address.
        std::string address = c.args.empty() ? config.WebAddr : c.args[0];
        return ServeFromModule(c.db, address, c.out);
+     }},
+    {"export", [](CommandContext& c) { return Export(c.db, c.out); }},
+    {"import",
+     [](CommandContext& c) -> Status {
+       auto counts = Import(c.db, c.in);
+       if (!counts) return counts.error();
+       // The merge is committed; a lost counts line changes nothing in the store.
+       (void)c.out.Write("import: +" + std::to_string(counts->inserted) + " eingefuegt, ~" +
+                         std::to_string(counts->updated) + " aktualisiert\n");
+       return Status();
+     }},
+    {"sync",
+     [](CommandContext& c) -> Status {
+       if (c.args.empty()) return Status::Error("usage: sync <peer.db>");
+       return SyncFile(c.db, c.args[0], c.out);
      }},
 };
 

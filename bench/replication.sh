@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Replication benchmark: builds a Release korvane, fills a realistic store and
+# prints medians of export, import, re-import and sync beside the sqlite3 shell.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+runs=${RUNS:-7}
+
+for tool in sqlite3 hyperfine jq /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "bench: $tool missing (scripts/setup bench)" >&2; exit 1; }
+done
+
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF >/dev/null
+cmake --build build-release -j2 --target korvane >/dev/null
+korvane="$root/build-release/korvane"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/korvane-bench-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+k() { local store=$1; shift; KORVANE_DB="$store" "$korvane" "$@"; }
+
+# The catalogue's tables and columns, as the export selects them.
+tables=(hersteller lieferant verkaeufer host deploy artikel lager vorgang vorgang_position secret_ref)
+columns() {
+  sqlite3 full.db "SELECT group_concat(name, ',') FROM pragma_table_info('$1') WHERE name <> 'daten'"
+}
+
+echo "bench: building the stores ..." >&2
+k empty.db init >/dev/null
+cp empty.db full.db
+sqlite3 full.db < "$root/bench/replication-data.sql"
+k full.db export > dump.json
+rows=$(sqlite3 full.db "SELECT $(printf "(SELECT count(*) FROM %s)+" "${tables[@]}")0")
+
+selects=""
+{
+  echo "PRAGMA foreign_keys = ON;"
+  echo "BEGIN;"
+  for t in "${tables[@]}"; do
+    cols=$(columns "$t")
+    selects+="SELECT $cols FROM $t ORDER BY id;"
+    sqlite3 -cmd '.headers on' -cmd ".mode insert $t" full.db "SELECT $cols FROM $t ORDER BY id"
+  done
+  echo "COMMIT;"
+} > inserts.sql
+
+# Two stores that differ in about 10% of rows: each side edits 5% of every
+# table, and the edit trigger gives those rows a newer change time.
+cp full.db a.db
+cp full.db b.db
+for t in "${tables[@]}"; do
+  sqlite3 a.db "UPDATE $t SET geloescht_am = datetime('now') WHERE rowid % 20 = 1"
+  sqlite3 b.db "UPDATE $t SET geaendert_am = geaendert_am WHERE rowid % 20 = 2"
+done
+
+fresh() { echo "cp empty.db $1; rm -f $1-wal $1-shm"; }
+bench() {  # name, then hyperfine arguments; records the medians in $name.json
+  local name=$1; shift
+  hyperfine --runs "$runs" --warmup 1 --style none --export-json "$name.json" "$@" >/dev/null
+}
+median() { jq -r ".results[$2].median" "$1.json"; }
+
+echo "bench: export ..." >&2
+bench export "KORVANE_DB=full.db $korvane export" "sqlite3 -json full.db '$selects'"
+echo "bench: import ..." >&2
+bench import --prepare "$(fresh t.db)" \
+  "KORVANE_DB=t.db $korvane import < dump.json" "sqlite3 t.db < inserts.sql"
+echo "bench: re-import ..." >&2
+cp full.db re.db
+bench reimport "KORVANE_DB=re.db $korvane import < dump.json"
+echo "bench: sync ..." >&2
+bench sync --prepare "cp a.db sa.db; cp b.db sb.db; rm -f sa.db-* sb.db-*" \
+  "KORVANE_DB=sa.db $korvane sync sb.db"
+
+peak_kb=()
+for _ in 1 2 3; do
+  eval "$(fresh t.db)"
+  peak_kb+=("$( { KORVANE_DB=t.db /usr/bin/time -v "$korvane" import < dump.json >/dev/null; } 2>&1 |
+               awk -F': ' '/Maximum resident set size/ {print $2}')")
+done
+peak=$(printf '%s\n' "${peak_kb[@]}" | sort -n | sed -n 2p)
+dump_bytes=$(stat -c %s dump.json)
+
+# Sanity: the import result and the sync summary of the prepared stores.
+eval "$(fresh t.db)"
+import_line=$(k t.db import < dump.json)
+reimport_line=$(k re.db import < dump.json)
+cp a.db sa.db; cp b.db sb.db; rm -f sa.db-* sb.db-*
+sync_line=$(k sa.db sync sb.db)
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2fx", a / b }'; }
+secs() { awk -v s="$1" 'BEGIN { printf "%.3f s", s }'; }
+export_k=$(median export 0) export_s=$(median export 1)
+import_k=$(median import 0) import_s=$(median import 1)
+reimport_k=$(median reimport 0) sync_k=$(median sync 0)
+
+echo
+echo "korvane replication benchmark: $rows rows, dump $((dump_bytes / 1024 / 1024)) MiB," \
+     "median of $runs runs, $(nproc) cores, sqlite3 $(sqlite3 --version | cut -d' ' -f1)"
+printf '%-34s %10s %10s %8s %8s\n' "" korvane sqlite3 ratio target
+printf '%-34s %10s %10s %8s %8s\n' "export vs sqlite3 -json" "$(secs "$export_k")" \
+  "$(secs "$export_s")" "$(ratio "$export_k" "$export_s")" "<=0.5x"
+printf '%-34s %10s %10s %8s %8s\n' "import into empty vs INSERT script" "$(secs "$import_k")" \
+  "$(secs "$import_s")" "$(ratio "$import_k" "$import_s")" "<=0.5x"
+printf '%-34s %10s %10s %8s %8s\n' "re-import (+0/~0) vs INSERT script" "$(secs "$reimport_k")" \
+  "$(secs "$import_s")" "$(ratio "$reimport_k" "$import_s")" "<=0.3x"
+printf '%-34s %10s %10s %8s %8s\n' "sync, ~10% of rows differ" "$(secs "$sync_k")" "-" "-" "-"
+printf '%-34s %10s %10s %8s %8s\n' "import peak RSS vs dump size" "$((peak / 1024)) MiB" \
+  "$((dump_bytes / 1024 / 1024)) MiB" "$(ratio "$((peak * 1024))" "$dump_bytes")" "<=2.5x"
+echo
+echo "  $import_line"
+echo "  re-import: $reimport_line"
+echo "  $sync_line"

@@ -1,0 +1,121 @@
+// Two-way sync with a peer file: the counts of both directions, repeating a
+// sync, deletions travelling, and what each file holds after a failure.
+#include <string>
+
+#include "support/cli.h"
+
+namespace korvane::test {
+namespace {
+
+class SyncFileTest : public CliTest {
+ protected:
+  void SetUp() override {
+    InitStore();
+    RunOptions options{dir_.path(), "", {{"KORVANE_DB", peer()}}};
+    ASSERT_EQ(RunKorvane({"init"}, options).status, 0);
+  }
+  std::string peer() const { return dir_ / "peer.db"; }
+  std::string ExportOf(const std::string& store) {
+    RunOptions options{dir_.path(), "", {{"KORVANE_DB", store}}};
+    return RunKorvane({"export"}, options).out;
+  }
+  static std::string Row(const char* id, const char* name, const char* changed) {
+    return std::string("INSERT INTO hersteller (id, name, geaendert_am) VALUES ('") + id + "', '" +
+           name + "', '" + changed + "');";
+  }
+};
+
+TEST_F(SyncFileTest, CountsBothWaysThenNothing) {
+  // Only local: L. Only in the peer: P. Newer in the peer: S. Newer locally: T.
+  SqlExec(db(), Row("L", "lokal", "2024-01-01 00:00:00") + Row("S", "alt", "2024-01-01 00:00:00") +
+                    Row("T", "neu", "2024-03-01 00:00:00"));
+  SqlExec(peer(), Row("P", "peer", "2024-01-01 00:00:00") + Row("S", "neu", "2024-02-01 00:00:00") +
+                      Row("T", "alt", "2024-01-01 00:00:00"));
+  CliResult r = Run({"sync", peer(), "ignored"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Sync mit " + peer() + ":  herein +1/~1  \u00b7  hinaus +1/~1\n");
+  EXPECT_EQ(ExportOf(db()), ExportOf(peer()));
+  EXPECT_EQ(SqlValue(db(), "SELECT group_concat(id || '=' || name, ' ') FROM "
+                           "(SELECT * FROM hersteller ORDER BY id)"),
+            "L=lokal P=peer S=neu T=neu");
+
+  r = Run({"sync", peer()});
+  EXPECT_EQ(r.out, "Sync mit " + peer() + ":  herein +0/~0  \u00b7  hinaus +0/~0\n");
+
+  // A deletion mark set in the peer gets a new change time from the
+  // trigger and arrives here as an update.
+  SqlExec(peer(), "UPDATE hersteller SET geloescht_am = '2025-05-05 05:05:05' WHERE id = 'L'");
+  r = Run({"sync", peer()});
+  EXPECT_EQ(r.out, "Sync mit " + peer() + ":  herein +0/~1  \u00b7  hinaus +0/~0\n");
+  EXPECT_EQ(SqlValue(db(), "SELECT geloescht_am FROM hersteller WHERE id = 'L'"),
+            "2025-05-05 05:05:05");
+  EXPECT_EQ(ExportOf(db()), ExportOf(peer()));
+}
+
+TEST_F(SyncFileTest, UsageWithoutPeer) {
+  CliResult r = Run({"sync"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "fehler: usage: sync <peer.db>\n");
+}
+
+TEST_F(SyncFileTest, PeerThatCannotBeOpened) {
+  SqlExec(db(), Row("L", "lokal", "2024-01-01 00:00:00"));
+  const std::string before = ExportOf(db());
+  CliResult r = Run({"sync", dir_.path()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "fehler: peer " + dir_.path() +
+                       " oeffnen: unable to open database file (14)\n");
+  EXPECT_EQ(ExportOf(db()), before);
+}
+
+TEST_F(SyncFileTest, MissingPeerFileLeavesAnEmptyOne) {
+  SqlExec(db(), Row("L", "lokal", "2024-01-01 00:00:00"));
+  const std::string before = ExportOf(db());
+  const std::string missing = dir_ / "neu.db";
+  CliResult r = Run({"sync", missing});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "fehler: SQL logic error: no such table: hersteller (1)\n");
+  ASSERT_TRUE(FileExists(missing));
+  EXPECT_EQ(SqlValue(missing, "SELECT count(*) FROM sqlite_master"), "0");
+  EXPECT_EQ(ExportOf(db()), before);
+}
+
+TEST_F(SyncFileTest, OutwardFailureKeepsTheInwardChanges) {
+  SqlExec(db(), Row("L", "lokal", "2024-01-01 00:00:00"));
+  SqlExec(peer(), Row("P", "peer", "2024-01-01 00:00:00") +
+                      "CREATE TRIGGER gesperrt BEFORE INSERT ON hersteller "
+                      "BEGIN SELECT RAISE(ABORT, 'gesperrt'); END;");
+  CliResult r = Run({"sync", peer()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "fehler: hersteller: constraint failed: gesperrt (1811)\n");
+  EXPECT_EQ(SqlValue(db(), "SELECT group_concat(id) FROM (SELECT id FROM hersteller ORDER BY id)"),
+            "L,P");
+  EXPECT_EQ(SqlValue(peer(), "SELECT group_concat(id) FROM hersteller"), "P");
+
+  // Once the cause is gone, the next sync completes what is missing.
+  SqlExec(peer(), "DROP TRIGGER gesperrt");
+  r = Run({"sync", peer()});
+  EXPECT_EQ(r.out, "Sync mit " + peer() + ":  herein +0/~0  \u00b7  hinaus +1/~0\n") << r.err;
+  EXPECT_EQ(ExportOf(db()), ExportOf(peer()));
+}
+
+TEST_F(SyncFileTest, InwardFailureChangesNeitherFile) {
+  // Both files made a live host "web1", each with its own id.
+  SqlExec(db(), "INSERT INTO host (id, name, arch, os) VALUES ('a', 'web1', 'amd64', 'x');");
+  SqlExec(peer(), "INSERT INTO host (id, name, arch, os) VALUES ('b', 'web1', 'amd64', 'x');" +
+                      Row("P", "peer", "2024-01-01 00:00:00"));
+  const std::string local_before = ExportOf(db()), peer_before = ExportOf(peer());
+  CliResult r = Run({"sync", peer()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "fehler: host: constraint failed: UNIQUE constraint failed: host.name (2067)\n");
+  EXPECT_EQ(ExportOf(db()), local_before);
+  EXPECT_EQ(ExportOf(peer()), peer_before);
+}
+
+}  // namespace
+}  // namespace korvane::test

@@ -1,0 +1,302 @@
+// Import: the last-write-wins merge rule, how values are bound, documents
+// that are accepted or rejected, and failures that roll everything back.
+#include <string>
+#include <vector>
+
+#include "support/cli.h"
+
+namespace korvane::test {
+namespace {
+
+std::string Dump(const std::string& tables) {
+  return "{\"version\": 1, \"tables\": {" + tables + "}}";
+}
+
+// A complete new hersteller row, merged before a failing one in many cases.
+const std::string kNewRow =
+    R"({"id": "h9", "name": "neu", "erstellt_am": "2024-01-01 00:00:00",
+        "geaendert_am": "2024-01-01 00:00:00"})";
+
+class SyncImportTest : public CliTest {
+ protected:
+  void SetUp() override {
+    InitStore();
+    SqlExec(db(), R"sql(
+      INSERT INTO hersteller VALUES ('h1', 'alt', 'k', '2024-01-01 00:00:00',
+                                     '2024-06-01 00:00:00', NULL);
+      INSERT INTO host (id, name, arch, os) VALUES ('ho1', 'web1', 'amd64', 'debian');
+    )sql");
+  }
+  std::string Export() { return Run({"export"}).out; }
+  SqlRow Hersteller(const std::string& id) {
+    auto rows = SqlQuery(db(), "SELECT name, kommentar, geaendert_am, geloescht_am FROM hersteller "
+                               "WHERE id = '" + id + "'");
+    return rows.size() == 1 ? rows[0] : SqlRow{};
+  }
+};
+
+struct MergeCase {
+  const char* what;
+  std::string row;  // one hersteller row of the dump
+  const char* counts;
+  const char* id;  // the row looked at afterwards
+  SqlRow stored;   // its name, kommentar, geaendert_am, geloescht_am
+};
+
+TEST_F(SyncImportTest, MergeRule) {
+  const SqlRow kUnchanged = {"alt", "k", "2024-06-01 00:00:00", std::nullopt};
+  const std::vector<MergeCase> cases = {
+      {"new id; a missing nullable column is NULL",
+       R"({"id": "h2", "name": "neu", "erstellt_am": "e", "geaendert_am": "2020-01-01 00:00:00"})",
+       "+1/~0", "h2", {"neu", std::nullopt, "2020-01-01 00:00:00", std::nullopt}},
+      {"newer replaces every column and keeps its change time",
+       R"({"id": "h1", "name": "neu", "erstellt_am": "e", "geaendert_am": "2024-07-01 00:00:00",
+           "geloescht_am": "2024-07-01 00:00:00"})",
+       "+0/~1", "h1", {"neu", std::nullopt, "2024-07-01 00:00:00", "2024-07-01 00:00:00"}},
+      {"a longer time with the same beginning is later",
+       R"({"id": "h1", "name": "neu", "erstellt_am": "e",
+           "geaendert_am": "2024-06-01 00:00:00.5"})",
+       "+0/~1", "h1", {"neu", std::nullopt, "2024-06-01 00:00:00.5", std::nullopt}},
+      {"equal time leaves the row, though it differs",
+       R"({"id": "h1", "name": "neu", "kommentar": "x", "erstellt_am": "e",
+           "geaendert_am": "2024-06-01 00:00:00"})",
+       "+0/~0", "h1", kUnchanged},
+      {"older leaves the row",
+       R"({"id": "h1", "name": "neu", "erstellt_am": "e", "geaendert_am": "2024-05-31 23:59:59"})",
+       "+0/~0", "h1", kUnchanged},
+      {"missing geaendert_am never updates",
+       R"({"id": "h1", "name": "neu", "erstellt_am": "e"})", "+0/~0", "h1", kUnchanged},
+      {"numeric geaendert_am never updates",
+       R"({"id": "h1", "name": "neu", "erstellt_am": "e", "geaendert_am": 20991231})", "+0/~0",
+       "h1", kUnchanged},
+      {"numeric geaendert_am of a new id is stored",
+       R"({"id": "h3", "name": "n", "erstellt_am": "e", "geaendert_am": 20250101})", "+1/~0", "h3",
+       {"n", std::nullopt, "20250101", std::nullopt}},
+      {"unknown members are skipped, names match exactly",
+       R"({"id": "h2", "ID": "zz", "Name": "x", "farbe": {"a": [1, {"b": null}]}, "name": "n",
+           "erstellt_am": "e", "geaendert_am": "g"})",
+       "+1/~0", "h2", {"n", std::nullopt, "g", std::nullopt}},
+      {"the last of two equal members counts",
+       R"({"id": "h2", "name": "a", "name": "b", "erstellt_am": "e", "geaendert_am": "g"})",
+       "+1/~0", "h2", {"b", std::nullopt, "g", std::nullopt}},
+      {"an older row is not written, so its list value does no harm",
+       R"({"id": "h1", "name": [1], "geaendert_am": "2000-01-01 00:00:00"})", "+0/~0", "h1",
+       kUnchanged},
+  };
+  for (const MergeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    RunOptions options{dir.path(), "", {}};
+    ASSERT_EQ(RunKorvane({"init"}, options).status, 0);
+    const std::string store = dir / "korvane.db";
+    SqlExec(store, "INSERT INTO hersteller VALUES ('h1', 'alt', 'k', '2024-01-01 00:00:00',"
+                   " '2024-06-01 00:00:00', NULL)");
+    options.input = Dump("\"hersteller\": [" + c.row + "]");
+    CliResult r = RunKorvane({"import"}, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string counts(c.counts);
+    EXPECT_EQ(r.out, "import: " + counts.substr(0, counts.find('/')) + " eingefuegt, " +
+                         counts.substr(counts.find('/') + 1) + " aktualisiert\n");
+    auto rows = SqlQuery(store, "SELECT name, kommentar, geaendert_am, geloescht_am FROM hersteller"
+                                " WHERE id = '" + std::string(c.id) + "'");
+    EXPECT_EQ(rows, std::vector<SqlRow>{c.stored});
+  }
+}
+
+TEST_F(SyncImportTest, DatenNeverTravels) {
+  SqlExec(db(), R"sql(
+    INSERT INTO artikel (id, dienst, version, art) VALUES ('a', 'd', '1', 'x');
+    INSERT INTO lager (id, artikel_id, speicher_art, daten, hash, erfasst_am, geaendert_am)
+      VALUES ('l1', 'a', 's', X'0102', 'h', 'e', '2024-01-01 00:00:00');
+  )sql");
+  const std::string fields =
+      R"("artikel_id": "a", "speicher_art": "s", "hash": "h", "erfasst_am": "e",
+         "geaendert_am": "2025-01-01 00:00:00", "daten": "xyz")";
+  CliResult r = Run({"import"}, Dump(R"("lager": [{"id": "l1", )" + fields + R"(},
+                                                  {"id": "l2", )" + fields + "}]"));
+  EXPECT_EQ(r.out, "import: +1 eingefuegt, ~1 aktualisiert\n") << r.err;
+  EXPECT_EQ(SqlQuery(db(), "SELECT id, typeof(daten), hex(daten), geaendert_am FROM lager"
+                           " ORDER BY id"),
+            (std::vector<SqlRow>{{"l1", "blob", "0102", "2025-01-01 00:00:00"},
+                                 {"l2", "null", "", "2025-01-01 00:00:00"}}));
+}
+
+// Integers written without fraction or exponent stay exact up to 64 bits;
+// every other number is a real, which INTEGER affinity may still make an
+// integer; numbers in TEXT columns become their text.
+TEST_F(SyncImportTest, NumbersAreBoundExactly) {
+  struct Case {
+    const char* json;
+    const char* type;
+    const char* stored;
+  };
+  const std::vector<Case> cases = {
+      {"9007199254740993", "integer", "9007199254740993"},
+      {"-9223372036854775808", "integer", "-9223372036854775808"},
+      {"9223372036854775808", "real", "9.22337203685478e+18"},
+      {"1.5", "real", "1.5"},
+      {"3.0", "integer", "3"},
+      {"1e2", "integer", "100"},
+      {"true", "integer", "1"},
+      {"\"12\"", "integer", "12"},
+  };
+  std::string rows;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    rows += std::string(i ? "," : "") + R"({"id": "l)" + std::to_string(i) +
+            R"(", "artikel_id": "a", "speicher_art": "s", "hash": "h", "erfasst_am": "e",
+                "geaendert_am": "g", "verweis": )" + cases[i].json + ", \"groesse\": " +
+            cases[i].json + "}";
+  }
+  CliResult r = Run({"import"}, Dump(R"("artikel": [{"id": "a", "dienst": "d", "version": 1,
+      "art": "x", "erstellt_am": "e", "geaendert_am": "g"}], "lager": [)" + rows + "]"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].json);
+    const std::string where = " FROM lager WHERE id = 'l" + std::to_string(i) + "'";
+    EXPECT_EQ(SqlValue(db(), "SELECT typeof(groesse)" + where), cases[i].type);
+    EXPECT_EQ(SqlValue(db(), "SELECT groesse" + where), cases[i].stored);
+    EXPECT_EQ(SqlValue(db(), "SELECT typeof(verweis)" + where), "text");
+  }
+  EXPECT_EQ(SqlValue(db(), "SELECT verweis FROM lager WHERE id = 'l0'"), "9007199254740993");
+  EXPECT_EQ(SqlValue(db(), "SELECT version FROM artikel"), "1");
+}
+
+struct FailCase {
+  const char* what;
+  std::string input;
+  std::string error;  // the whole standard error
+};
+
+TEST_F(SyncImportTest, FailuresRollEverythingBack) {
+  const std::vector<FailCase> cases = {
+      {"row without id", Dump("\"hersteller\": [" + kNewRow + R"(, {"name": "x"}])"),
+       "fehler: hersteller: datensatz ohne id\n"},
+      {"empty id", Dump("\"hersteller\": [" + kNewRow + R"(, {"id": ""}])"),
+       "fehler: hersteller: datensatz ohne id\n"},
+      {"numeric id", Dump("\"hersteller\": [" + kNewRow + R"(, {"id": 7}])"),
+       "fehler: hersteller: datensatz ohne id\n"},
+      {"null row", Dump("\"hersteller\": [" + kNewRow + ", null]"),
+       "fehler: hersteller: datensatz ohne id\n"},
+      {"missing NOT NULL column with a default",
+       Dump("\"hersteller\": [" + kNewRow + R"(, {"id": "h8", "name": "x", "geaendert_am": "g"}])"),
+       "fehler: hersteller: constraint failed: NOT NULL constraint failed: hersteller.erstellt_am "
+       "(1299)\n"},
+      {"missing parent row",
+       Dump("\"hersteller\": [" + kNewRow + R"(], "artikel": [{"id": "a1", "dienst": "d",
+            "version": "1", "art": "x", "hersteller_id": "fehlt", "erstellt_am": "e",
+            "geaendert_am": "g"}])"),
+       "fehler: artikel: constraint failed: FOREIGN KEY constraint failed (787)\n"},
+      {"second live host of a name",
+       Dump("\"hersteller\": [" + kNewRow + R"(], "host": [{"id": "ho2", "name": "web1",
+            "arch": "amd64", "os": "x", "erstellt_am": "e", "geaendert_am": "g"}])"),
+       "fehler: host: constraint failed: UNIQUE constraint failed: host.name (2067)\n"},
+      {"list value in an inserted row",
+       Dump("\"hersteller\": [" + kNewRow + R"(, {"id": "h8", "name": "x", "kommentar": [1],
+            "erstellt_am": "e", "geaendert_am": "g"}])"),
+       "fehler: hersteller: Spalte \"kommentar\": Liste kann nicht gespeichert werden\n"},
+      {"object value in an updating row",
+       Dump("\"hersteller\": [" + kNewRow + R"(, {"id": "h1", "name": {"a": 1},
+            "geaendert_am": "2099-01-01 00:00:00"}])"),
+       "fehler: hersteller: Spalte \"name\": Objekt kann nicht gespeichert werden\n"},
+      // Nothing below opens a transaction: the dump is refused while read.
+      {"empty input", "", "fehler: JSON ungueltig: leere Eingabe (Byte 0)\n"},
+      {"truncated document", Dump("\"hersteller\": [" + kNewRow).substr(0, 60),
+       "fehler: JSON ungueltig: Objekt: Doppelpunkt fehlt (Byte 60)\n"},
+      {"version as text", R"({"version": "1"})",
+       "fehler: JSON ungueltig: \"version\": Ganzzahl erwartet, Text gefunden\n"},
+      {"version with a fraction", R"({"version": 1.0})",
+       "fehler: JSON ungueltig: \"version\": Ganzzahl erwartet, Zahl gefunden\n"},
+      {"version beyond 64 bits", R"({"version": 9223372036854775808})",
+       "fehler: JSON ungueltig: \"version\": Ganzzahl erwartet, Zahl gefunden\n"},
+      {"document a list", "[]", "fehler: JSON ungueltig: Dump: Objekt erwartet, Liste gefunden\n"},
+      {"tables a list", R"({"tables": []})",
+       "fehler: JSON ungueltig: \"tables\": Objekt erwartet, Liste gefunden\n"},
+      {"a later table an object", Dump("\"hersteller\": [" + kNewRow + "], \"host\": {}"),
+       "fehler: JSON ungueltig: \"tables\".\"host\": Liste erwartet, Objekt gefunden\n"},
+      {"a row a number", Dump("\"hersteller\": [" + kNewRow + ", 5]"),
+       "fehler: JSON ungueltig: \"tables\".\"hersteller\"[1]: Objekt erwartet, Zahl gefunden\n"},
+      {"number too large for a double", Dump(R"("hersteller": [{"groesse": 1e400}])"),
+       "fehler: JSON ungueltig: Zahl zu gross (Byte 53)\n"},
+      {"a syntax fault after a type fault wins", R"({"version": "1", })",
+       "fehler: JSON ungueltig: Objekt: Schluessel fehlt (Byte 17)\n"},
+  };
+  const std::string before = Export();
+  for (const FailCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CliResult r = Run({"import"}, c.input);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.error);
+    EXPECT_EQ(Export(), before);
+  }
+}
+
+TEST_F(SyncImportTest, AcceptedDocuments) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"null", "+0 eingefuegt, ~0 aktualisiert"},
+      {"{}", "+0 eingefuegt, ~0 aktualisiert"},
+      {R"({"version": null, "tables": null})", "+0 eingefuegt, ~0 aktualisiert"},
+      {Dump(R"("hersteller": null)"), "+0 eingefuegt, ~0 aktualisiert"},
+      // Top-level names ignore letter case; table names do not, and other
+      // members are skipped whatever they hold.
+      {R"({"VERSION": 7, "extra": {"version": "x"}, "Tables": {"Hersteller": [5],
+          "fremd": {"a": 1}, "hersteller": [)" + kNewRow + "]}}",
+       "+1 eingefuegt, ~0 aktualisiert"},
+      // Only the first value of the stream is read.
+      {Dump("\"hersteller\": [" + kNewRow + "]") + " Rest {[ der nicht gelesen wird",
+       "+1 eingefuegt, ~0 aktualisiert"},
+  };
+  for (const auto& [input, counts] : cases) {
+    SCOPED_TRACE(input);
+    SqlExec(db(), "DELETE FROM hersteller WHERE id = 'h9'");
+    CliResult r = Run({"import"}, input);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "import: " + counts + "\n");
+  }
+  EXPECT_EQ(Hersteller("h9"), (SqlRow{"neu", std::nullopt, "2024-01-01 00:00:00", std::nullopt}));
+}
+
+// An id twice in one dump: the second copy is merged against the first, in
+// a table that starts empty (lieferant) as in one that does not (hersteller).
+TEST_F(SyncImportTest, SameIdTwiceInOneDump) {
+  const std::string rows = R"([
+      {"id": "d1", "name": "erst", "erstellt_am": "e", "geaendert_am": "2024-01-01 00:00:00"},
+      {"id": "d1", "name": "spaeter", "erstellt_am": "e", "geaendert_am": "2024-02-01 00:00:00"},
+      {"id": "d2", "name": "erst", "erstellt_am": "e", "geaendert_am": "2024-01-01 00:00:00"},
+      {"id": "d2", "geaendert_am": "2023-01-01 00:00:00"}])";
+  CliResult r = Run({"import"}, Dump("\"hersteller\": " + rows + ", \"lieferant\": " + rows));
+  EXPECT_EQ(r.out, "import: +4 eingefuegt, ~2 aktualisiert\n") << r.err;
+  for (const char* table : {"hersteller", "lieferant"}) {
+    SCOPED_TRACE(table);
+    EXPECT_EQ(SqlQuery(db(), std::string("SELECT id, name, geaendert_am FROM ") + table +
+                                 " WHERE id LIKE 'd%' ORDER BY id"),
+              (std::vector<SqlRow>{{"d1", "spaeter", "2024-02-01 00:00:00"},
+                                   {"d2", "erst", "2024-01-01 00:00:00"}}));
+  }
+}
+
+// Thousands of rows and a text larger than the read buffer, fed through a
+// pipe: every byte arrives, and the store's own dump merges as +0/~0.
+TEST_F(SyncImportTest, LargeDumpThroughThePipe) {
+  SqlExec(db(), R"sql(
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000)
+    INSERT INTO hersteller (id, name, kommentar)
+      SELECT printf('x%05d', i), 'Hersteller ' || i, CASE WHEN i % 3 = 0 THEN 'Größe' END FROM n;
+    UPDATE hersteller SET kommentar = replace(printf('%.150000c', 'x'), 'x', 'äö')
+      WHERE id = 'x00042';
+  )sql");
+  const std::string dump = Export();
+  ASSERT_GT(dump.size(), 1000000u);
+
+  TempDir other;
+  RunOptions options{other.path(), dump, {}};
+  CliResult r = RunKorvane({"import"}, options);
+  EXPECT_EQ(r.out, "import: +5002 eingefuegt, ~0 aktualisiert\n") << r.err;
+  options.input.clear();
+  EXPECT_EQ(RunKorvane({"export"}, options).out, dump);
+
+  EXPECT_EQ(Run({"import"}, dump).out, "import: +0 eingefuegt, ~0 aktualisiert\n");
+}
+
+}  // namespace
+}  // namespace korvane::test
