@@ -75,24 +75,33 @@ scale_figure() {
 
 print_scale() {
   echo
-  echo "Scale: cost per row in µs, korvane / sqlite3 (rows moved or listed; growth = per-row cost"
-  echo "at this size over the smallest size's, 1.00 is linear)"
+  echo "Scale: µs per row, korvane / sqlite3 (rows moved, or hosts listed). \"added\" is the cost"
+  echo "of each row added since the size above it: linear growth keeps it level."
   awk -F'\t' '
-    function cell(kind, n,   o, r) {
-      if (!((n, kind) in ours)) return sprintf("%-30s", "-")
-      o = ours[n, kind] / rows[n, kind] * 1e6; r = ref[n, kind] / rows[n, kind] * 1e6
-      return sprintf("%-30s", sprintf("%.2f / %.2f  (%.2fx, growth %.2f)", o, r, o / r, o / base[kind]))
+    function us(t, n) { return t / n * 1e6 }
+    function pair(a, b) { return sprintf("%-22s", sprintf("%.2f / %.2f", a, b)) }
+    function cell(kind, n) {
+      if (!((n, kind) in ours)) return sprintf("%-22s", "-")
+      return pair(us(ours[n, kind], rows[n, kind]), us(ref[n, kind], rows[n, kind]))
+    }
+    function added(kind, n, p,   dn) {
+      if (!((n, kind) in ours) || !((p, kind) in ours)) return sprintf("%-22s", "-")
+      dn = rows[n, kind] - rows[p, kind]
+      return pair(us(ours[n, kind] - ours[p, kind], dn), us(ref[n, kind] - ref[p, kind], dn))
     }
     {
       n = $1; kind = $2; rows[n, kind] = $3; ours[n, kind] = $4; ref[n, kind] = $5
-      if (!(kind in base)) base[kind] = $4 / $3 * 1e6
       if (!(n in seen)) { seen[n] = 1; order[++count] = n }
     }
     END {
-      printf "  %-10s %-30s %-30s %-30s\n", "size", "export", "import", "hosts listing"
+      printf "  %-12s %-22s %-22s %-22s\n", "size", "export", "import", "hosts listing"
       for (i = 1; i <= count; i++) {
         n = order[i]
-        printf "  %-10s %s %s %s\n", n, cell("export", n), cell("import", n), cell("list", n)
+        printf "  %-12s %s %s %s\n", n, cell("export", n), cell("import", n), cell("list", n)
+        if (i > 1) {
+          p = order[i - 1]
+          printf "  %-12s %s %s %s\n", "  added", added("export", n, p), added("import", n, p), added("list", n, p)
+        }
       }
     }' "$work/scale.tsv"
 }
