@@ -1,53 +1,55 @@
-// Loading the web module: the HTTP library and what it pulls in (TLS,
-// compression) would otherwise be loaded, and cost start-up time, in every run.
+// Loading the web module for "serve": its image is copied from the program's
+// own file into an anonymous memory file and opened from there, so the HTTP
+// library and what it pulls in (TLS, compression) load only for this command.
 #include <dlfcn.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
-#include <climits>
+#include <cerrno>
+#include <cstring>
 #include <string>
-#include <vector>
 
 #include "backend/06-web-module.h"
+#include "io.h"
+
+// The module's bytes, placed in the program by src/image/web_module_image.cpp.
+extern "C" const char korvane_web_module_image[];
+extern "C" const char korvane_web_module_image_end[];
 
 namespace korvane {
 
 namespace {
 
-// The folder of the running program, from the kernel rather than argv[0].
-std::string ProgramFolder() {
-  char path[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return ".";
-  std::string text(path, static_cast<size_t>(n));
-  size_t slash = text.rfind('/');
-  return slash == std::string::npos ? "." : text.substr(0, slash);
-}
+Status LoadError(const std::string& what) { return Status::Error("web-Modul laden: " + what); }
 
-// Beside the program in a build tree; under lib/korvane once installed.
-std::vector<std::string> ModuleCandidates() {
-  const std::string folder = ProgramFolder();
-  const std::string file(kWebModuleFile);
-  return {folder + "/" + file, folder + "/../lib/korvane/" + file};
+// A memory file holding the module image; -1 with errno on failure.
+int ImageFile() {
+  int fd = ::memfd_create("korvane-web.so", MFD_CLOEXEC);
+  if (fd < 0) return -1;
+  FdOutStream out(fd);
+  size_t size = static_cast<size_t>(korvane_web_module_image_end - korvane_web_module_image);
+  if (!out.Write(std::string_view(korvane_web_module_image, size)).ok()) {
+    int err = errno;
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  return fd;
 }
 
 }  // namespace
 
 Status ServeFromModule(Db& db, std::string_view address, OutStream& out) {
-  std::string failures;
-  for (const std::string& candidate : ModuleCandidates()) {
-    if (::access(candidate.c_str(), F_OK) != 0) continue;
-    void* handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-      failures = ::dlerror();
-      break;
-    }
-    // The module stays loaded until the process ends.
-    auto* module = static_cast<const WebModule*>(::dlsym(handle, kWebModuleSymbol));
-    if (module == nullptr) return Status::Error("web-Modul " + candidate + ": " + ::dlerror());
-    return module->serve(db, address, out);
-  }
-  if (failures.empty()) failures = "nicht gefunden neben dem Programm oder in ../lib/korvane";
-  return Status::Error("web-Modul " + std::string(kWebModuleFile) + ": " + failures);
+  int fd = ImageFile();
+  if (fd < 0) return LoadError(std::strerror(errno));
+  std::string path = "/proc/self/fd/" + std::to_string(fd);
+  // The module stays loaded until the process ends.
+  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ::close(fd);
+  if (handle == nullptr) return LoadError(::dlerror());
+  auto* module = static_cast<const WebModule*>(::dlsym(handle, kWebModuleSymbol));
+  if (module == nullptr) return LoadError(::dlerror());
+  return module->serve(db, address, out);
 }
 
 }  // namespace korvane

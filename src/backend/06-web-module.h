@@ -1,5 +1,5 @@
-// The one entry point of the web module (korvane-web.so): the program loads
-// the module only for "serve", so no other command pays for the HTTP stack.
+// The one entry point of the web module: the program carries the module's
+// image and loads it only for "serve", so no other command pays for the HTTP stack.
 #pragma once
 #include <string_view>
 
@@ -16,11 +16,8 @@ struct WebModule {
 
 // The exported symbol, a WebModule, that the program looks up.
 inline constexpr const char* kWebModuleSymbol = "korvane_web_module";
-// The module's file, beside the program (build tree) or in <prefix>/lib/korvane.
-inline constexpr std::string_view kWebModuleFile = "korvane-web.so";
-
-// Loads the module and runs its Serve (06-web.h); a module that cannot be
-// loaded is reported as an error.
+// Loads the module from the image the program carries and runs its Serve
+// (06-web.h); a module that cannot be loaded is reported as an error.
 Status ServeFromModule(Db& db, std::string_view address, OutStream& out);
 
 }  // namespace korvane

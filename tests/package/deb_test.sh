@@ -39,12 +39,12 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ -n "$(field Description)" ] || fail "no Description"
 depends=$(field Depends)
-for lib in libsqlite3-0 libc6; do
+for lib in libsqlite3-0 libc6 libcpp-httplib0.11; do
   # A whole package name in the comma-separated list, with or without a version.
   grep -Eq "(^|, )$lib( |,|\$)" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 
-# Only the program, its web module, the manual page and their folders, all under /usr.
+# Only the program, the manual page and their folders, all under /usr.
 stray=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '^\./usr/' | grep -vx '\./' || true)
 [ -z "$stray" ] || fail "files outside /usr: $stray"
 
@@ -54,11 +54,8 @@ page="$root/usr/share/man/man1/korvane.1.gz"
 [ -f "$page" ] || fail "no usr/share/man/man1/korvane.1.gz in the package"
 gzip -dc "$page" | cmp -s - "$source/man/korvane.1" || fail "the packaged manual page differs from man/korvane.1"
 
-# The web module lies where the program looks for it once installed, and the
-# unpacked program loads it: a malformed address is refused by the module's
-# code, after its start-up line, without listening anywhere.
-module="$root/usr/lib/korvane/korvane-web.so"
-[ -f "$module" ] || fail "no usr/lib/korvane/korvane-web.so in the package"
+# The unpacked program loads the web module it carries: a malformed address
+# is refused by the module's code, after its start-up line, without listening.
 mkdir serve
 serve_out=$(cd serve && KORVANE_DB="$work/serve/s.db" "$root/usr/bin/korvane" serve "kein-port" 2>&1 || true)
 grep -q '^Korvane-Overview (read-only) auf http://kein-port' <<<"$serve_out" ||
