@@ -111,3 +111,19 @@ echo
 echo "  $import_line"
 echo "  re-import: $reimport_line"
 echo "  $sync_line"
+
+# bench/run folds these figures into its one table (see bench/lib/table.sh).
+if [ -n "${BENCH_FIGURES:-}" ]; then
+  section="Replication, $rows rows, dump $((dump_bytes / 1024 / 1024)) MiB (bench/replication.sh)"
+  figure() { printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$section" "$@" >>"$BENCH_FIGURES"; }
+  plain() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+  figure "export (sqlite3 -json)" "$(secs "$export_k")" "$(secs "$export_s")" \
+    "$(plain "$export_k" "$export_s")" "<=0.5"
+  figure "import into empty (sqlite3 INSERT script)" "$(secs "$import_k")" "$(secs "$import_s")" \
+    "$(plain "$import_k" "$import_s")" "<=0.5"
+  figure "re-import, +0/~0 (sqlite3 INSERT script)" "$(secs "$reimport_k")" "$(secs "$import_s")" \
+    "$(plain "$reimport_k" "$import_s")" "<=0.3"
+  figure "sync, ~10% of rows differ" "$(secs "$sync_k")" "-" "-" "-"
+  figure "import peak memory (dump size)" "$((peak / 1024)) MiB" "$((dump_bytes / 1024 / 1024)) MiB" \
+    "$(plain "$((peak * 1024))" "$dump_bytes")" "<=2.5"
+fi

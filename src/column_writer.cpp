@@ -3,6 +3,7 @@
 #include "column_writer.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "utf8.h"
 
@@ -10,17 +11,25 @@ namespace korvane {
 
 namespace {
 constexpr size_t kPadding = 2;
+// Large enough that a listing goes out in few writes, small enough that a
+// long one is not copied whole into a second buffer.
+constexpr size_t kBlock = 256 * 1024;
+}  // namespace
+
+void ColumnWriter::Output::Send() {
+  if (status.ok() && !block.empty()) status = stream.Write(block);
+  block.clear();
 }
 
 void ColumnWriter::TerminateCell() {
   std::string_view cell(text_.data() + cell_begin_, text_.size() - cell_begin_);
-  cells_.push_back({cell_begin_, cell.size(), RuneCount(cell)});
-  cell_begin_ = text_.size();
+  cell_widths_.push_back(static_cast<uint32_t>(
+      std::min<size_t>(RuneCount(cell), std::numeric_limits<uint32_t>::max())));
 }
 
 void ColumnWriter::EndLine(bool has_newline) {
-  lines_.push_back({line_first_cell_, cells_.size() - line_first_cell_, has_newline});
-  line_first_cell_ = cells_.size();
+  lines_.push_back({line_begin_, line_first_cell_, cell_widths_.size() - line_first_cell_, has_newline});
+  line_first_cell_ = cell_widths_.size();
 }
 
 Status ColumnWriter::Write(std::string_view text) {
@@ -31,8 +40,11 @@ Status ColumnWriter::Write(std::string_view text) {
     text_.append(text.substr(start, i - start));
     start = i + 1;
     TerminateCell();
+    if (c == '\n') EndLine(true);
+    text_ += c;  // kept, so that the cells of a line can be found again
+    cell_begin_ = text_.size();
     if (c == '\n') {
-      EndLine(true);
+      line_begin_ = text_.size();
       // A line of one cell takes no part in any column: everything held so
       // far can be aligned and written.
       if (lines_.back().cell_count == 1) {
@@ -45,23 +57,32 @@ Status ColumnWriter::Write(std::string_view text) {
   return Status();
 }
 
+size_t ColumnWriter::LineEnd(size_t line) const {
+  size_t next = line + 1 < lines_.size() ? lines_[line + 1].begin : text_.size();
+  return lines_[line].has_newline ? next - 1 : next;
+}
+
 void ColumnWriter::WriteLines(size_t line0, size_t line1, const std::vector<size_t>& widths,
-                              std::string& out) const {
+                              Output& out) const {
   for (size_t l = line0; l < line1; ++l) {
     const Line& line = lines_[l];
+    size_t pos = line.begin;
     for (size_t j = 0; j < line.cell_count; ++j) {
-      const Cell& cell = cells_[line.first_cell + j];
-      out.append(text_, cell.begin, cell.size);
-      if (j < widths.size() && widths[j] > cell.width) out.append(widths[j] - cell.width, ' ');
+      size_t end = j + 1 < line.cell_count ? text_.find('\t', pos) : LineEnd(l);
+      out.block.append(text_, pos, end - pos);
+      const size_t width = cell_widths_[line.first_cell + j];
+      if (j < widths.size() && widths[j] > width) out.block.append(widths[j] - width, ' ');
+      pos = end + 1;
     }
-    if (line.has_newline) out += '\n';
+    if (line.has_newline) out.block += '\n';
+    if (out.block.size() >= kBlock) out.Send();
   }
 }
 
 // Formats lines [line0, line1) for the columns from widths.size() on; every
 // line in the range has a tab-ended cell in each column left of that.
 void ColumnWriter::Format(size_t line0, size_t line1, std::vector<size_t>& widths,
-                            std::string& out) const {
+                          Output& out) const {
   const size_t column = widths.size();
   size_t written = line0;
   for (size_t l = line0; l < line1; ++l) {
@@ -71,7 +92,7 @@ void ColumnWriter::Format(size_t line0, size_t line1, std::vector<size_t>& width
     size_t width = 0;
     size_t end = l;
     for (; end < line1 && column + 1 < lines_[end].cell_count; ++end) {
-      width = std::max(width, cells_[lines_[end].first_cell + column].width + kPadding);
+      width = std::max<size_t>(width, cell_widths_[lines_[end].first_cell + column] + kPadding);
     }
     widths.push_back(width);
     Format(l, end, widths, out);
@@ -84,21 +105,22 @@ void ColumnWriter::Format(size_t line0, size_t line1, std::vector<size_t>& width
 }
 
 Status ColumnWriter::Flush() {
-  if (cell_begin_ < text_.size() || line_first_cell_ < cells_.size()) {
+  if (cell_begin_ < text_.size() || line_first_cell_ < cell_widths_.size()) {
     TerminateCell();
     EndLine(false);
   }
-  std::string out;
-  out.reserve(text_.size() + text_.size() / 2);
+  Output out{out_, {}, Status()};
+  out.block.reserve(std::min(text_.size() + text_.size() / 2, kBlock) + kBlock / 4);
   std::vector<size_t> widths;
   Format(0, lines_.size(), widths, out);
+  out.Send();
   text_.clear();
-  cells_.clear();
+  cell_widths_.clear();
   lines_.clear();
   cell_begin_ = 0;
+  line_begin_ = 0;
   line_first_cell_ = 0;
-  if (out.empty()) return Status();
-  return out_.Write(out);
+  return out.status;
 }
 
 }  // namespace korvane

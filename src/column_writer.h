@@ -4,6 +4,7 @@
 // (the widest cell plus 2, counted in characters). Not thread-safe.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,28 +27,38 @@ class ColumnWriter {
   ~ColumnWriter() = default;
 
  private:
-  struct Cell {
-    size_t begin;  // offset in text_
-    size_t size;   // bytes
-    size_t width;  // characters
-  };
+  // A line's text lies in text_ with its tabs; its cells' widths lie in
+  // cell_widths_. A listing of many rows holds only these two and lines_.
+  // A line ends where the next begins (less its line feed), the last at the
+  // end of text_.
   struct Line {
-    size_t first_cell;  // index in cells_
+    size_t begin;       // offset in text_
+    size_t first_cell;  // index in cell_widths_
     size_t cell_count;  // the last one is not tab-ended
     bool has_newline;
+  };
+  // The aligned text on its way out, written in blocks of kBlock bytes; the
+  // first failing write stops the rest.
+  struct Output {
+    OutStream& stream;
+    std::string block;
+    Status status;
+    void Send();
   };
 
   void TerminateCell();
   void EndLine(bool has_newline);
-  void Format(size_t line0, size_t line1, std::vector<size_t>& widths, std::string& out) const;
-  void WriteLines(size_t line0, size_t line1, const std::vector<size_t>& widths, std::string& out) const;
+  size_t LineEnd(size_t line) const;
+  void Format(size_t line0, size_t line1, std::vector<size_t>& widths, Output& out) const;
+  void WriteLines(size_t line0, size_t line1, const std::vector<size_t>& widths, Output& out) const;
 
   OutStream& out_;
   std::string text_;
-  std::vector<Cell> cells_;
+  std::vector<uint32_t> cell_widths_;  // in characters; wider cells count as 2^32-1
   std::vector<Line> lines_;
-  size_t cell_begin_ = 0;        // start of the cell under way in text_
-  size_t line_first_cell_ = 0;   // first cell of the line under way
+  size_t cell_begin_ = 0;       // start of the cell under way in text_
+  size_t line_begin_ = 0;       // start of the line under way in text_
+  size_t line_first_cell_ = 0;  // first cell of the line under way
 };
 
 }  // namespace korvane

@@ -13,7 +13,7 @@
 #include "backend/03-cli.h"
 #include "backend/04-write.h"
 #include "backend/05-sync.h"
-#include "backend/06-web.h"
+#include "backend/06-web-module.h"
 #include "embedded.h"
 #include "io.h"
 #include "version.h"
@@ -89,7 +89,7 @@ const Command kCommands[] = {
      [](CommandContext& c) {
        // The first word, even an empty one, overrides the configured address.
        std::string address = c.args.empty() ? config.WebAddr : c.args[0];
-       return Serve(c.db, address, c.out);
+       return ServeFromModule(c.db, address, c.out);
      }},
     {"export", [](CommandContext& c) { return Export(c.db, c.out); }},
     {"import",

@@ -19,21 +19,6 @@ std::string SqliteErrorText(int extended_code, std::string_view detail) {
 
 namespace {
 
-// Holds the connection's mutex so the error code and message belong to the
-// call that just failed on this thread.
-class DbLock {
- public:
-  explicit DbLock(sqlite3* db) : mutex_(db ? sqlite3_db_mutex(db) : nullptr) {
-    sqlite3_mutex_enter(mutex_);
-  }
-  ~DbLock() { sqlite3_mutex_leave(mutex_); }
-  DbLock(const DbLock&) = delete;
-  DbLock& operator=(const DbLock&) = delete;
-
- private:
-  sqlite3_mutex* mutex_;
-};
-
 Status ErrorOf(sqlite3* db, int code) {
   if (db == nullptr) return Status::Error(SqliteErrorText(code, sqlite3_errstr(code & 0xff)));
   return Status::Error(SqliteErrorText(sqlite3_extended_errcode(db), sqlite3_errmsg(db)));

@@ -19,6 +19,22 @@ std::string SqliteErrorText(int extended_code, std::string_view detail);
 
 class Stmt;
 
+// Holds a connection's mutex for a scope. SQLite's own calls take the same
+// (recursive) mutex, so work that runs many calls on a shared connection
+// takes it once instead of contending for it at every call.
+class DbLock {
+ public:
+  explicit DbLock(sqlite3* db) : mutex_(db ? sqlite3_db_mutex(db) : nullptr) {
+    sqlite3_mutex_enter(mutex_);
+  }
+  ~DbLock() { sqlite3_mutex_leave(mutex_); }
+  DbLock(const DbLock&) = delete;
+  DbLock& operator=(const DbLock&) = delete;
+
+ private:
+  sqlite3_mutex* mutex_;
+};
+
 class Db {
  public:
   Db() = default;

@@ -110,8 +110,13 @@ class VorgangHandler : public SaxRecordReader,
   // Where the reader stands; skipping an unknown key's value leaves it as is.
   enum State { kTop, kInVorgang, kVorgangValue, kInPositionen, kInPosition, kPositionValue, kDone };
 
+  // Built by appending: g++ 12 at -O3 misreads "\"" + std::string(...) as an
+  // overlapping copy (-Wrestrict), which breaks the Release build.
   std::string VorgangWhere() const {
-    return "\"" + std::string(kVorgangKeys[static_cast<size_t>(field_)]) + "\"";
+    std::string where = "\"";
+    where += kVorgangKeys[static_cast<size_t>(field_)];
+    where += '"';
+    return where;
   }
   std::string PositionWhere() const {
     return "position " + std::to_string(out_.Positionen.size() + (state_ == kInPositionen));

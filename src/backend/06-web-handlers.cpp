@@ -3,7 +3,9 @@
 #include "backend/06-web-handlers.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "backend/06-web-json.h"
 #include "backend/06-web-overview.h"
@@ -40,6 +42,13 @@ void AnswerError(httplib::Response& res, int status, std::string_view message) {
   res.set_content(std::string(message) + "\n", "text/plain; charset=utf-8");
 }
 
+// What set_content does, without copying a body that may be large.
+void SetBody(httplib::Response& res, std::string body, const char* content_type) {
+  res.body = std::move(body);
+  res.headers.erase("Content-Type");
+  res.set_header("Content-Type", content_type);
+}
+
 void AnswerRedirect(const httplib::Request& req, httplib::Response& res, const std::string& clean) {
   size_t mark = req.target.find('?');
   bool has_query = mark != std::string::npos;
@@ -49,13 +58,13 @@ void AnswerRedirect(const httplib::Request& req, httplib::Response& res, const s
 }
 
 void AnswerJson(Db& db, std::string_view query, httplib::Response& res) {
-  RowsResult result = queryRows(db, query);
-  if (!result.status.ok()) {
-    AnswerError(res, 500, result.status.message());
+  auto json = QueryJson(db, query);
+  if (!json) {
+    AnswerError(res, 500, json.error().message());
     return;
   }
   res.status = 200;
-  res.set_content(RowsJson(result.rows), "application/json; charset=utf-8");
+  SetBody(res, std::move(*json), "application/json; charset=utf-8");
 }
 
 }  // namespace
@@ -68,7 +77,7 @@ void AnswerRequest(Db& db, const httplib::Request& req, httplib::Response& res) 
     AnswerJson(db, *query, res);
   } else if (req.path == "/") {
     res.status = 200;
-    res.set_content(OverviewPage(db), "text/html; charset=utf-8");
+    SetBody(res, OverviewPage(db), "text/html; charset=utf-8");
   } else {
     AnswerError(res, 404, "404 page not found");
   }

@@ -9,22 +9,25 @@
 
 namespace korvane {
 
-std::string HtmlEscape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&#34;"; break;
-      case '\'': out += "&#39;"; break;
-      case '+': out += "&#43;"; break;
-      case '\0': out += "\uFFFD"; break;
-      default: out += c;
+void AppendHtmlEscaped(std::string& out, std::string_view text) {
+  size_t plain_from = 0;
+  for (size_t pos = 0; pos < text.size(); ++pos) {
+    std::string_view entity;
+    switch (text[pos]) {
+      case '&': entity = "&amp;"; break;
+      case '<': entity = "&lt;"; break;
+      case '>': entity = "&gt;"; break;
+      case '"': entity = "&#34;"; break;
+      case '\'': entity = "&#39;"; break;
+      case '+': entity = "&#43;"; break;
+      case '\0': entity = "\uFFFD"; break;
+      default: continue;
     }
+    out.append(text, plain_from, pos - plain_from);
+    out += entity;
+    plain_from = pos + 1;
   }
-  return out;
+  out.append(text, plain_from);
 }
 
 namespace {
@@ -104,8 +107,28 @@ Result<PageTemplate> PageTemplate::Prepare(std::string_view text,
 
 std::string PageTemplate::Execute(const PageData& data) const {
   std::string out;
+  out.reserve(EstimateSize(parts_, data));
   Render(parts_, nullptr, data, out);
   return out;
+}
+
+// The page's size before escaping, so that it is written into one buffer
+// rather than copied on every doubling.
+size_t PageTemplate::EstimateSize(const std::vector<Part>& parts, const PageData& data) {
+  size_t size = 0;
+  for (const Part& part : parts) {
+    if (part.kind == Part::Kind::kText) size += part.text.size();
+    if (part.kind != Part::Kind::kEachRow) continue;
+    auto list = data.find(part.text);
+    if (list == data.end() || list->second == nullptr) continue;
+    size_t literal = 0;
+    for (const Part& inner : part.body) literal += inner.kind == Part::Kind::kText ? inner.text.size() : 0;
+    for (const Row& row : *list->second) {
+      size += literal;
+      for (const auto& member : row) size += member.second.size();
+    }
+  }
+  return size + size / 16;
 }
 
 void PageTemplate::Render(const std::vector<Part>& parts, const Row* row, const PageData& data,
@@ -117,7 +140,7 @@ void PageTemplate::Render(const std::vector<Part>& parts, const Row* row, const 
         out += part.text;
         break;
       case Part::Kind::kValue:
-        if (auto value = row->find(part.text); value != row->end()) out += HtmlEscape(value->second);
+        if (auto value = row->find(part.text); value != row->end()) AppendHtmlEscaped(out, value->second);
         break;
       case Part::Kind::kEachRow:
       case Part::Kind::kIfEmpty: {

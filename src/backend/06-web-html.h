@@ -14,7 +14,7 @@ namespace korvane {
 
 // & < > " ' + as &amp; &lt; &gt; &#34; &#39; &#43;, NUL as U+FFFD; safe in
 // element text and in a quoted attribute alike.
-std::string HtmlEscape(std::string_view text);
+void AppendHtmlEscaped(std::string& out, std::string_view text);
 
 // The lists a page is filled from, by name.
 using PageData = std::map<std::string, const Rows*, std::less<>>;
@@ -23,7 +23,7 @@ using PageData = std::map<std::string, const Rows*, std::less<>>;
 // threads). Its tags:
 //   {{#List}}...{{/List}}  the enclosed text once per row of List
 //   {{^List}}...{{/List}}  the enclosed text when List has no rows
-//   {{column}}             the current row's value, escaped by HtmlEscape
+//   {{column}}             the current row's value, escaped by AppendHtmlEscaped
 //   {{! comment }}         dropped, with the line feed right after it
 // Sections do not nest; values stand only inside a row section. One line
 // feed at the very end of the text is dropped, so a page can end right
@@ -45,6 +45,7 @@ class PageTemplate {
   };
   static void Render(const std::vector<Part>& parts, const Row* row, const PageData& data,
                      std::string& out);
+  static size_t EstimateSize(const std::vector<Part>& parts, const PageData& data);
 
   std::vector<Part> parts_;
 };

@@ -39,12 +39,12 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ -n "$(field Description)" ] || fail "no Description"
 depends=$(field Depends)
-for lib in libsqlite3-0 libc6; do
+for lib in libsqlite3-0 libc6 libcpp-httplib0.11; do
   # A whole package name in the comma-separated list, with or without a version.
   grep -Eq "(^|, )$lib( |,|\$)" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 
-# Only the two files and their folders, all under /usr.
+# Only the program, the manual page and their folders, all under /usr.
 stray=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '^\./usr/' | grep -vx '\./' || true)
 [ -z "$stray" ] || fail "files outside /usr: $stray"
 
@@ -53,6 +53,15 @@ dpkg-deb -x "$deb" "$root"
 page="$root/usr/share/man/man1/korvane.1.gz"
 [ -f "$page" ] || fail "no usr/share/man/man1/korvane.1.gz in the package"
 gzip -dc "$page" | cmp -s - "$source/man/korvane.1" || fail "the packaged manual page differs from man/korvane.1"
+
+# The unpacked program loads the web module it carries: a malformed address
+# is refused by the module's code, after its start-up line, without listening.
+mkdir serve
+serve_out=$(cd serve && KORVANE_DB="$work/serve/s.db" "$root/usr/bin/korvane" serve "kein-port" 2>&1 || true)
+grep -q '^Korvane-Overview (read-only) auf http://kein-port' <<<"$serve_out" ||
+  fail "serve from the package did not start: $serve_out"
+grep -q '^fehler: listen tcp: Adresse "kein-port": Port fehlt' <<<"$serve_out" ||
+  fail "serve from the package: $serve_out"
 
 # The unpacked binary answers the version question without a store: run it in
 # an empty folder and make sure no store file appears there.

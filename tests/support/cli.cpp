@@ -66,7 +66,8 @@ CliResult RunKorvane(const std::vector<std::string>& args, const RunOptions& opt
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
   if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
 
-  std::vector<std::string> argv_text = {KORVANE_BIN};
+  const std::string program = options.program.empty() ? KORVANE_BIN : options.program;
+  std::vector<std::string> argv_text = {program};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argv_text) argv.push_back(a.data());
@@ -77,7 +78,7 @@ CliResult RunKorvane(const std::vector<std::string>& args, const RunOptions& opt
   envp.push_back(nullptr);
 
   pid_t pid;
-  int rc = posix_spawn(&pid, KORVANE_BIN, &actions, nullptr, argv.data(), envp.data());
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(in_pipe[0]);
   ::close(out_pipe[1]);

@@ -36,6 +36,7 @@ struct RunOptions {
   // Variables set for the run; a nullopt value removes the variable.
   // KORVANE_DB is always removed unless given here.
   std::vector<std::pair<std::string, std::optional<std::string>>> env;
+  std::string program{};  // the binary to run; empty: the one just built
 };
 
 // Runs `korvane args...` and waits for it.

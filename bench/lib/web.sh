@@ -1,0 +1,77 @@
+# The web figures: requests per second that wrk gets from `korvane serve` and
+# from the Node.js reference (bench/web/server.js, better-sqlite3) on the same
+# store, with the 99th percentile latency. Sourced by bench/run.
+
+web_paths=(/api/hosts /api/vorgaenge /)
+
+bench_web() {
+  if [ ! -d "$root/bench/web/node_modules/better-sqlite3" ]; then
+    note "web: bench/web/node_modules is missing (scripts/setup bench); skipped"
+    return
+  fi
+  note "web: store with 2,000 hosts and 5,000 operations ..."
+  "$root/bench/lib/make_store.sh" "$korvane" "$work/web.db" 2000 5000
+
+  local ours_port ref_port
+  ours_port=$(free_port 18400)
+  ref_port=$(free_port $((ours_port + 1)))
+  KORVANE_DB="$work/web.db" "$korvane" serve "127.0.0.1:$ours_port" >/dev/null &
+  servers+=($!)
+  node "$root/bench/web/server.js" "$work/web.db" "$ref_port" &
+  servers+=($!)
+  wait_listening "$ours_port" && wait_listening "$ref_port" || { note "web: a server did not start"; return; }
+  for path in /api/hosts /api/vorgaenge; do
+    cmp -s <(curl -s "http://127.0.0.1:$ours_port$path") <(curl -s "http://127.0.0.1:$ref_port$path") ||
+      note "warning: the two servers answer $path differently"
+  done
+
+  local path
+  for path in "${web_paths[@]}"; do
+    note "web: $path ..."
+    local ours ref
+    ours=$(wrk_median "http://127.0.0.1:$ours_port$path")
+    ref=$(wrk_median "http://127.0.0.1:$ref_port$path")
+    record "Web, wrk 16 connections, ${web_seconds}s (requests/s, p99)" "$path" \
+      "$(rps_cell "$ours")" "$(rps_cell "$ref")" "$(ratio "${ours%% *}" "${ref%% *}")" ">=2"
+  done
+  stop_servers
+}
+
+# wrk_median URL: "requests/s p99-ms", medians of $web_runs runs after a warm-up.
+wrk_median() {
+  wrk -t2 -c16 -d1s "$1" >/dev/null
+  local i out rps=() p99=()
+  for ((i = 0; i < web_runs; i++)); do
+    out=$(wrk -t2 -c16 -d"${web_seconds}s" --latency "$1")
+    rps+=("$(awk '/^Requests\/sec:/ {print $2}' <<<"$out")")
+    p99+=("$(awk '$1 == "99%" {print $2}' <<<"$out" | to_ms)")
+  done
+  echo "$(middle "${rps[@]}") $(middle "${p99[@]}")"
+}
+
+# wrk writes latencies as 850.00us, 12.34ms or 1.20s.
+to_ms() {
+  awk '{ v = $1 + 0; if ($1 ~ /us$/) v /= 1000; else if ($1 ~ /[0-9]s$/) v *= 1000; printf "%.1f", v }'
+}
+middle() { printf '%s\n' "$@" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+rps_cell() { awk -v r="${1%% *}" -v p="${1##* }" 'BEGIN { printf "%.0f/s p99 %sms", r, p }'; }
+
+free_port() {
+  local port=$1
+  while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((port + 1)); done
+  echo "$port"
+}
+wait_listening() {
+  local i
+  for ((i = 0; i < 100; i++)); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0
+    sleep 0.05
+  done
+  return 1
+}
+stop_servers() {
+  local pid
+  for pid in "${servers[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${servers[@]}"; do wait "$pid" 2>/dev/null || true; done
+  servers=()
+}
