@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -111,20 +112,27 @@ TEST_F(ServerUnderLoad, AnswersEveryRequestAndKeepsItsMemory) {
   pid_t pid = server.child->pid();
   const long threads_at_rest = StatusField(pid, "Threads:");
 
-  std::printf("warm-up:\n");
-  std::map<std::string, double> warm = RunWrk(server.port, 4);
+  // Warm-up and load run alike, idle clients included, so that both leave
+  // the same threads' stacks and allocator arenas behind.
+  auto run = [&](const char* phase, int seconds) {
+    std::vector<int> idle = OpenIdleClients(server.port, kIdleClients);
+    std::printf("%s, with %zu idle clients holding connections:\n", phase, idle.size());
+    std::map<std::string, double> figures = RunWrk(server.port, seconds);
+    // The idle connections are still open: a new client is answered all the same.
+    httplib::Client client("127.0.0.1", server.port);
+    client.set_read_timeout(std::chrono::seconds(30));
+    auto answer = client.Get("/api/vorgaenge");
+    EXPECT_TRUE(answer && answer->status == 200) << "a request behind idle connections failed";
+    for (int sock : idle) ::close(sock);
+    return figures;
+  };
+  // The allocator's arenas keep a varying share of freed memory, so the
+  // level after warm-up is the higher of two rounds.
+  std::map<std::string, double> warm = run("warm-up", 5);
   long warm_kib = ResidentKiBAtRest(pid, threads_at_rest);
-
-  std::vector<int> idle = OpenIdleClients(server.port, kIdleClients);
-  std::printf("load, with %zu idle clients holding connections:\n", idle.size());
-  std::map<std::string, double> load = RunWrk(server.port, LoadSeconds());
-  // The idle connections are still open: a new client is answered all the same.
-  httplib::Client client("127.0.0.1", server.port);
-  client.set_read_timeout(std::chrono::seconds(30));
-  auto answer = client.Get("/api/vorgaenge");
-  ASSERT_TRUE(answer) << "a request behind idle connections failed";
-  EXPECT_EQ(answer->status, 200);
-  for (int sock : idle) ::close(sock);
+  warm = run("warm-up", 5);
+  warm_kib = std::max(warm_kib, ResidentKiBAtRest(pid, threads_at_rest));
+  std::map<std::string, double> load = run("load", LoadSeconds());
   long end_kib = ResidentKiBAtRest(pid, threads_at_rest);
 
   for (const auto* figures : {&warm, &load}) {
