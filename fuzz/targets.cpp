@@ -18,6 +18,9 @@ std::span<const FuzzTarget> FuzzTargets() {
       {"quote", FuzzQuote},
       {"column_writer", FuzzColumnWriter},
       {"vorgang_input", FuzzVorgangInput},
+      {"web_path", FuzzWebPath},
+      {"dump_reader", FuzzDumpReader},
+      {"dump_merge", FuzzDumpMerge},
   };
   return kTargets;
 }

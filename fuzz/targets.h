@@ -23,5 +23,8 @@ int FuzzConfig(const uint8_t* data, size_t size);
 int FuzzQuote(const uint8_t* data, size_t size);
 int FuzzColumnWriter(const uint8_t* data, size_t size);
 int FuzzVorgangInput(const uint8_t* data, size_t size);
+int FuzzWebPath(const uint8_t* data, size_t size);
+int FuzzDumpReader(const uint8_t* data, size_t size);
+int FuzzDumpMerge(const uint8_t* data, size_t size);
 
 }  // namespace korvane::fuzz

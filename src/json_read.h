@@ -70,12 +70,15 @@ class SaxRecordReader {
   int skip_depth_ = 0;
 };
 
-// Parses a whole text: one value with only white space around it.
+// Parses a whole text: one value with only white space around it. Numbers
+// are converted without full precision: RapidJSON's full-precision path
+// reads past the digits of some long numbers and crashes, and the readers
+// that use this only look at a number's kind, never at its value.
 template <class Handler>
 rapidjson::ParseResult ParseWholeText(std::string_view text, Handler& handler) {
   rapidjson::MemoryStream stream(text.data(), text.size());
   rapidjson::Reader reader;
-  return reader.Parse<rapidjson::kParseFullPrecisionFlag>(stream, handler);
+  return reader.Parse(stream, handler);
 }
 
 // The JSON kind names used in type fault messages.

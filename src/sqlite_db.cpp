@@ -67,6 +67,12 @@ Result<Transaction> Transaction::Begin(Db& db) {
   return Transaction(&db);
 }
 
+Result<Transaction> Transaction::BeginImmediate(Db& db) {
+  Status st = db.Exec("BEGIN IMMEDIATE");
+  if (!st.ok()) return Fail(st);
+  return Transaction(&db);
+}
+
 Status Transaction::Commit() {
   if (db_ == nullptr) return Status::Error("keine offene Transaktion");
   Status st = db_->Exec("COMMIT");

@@ -64,6 +64,10 @@ class Db {
 class Transaction {
  public:
   static Result<Transaction> Begin(Db& db);
+  // Takes the write lock at once, waiting out the busy timeout. For writes
+  // that read first: a deferred transaction that reads and then writes fails
+  // at once (SQLITE_BUSY) when another connection wrote in between.
+  static Result<Transaction> BeginImmediate(Db& db);
   Transaction(Transaction&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
   Transaction& operator=(Transaction&&) = delete;
   ~Transaction() { Rollback(); }

@@ -14,10 +14,11 @@ Result<Db> Open(std::string_view path) {
   Db db(handle);
   if (rc != SQLITE_OK) return Fail(db.Error(rc));
   sqlite3_extended_result_codes(handle, 1);
-  // The journal mode comes before the busy timeout, so switching to the
-  // write-ahead log never waits for a lock.
+  // The busy timeout comes first: the switch to the write-ahead log reads
+  // the file's header, and while another process is creating or switching
+  // the same file that read would otherwise fail at once.
   for (const char* pragma :
-       {"PRAGMA foreign_keys = ON", "PRAGMA journal_mode = WAL", "PRAGMA busy_timeout = 5000"}) {
+       {"PRAGMA foreign_keys = ON", "PRAGMA busy_timeout = 5000", "PRAGMA journal_mode = WAL"}) {
     Status st = db.Exec(pragma);
     if (!st.ok()) return Fail(st);
   }

@@ -39,17 +39,23 @@ Result<bool> IsApplied(Db& db, std::string_view name) {
   return *row && stmt->ColumnInt64(0) > 0;
 }
 
-Status Apply(Db& db, const EmbeddedFile& script) {
-  auto tx = Transaction::Begin(db);
-  if (!tx) return tx.error();
+// Applies a script unless another process did so since the caller looked:
+// the check is repeated under the write lock. Returns whether it applied.
+Result<bool> Apply(Db& db, const EmbeddedFile& script) {
+  auto tx = Transaction::BeginImmediate(db);
+  if (!tx) return Fail(tx.error());
+  auto applied = IsApplied(db, script.name);
+  if (!applied) return Fail(applied.error());
+  if (*applied) return false;
   Status st = db.Exec(script.data);
-  if (!st.ok()) return st.Wrap("migration " + std::string(script.name));
+  if (!st.ok()) return Fail(st.Wrap("migration " + std::string(script.name)));
   auto insert = db.Prepare("INSERT INTO _migrations(name) VALUES(?)");
-  if (!insert) return insert.error();
+  if (!insert) return Fail(insert.error());
   st = insert->BindText(1, script.name);
   if (st.ok()) st = insert->Run();
-  if (!st.ok()) return st;
-  return tx->Commit();
+  if (st.ok()) st = tx->Commit();
+  if (!st.ok()) return Fail(st);
+  return true;
 }
 
 }  // namespace
@@ -65,9 +71,12 @@ MigrateResult Migrate(Db& db, std::span<const EmbeddedFile> files) {
       return result;
     }
     if (*applied) continue;
-    result.status = Apply(db, *script);
-    if (!result.status.ok()) return result;
-    ++result.applied;
+    auto applied_now = Apply(db, *script);
+    if (!applied_now) {
+      result.status = applied_now.error();
+      return result;
+    }
+    result.applied += *applied_now;
   }
   return result;
 }

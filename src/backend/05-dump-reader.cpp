@@ -6,13 +6,18 @@
 #include <rapidjson/reader.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 
 #include "json_read.h"
+#include "utf8.h"
 
 namespace korvane {
 
@@ -100,7 +105,7 @@ constexpr std::string_view kJsonInteger = "Ganzzahl";
 class DumpHandler : public SaxRecordReader,
                     public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, DumpHandler> {
  public:
-  explicit DumpHandler(syncDump& out) : out_(out) {}
+  DumpHandler(syncDump& out, const BufferedJsonStream& stream) : out_(out), stream_(stream) {}
 
   bool Null() { return Scalar(kJsonNull, Cell(DumpCell::kNull)); }
   bool Bool(bool b) { return Scalar(kJsonBool, Integer(b ? 1 : 0)); }
@@ -115,6 +120,10 @@ class DumpHandler : public SaxRecordReader,
     return Scalar(kJsonNumber, Integer(static_cast<int64_t>(u)));
   }
   bool Double(double d) { return Scalar(kJsonNumber, Real(d)); }
+  // Numbers arrive as their text and are converted here (see ReadDump).
+  bool RawNumber(const char* s, rapidjson::SizeType n, bool);
+  // Where a number too large for a double began, if one did.
+  const std::optional<size_t>& number_too_big() const { return number_too_big_; }
   bool String(const char* s, rapidjson::SizeType n, bool) {
     return Scalar(kJsonString, Cell(DumpCell::kText), std::string_view(s, n));
   }
@@ -167,11 +176,42 @@ class DumpHandler : public SaxRecordReader,
   std::string RowWhere() const { return TableWhere() + "[" + std::to_string(Rows().size()) + "]"; }
 
   syncDump& out_;
+  const BufferedJsonStream& stream_;
+  std::optional<size_t> number_too_big_;
   State state_ = kTop;
   size_t table_ = 0;
   size_t column_ = 0;
   size_t row_ = 0;  // the row being read
 };
+
+bool IsUtf8(std::string_view text) {
+  for (size_t pos = 0; pos < text.size();) {
+    DecodedRune r = DecodeRune(text, pos);
+    if (!r.valid) return false;
+    pos += r.size;
+  }
+  return true;
+}
+
+// The values RapidJSON's own conversion would give, computed exactly:
+// integers that fit stay integers, all others become the nearest double.
+bool DumpHandler::RawNumber(const char* s, rapidjson::SizeType n, bool) {
+  const char* end = s + n;
+  if (std::find_if(s, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end) {
+    int64_t i = 0;
+    if (auto [p, ec] = std::from_chars(s, end, i); ec == std::errc() && p == end) return Int64(i);
+    uint64_t u = 0;
+    if (auto [p, ec] = std::from_chars(s, end, u); ec == std::errc() && p == end) return Uint64(u);
+  }
+  // glibc's strtod rounds correctly; the text is a JSON number, so all of
+  // it is read.
+  double d = std::strtod(std::string(s, n).c_str(), nullptr);
+  if (std::isinf(d)) {
+    number_too_big_ = stream_.Tell() - n;
+    return false;
+  }
+  return Double(d);
+}
 
 bool DumpHandler::Scalar(std::string_view kind, DumpCell cell, std::string_view text) {
   if (Passed(0)) return true;
@@ -206,6 +246,14 @@ bool DumpHandler::Scalar(std::string_view kind, DumpCell cell, std::string_view 
       else TypeError(RowWhere(), kJsonObject, kind);
       break;
     case kExpectCell:
+      // The export writes each byte that is not UTF-8 as U+FFFD, so such a
+      // text (raw bytes, or a lone surrogate from a \u escape) would not come
+      // back as it went: an id would return as another row.
+      if (cell.kind == DumpCell::kText && !IsUtf8(text)) {
+        TypeError(TableWhere() + "[" + std::to_string(row_) + "].\"" +
+                      std::string(syncTables[table_].columns[column_]) + "\"",
+                  "Text in UTF-8", "ungueltige Kodierung");
+      }
       Rows().Set(row_, column_, cell, text);
       state_ = kInRow;
       break;
@@ -320,12 +368,18 @@ Result<syncDump> ReadDump(InStream& in) {
   }
 
   BufferedJsonStream stream(in);
-  DumpHandler handler(dump);
+  DumpHandler handler(dump, stream);
   rapidjson::Reader reader;
+  // Numbers are converted by the handler: RapidJSON's full-precision
+  // conversion reads past its digits on some long numbers and crashes.
   rapidjson::ParseResult result =
-      reader.Parse<rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseFullPrecisionFlag>(stream,
-                                                                                           handler);
+      reader.Parse<rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseNumbersAsStringsFlag>(stream,
+                                                                                              handler);
   if (!stream.error().ok()) return Fail(stream.error().Wrap("JSON ungueltig"));
+  if (handler.number_too_big()) {
+    return Fail("JSON ungueltig: " +
+                DescribeParseError(rapidjson::kParseErrorNumberTooBig, *handler.number_too_big()));
+  }
   if (result.IsError()) {
     return Fail("JSON ungueltig: " + DescribeParseError(result.Code(), result.Offset()));
   }

@@ -188,7 +188,11 @@ Result<ImportCounts> Import(Db& db, InStream& in) {
 
   ScopedPragma mapped(db, "mmap_size", kMappedBytes);
   ScopedPragma cache(db, "cache_size", kImportCacheKiB);
-  auto tx = Transaction::Begin(db);
+  // The merge reads each row before writing it. A deferred transaction
+  // would fail at once, without waiting, when another process wrote between
+  // its first read and its first write; taking the write lock at the start
+  // waits out the busy timeout instead.
+  auto tx = Transaction::BeginImmediate(db);
   if (!tx) return Fail(tx.error());
   ImportCounts counts;
   for (size_t t = 0; t < syncTables.size(); ++t) {

@@ -25,6 +25,9 @@ class MappedBuffer {
   }
   void Advance(char* to) { size_ = static_cast<size_t>(to - data_); }
   void Append(std::string_view text) {
+    // An empty text may come with a null pointer, and an empty buffer has
+    // none: memcpy must see neither.
+    if (text.empty()) return;
     std::memcpy(Room(text.size()), text.data(), text.size());
     size_ += text.size();
   }

@@ -1,0 +1,111 @@
+// Fuzzes the import into a store: any bytes either merge or fail, a failure
+// leaves the store exactly as it was, and a merge keeps the store sound,
+// counts what it added, and changes nothing when the same dump comes again.
+#include <string>
+#include <utility>
+
+#include "backend/01-db.h"
+#include "backend/02-migrate.h"
+#include "backend/05-sync.h"
+#include "targets.h"
+
+namespace korvane::fuzz {
+
+namespace {
+
+// Rows for the dump to meet: a manufacturer, a host, an operation on it
+// with a line item, and a secret reference, so updates and clashes happen.
+constexpr std::string_view kStoreRows = R"sql(
+INSERT INTO hersteller(id,name,erstellt_am,geaendert_am)
+  VALUES('11111111111111111111111111111111','Hersteller','2025-01-01 00:00:00','2025-01-01 00:00:00');
+INSERT INTO host(id,name,arch,os,erstellt_am,geaendert_am)
+  VALUES('22222222222222222222222222222222','web-01','amd64','debian12','2025-01-01 00:00:00','2025-01-01 00:00:00');
+INSERT INTO vorgang(id,typ,dienst,admin,host_id,erstellt_am,geaendert_am)
+  VALUES('33333333333333333333333333333333','update','nginx','jo','22222222222222222222222222222222',
+         '2025-01-01 00:00:00','2025-01-01 00:00:00');
+INSERT INTO vorgang_position(id,vorgang_id,reihenfolge,art,inhalt,geaendert_am)
+  VALUES('44444444444444444444444444444444','33333333333333333333333333333333',1,'material','x',
+         '2025-01-01 00:00:00');
+INSERT INTO secret_ref(id,host_id,dienst,name,speicher,erstellt_am,geaendert_am)
+  VALUES('55555555555555555555555555555555','22222222222222222222222222222222','pg','app','vault:x',
+         '2025-01-01 00:00:00','2025-01-01 00:00:00');
+)sql";
+
+std::string ExportText(Db& db) {
+  StringOutStream out;
+  Status st = Export(db, out);
+  Require(st.ok(), "export of an in-memory store failed");
+  return out.text();
+}
+
+int64_t RowCount(Db& db) {
+  int64_t rows = 0;
+  for (const SyncTable& table : syncTables) {
+    auto count = db.Prepare("SELECT count(*) FROM " + std::string(table.name));
+    Require(count && count->Step().value_or(false), "counting rows failed");
+    rows += count->ColumnInt64(0);
+  }
+  return rows;
+}
+
+std::string FirstValue(Db& db, std::string_view sql) {
+  auto stmt = db.Prepare(sql);
+  Require(stmt.has_value(), "a check query failed to prepare");
+  auto row = stmt->Step();
+  Require(row.has_value(), "a check query failed");
+  return *row ? std::string(stmt->ColumnText(0)) : std::string();
+}
+
+// A fresh in-memory store holding kStoreRows: a copy of one migrated and
+// filled once, as migrating for every input would take most of the time.
+Db FreshStore() {
+  static Db* filled = [] {
+    auto db = Open(":memory:");
+    Require(db.has_value(), "opening an in-memory store failed");
+    Require(Migrate(*db, schemaFiles()).status.ok(), "migrating an in-memory store failed");
+    Require(db->Exec(kStoreRows).ok(), "filling the store failed");
+    return new Db(std::move(*db));
+  }();
+  auto db = Open(":memory:");
+  Require(db.has_value(), "opening an in-memory store failed");
+  sqlite3_backup* copy = sqlite3_backup_init(db->get(), "main", filled->get(), "main");
+  Require(copy != nullptr && sqlite3_backup_step(copy, -1) == SQLITE_DONE, "copying the store failed");
+  Require(sqlite3_backup_finish(copy) == SQLITE_OK, "copying the store failed");
+  return std::move(*db);
+}
+
+Result<ImportCounts> ImportText(Db& db, std::string_view text) {
+  StringInStream in(text);
+  return Import(db, in);
+}
+
+}  // namespace
+
+int FuzzDumpMerge(const uint8_t* data, size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  Db store = FreshStore();
+  Db* db = &store;
+  const std::string before = ExportText(*db);
+  const int64_t rows_before = RowCount(*db);
+
+  auto merged = ImportText(*db, text);
+  if (!merged) {
+    Require(!merged.error().message().empty(), "an error without a message");
+    Require(ExportText(*db) == before, "a failed import changed the store");
+    return 0;
+  }
+  Require(FirstValue(*db, "PRAGMA integrity_check") == "ok", "the store is damaged after an import");
+  Require(FirstValue(*db, "PRAGMA foreign_key_check").empty(), "a row points to a missing parent");
+  Require(RowCount(*db) == rows_before + merged->inserted, "the inserted count is not the rows added");
+  const std::string after = ExportText(*db);
+  Require(merged->updated > 0 || merged->inserted > 0 || after == before, "the store changed uncounted");
+
+  auto again = ImportText(*db, text);
+  Require(again && again->inserted == 0 && again->updated == 0, "the same dump merged a second time");
+  Require(ExportText(*db) == after, "a repeated import changed the store");
+  auto own = ImportText(*db, after);
+  Require(own && own->inserted == 0 && own->updated == 0, "the store's own dump changed it");
+  return 0;
+}
+
+}  // namespace korvane::fuzz

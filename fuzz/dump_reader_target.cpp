@@ -1,0 +1,88 @@
+// Fuzzes the dump reader alone: any bytes give a dump or a "JSON ungueltig"
+// error, the same whether the stream hands them over whole or in small
+// pieces, and whatever follows the first value is never read.
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <string>
+
+#include "backend/05-dump-reader.h"
+#include "targets.h"
+
+namespace korvane::fuzz {
+
+namespace {
+
+// Hands out at most `piece` bytes per read, as a pipe may.
+class PiecewiseInStream : public InStream {
+ public:
+  PiecewiseInStream(std::string_view text, size_t piece) : text_(text), piece_(piece) {}
+  Result<size_t> Read(char* buffer, size_t capacity) override {
+    size_t n = std::min({capacity, piece_, text_.size() - pos_});
+    std::memcpy(buffer, text_.data() + pos_, n);
+    pos_ += n;
+    return n;
+  }
+
+ private:
+  std::string_view text_;
+  size_t piece_;
+  size_t pos_ = 0;
+};
+
+// The dump as text: each table's rows with every cell's kind and value, so
+// two reads can be compared whole.
+std::string Describe(const syncDump& dump) {
+  std::string text = dump.Version ? std::to_string(*dump.Version) : "-";
+  for (size_t t = 0; t < syncTables.size(); ++t) {
+    const DumpRows& rows = dump.Tables[t];
+    text += "\n" + std::string(syncTables[t].name) + ":";
+    const size_t width = syncTables[t].columns.size();
+    DumpCell cells[kMaxSyncColumns];
+    for (size_t r = 0; r < rows.size(); ++r) {
+      text += "\n";
+      rows.CopyRow(r, cells);
+      for (const DumpCell& cell : std::span(cells, width)) {
+        text += std::to_string(cell.kind) + "=";
+        if (cell.kind == DumpCell::kInteger) text += std::to_string(cell.integer);
+        if (cell.kind == DumpCell::kReal) text.append(reinterpret_cast<const char*>(&cell.real), sizeof cell.real);
+        if (cell.kind == DumpCell::kText) text += std::to_string(rows.Text(cell).size()) + ":" + std::string(rows.Text(cell));
+        text += ";";
+      }
+    }
+  }
+  return text;
+}
+
+// Whether two reads gave the same dump, or the same error.
+bool SameOutcome(const Result<syncDump>& a, const Result<syncDump>& b) {
+  if (!a || !b) return !a && !b && a.error().message() == b.error().message();
+  return Describe(*a) == Describe(*b);
+}
+
+}  // namespace
+
+// Input: one byte choosing the read size, then the stream's bytes.
+int FuzzDumpReader(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  size_t piece = 1 + data[0] % 64;
+  std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+  StringInStream whole(text);
+  Result<syncDump> read = ReadDump(whole);
+  if (!read) {
+    Require(read.error().message().starts_with("JSON ungueltig: "), "an error not marked as bad JSON");
+  }
+  PiecewiseInStream pieces(text, piece);
+  Require(SameOutcome(read, ReadDump(pieces)), "the outcome depends on how the bytes arrive");
+  if (read) {
+    // After a complete value, trailing bytes are never read.
+    std::string followed(text);
+    followed += " ] } \xff garbage";
+    StringInStream longer(followed);
+    Require(SameOutcome(read, ReadDump(longer)), "bytes after the first value changed the dump");
+  }
+  return 0;
+}
+
+}  // namespace korvane::fuzz
