@@ -67,8 +67,11 @@ TEST_F(StoreTest, TriggerRaisesChangeTimeUnlessTheUpdateWritesOne) {
                   .ok());
   EXPECT_EQ(Value("SELECT erstellt_am || '|' || geaendert_am FROM host"),
             "2020-01-01 00:00:00|2020-01-01 00:00:00");
+  const std::string before = Value("SELECT datetime('now')");
   ASSERT_TRUE(db_.Exec("UPDATE host SET kommentar='x' WHERE id='h1'").ok());
-  EXPECT_EQ(Value("SELECT geaendert_am = datetime('now') FROM host"), "1");
+  // The trigger's time lies between the moments before and after the update.
+  EXPECT_EQ(Value("SELECT geaendert_am >= '" + before + "' AND geaendert_am <= datetime('now') FROM host"),
+            "1");
   for (const char* time : {"2019-05-05 05:05:05", "2030-01-01 00:00:00"}) {
     ASSERT_TRUE(db_.Exec(std::string("UPDATE host SET geaendert_am='") + time + "'").ok());
     EXPECT_EQ(Value("SELECT geaendert_am FROM host"), time);
