@@ -1,6 +1,6 @@
 // Fuzzes the column writer: output does not depend on how the text is cut
 // into writes, keeps every line, and only ever adds blanks for tabs.
-#include "column_writer.h"
+#include "base/column_writer.h"
 #include "targets.h"
 
 namespace korvane::fuzz {

@@ -4,14 +4,25 @@
 #include <string>
 #include <utility>
 
-#include "backend/01-db.h"
-#include "backend/02-migrate.h"
-#include "backend/05-sync.h"
+#include "replication/catalogue.h"
+#include "replication/dump_writer.h"
+#include "replication/import.h"
+#include "store/migrate.h"
+#include "store/open.h"
 #include "targets.h"
 
 namespace korvane::fuzz {
 
 namespace {
+
+using replication::Export;
+using replication::Import;
+using replication::ImportCounts;
+using replication::kSyncTables;
+using replication::SyncTable;
+using store::Db;
+using store::Migrate;
+using store::Open;
 
 // Rows for the dump to meet: a manufacturer, a host, an operation on it
 // with a line item, and a secret reference, so updates and clashes happen.
@@ -40,7 +51,7 @@ std::string ExportText(Db& db) {
 
 int64_t RowCount(Db& db) {
   int64_t rows = 0;
-  for (const SyncTable& table : syncTables) {
+  for (const SyncTable& table : kSyncTables) {
     auto count = db.Prepare("SELECT count(*) FROM " + std::string(table.name));
     Require(count && count->Step().value_or(false), "counting rows failed");
     rows += count->ColumnInt64(0);
@@ -62,7 +73,7 @@ Db FreshStore() {
   static Db* filled = [] {
     auto db = Open(":memory:");
     Require(db.has_value(), "opening an in-memory store failed");
-    Require(Migrate(*db, schemaFiles()).status.ok(), "migrating an in-memory store failed");
+    Require(Migrate(*db, store::SchemaFiles()).status.ok(), "migrating an in-memory store failed");
     Require(db->Exec(kStoreRows).ok(), "filling the store failed");
     return new Db(std::move(*db));
   }();

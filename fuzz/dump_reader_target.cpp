@@ -6,12 +6,19 @@
 #include <span>
 #include <string>
 
-#include "backend/05-dump-reader.h"
+#include "replication/dump_reader.h"
 #include "targets.h"
 
 namespace korvane::fuzz {
 
 namespace {
+
+using replication::Dump;
+using replication::DumpCell;
+using replication::DumpRows;
+using replication::kMaxSyncColumns;
+using replication::kSyncTables;
+using replication::ReadDump;
 
 // Hands out at most `piece` bytes per read, as a pipe may.
 class PiecewiseInStream : public InStream {
@@ -32,12 +39,12 @@ class PiecewiseInStream : public InStream {
 
 // The dump as text: each table's rows with every cell's kind and value, so
 // two reads can be compared whole.
-std::string Describe(const syncDump& dump) {
-  std::string text = dump.Version ? std::to_string(*dump.Version) : "-";
-  for (size_t t = 0; t < syncTables.size(); ++t) {
-    const DumpRows& rows = dump.Tables[t];
-    text += "\n" + std::string(syncTables[t].name) + ":";
-    const size_t width = syncTables[t].columns.size();
+std::string Describe(const Dump& dump) {
+  std::string text = dump.version ? std::to_string(*dump.version) : "-";
+  for (size_t t = 0; t < kSyncTables.size(); ++t) {
+    const DumpRows& rows = dump.tables[t];
+    text += "\n" + std::string(kSyncTables[t].name) + ":";
+    const size_t width = kSyncTables[t].columns.size();
     DumpCell cells[kMaxSyncColumns];
     for (size_t r = 0; r < rows.size(); ++r) {
       text += "\n";
@@ -55,7 +62,7 @@ std::string Describe(const syncDump& dump) {
 }
 
 // Whether two reads gave the same dump, or the same error.
-bool SameOutcome(const Result<syncDump>& a, const Result<syncDump>& b) {
+bool SameOutcome(const Result<Dump>& a, const Result<Dump>& b) {
   if (!a || !b) return !a && !b && a.error().message() == b.error().message();
   return Describe(*a) == Describe(*b);
 }
@@ -69,7 +76,7 @@ int FuzzDumpReader(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
   StringInStream whole(text);
-  Result<syncDump> read = ReadDump(whole);
+  Result<Dump> read = ReadDump(whole);
   if (!read) {
     Require(read.error().message().starts_with("JSON ungueltig: "), "an error not marked as bad JSON");
   }

@@ -1,42 +1,46 @@
-// Fuzzes the operation input reader and validate: any bytes give a record or
-// an error, and a record that passes validate keeps every rule.
-#include "backend/04-vorgang-input.h"
+// Fuzzes the operation input reader and Validate: any bytes give a record or
+// an error, and a record that passes Validate keeps every rule.
+#include "base/utf8.h"
+#include "journal/vorgang_input.h"
+#include "journal/vorgang_reader.h"
 #include "targets.h"
-#include "utf8.h"
 
 namespace korvane::fuzz {
 
 namespace {
 
+using journal::PositionInput;
+using journal::VorgangInput;
+
 bool IsUtf8(std::string_view text) { return ReplaceInvalidUtf8(text) == text; }
 
-void CheckValidRecord(const VorgangEingabe& v) {
-  Require(!v.Typ.empty() && !v.Dienst.empty() && !v.Admin.empty(), "required field empty");
-  Require(v.Status == "laufend" || v.Status == "erfolg" || v.Status == "fehler", "bad status");
+void CheckValidRecord(const VorgangInput& v) {
+  Require(!v.typ.empty() && !v.dienst.empty() && !v.admin.empty(), "required field empty");
+  Require(v.status == "laufend" || v.status == "erfolg" || v.status == "fehler", "bad status");
   bool any_ok = false;
-  for (const PositionEingabe& p : v.Positionen) {
-    Require(p.Art == "material" || p.Art == "dienstleistung", "bad art");
-    Require(!p.Inhalt.empty(), "empty inhalt");
-    Require(p.Status == "offen" || p.Status == "ok", "bad line item status");
-    any_ok = any_ok || p.Status == "ok";
+  for (const PositionInput& p : v.positionen) {
+    Require(p.art == "material" || p.art == "dienstleistung", "bad art");
+    Require(!p.inhalt.empty(), "empty inhalt");
+    Require(p.status == "offen" || p.status == "ok", "bad line item status");
+    any_ok = any_ok || p.status == "ok";
   }
-  Require(v.Status != "erfolg" || any_ok, "success without a done line item");
+  Require(v.status != "erfolg" || any_ok, "success without a done line item");
 }
 
 }  // namespace
 
 int FuzzVorgangInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  auto parsed = ParseVorgangEingabe(text);
+  auto parsed = journal::ParseVorgangInput(text);
   if (!parsed) {
     Require(!parsed.error().message().empty(), "an error without a message");
     return 0;
   }
-  VorgangEingabe& v = *parsed;
-  for (const std::string* field : {&v.Typ, &v.Dienst, &v.Admin, &v.Host, &v.Verkaeufer, &v.Status}) {
+  VorgangInput& v = *parsed;
+  for (const std::string* field : {&v.typ, &v.dienst, &v.admin, &v.host, &v.verkaeufer, &v.status}) {
     Require(IsUtf8(*field), "a field holds invalid UTF-8");
   }
-  if (validate(v).ok()) CheckValidRecord(v);
+  if (journal::Validate(v).ok()) CheckValidRecord(v);
   return 0;
 }
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "backend/06-web-path.h"
+#include "web/path.h"
 #include "targets.h"
 
 namespace korvane::fuzz {
@@ -51,7 +51,7 @@ std::optional<std::string> PercentDecode(std::string_view text) {
 }
 
 void CheckLocation(const std::string& clean, bool has_query, std::string_view query) {
-  std::string location = RedirectLocation(clean, has_query, query);
+  std::string location = web::RedirectLocation(clean, has_query, query);
   for (unsigned char c : location) {
     Require(c > 0x20 && c < 0x7F, "Location holds a byte that may not stand in a header");
   }
@@ -82,9 +82,9 @@ int FuzzWebPath(const uint8_t* data, size_t size) {
   bool has_query = nul != std::string_view::npos;
   std::string_view query = has_query ? input.substr(nul + 1) : std::string_view();
 
-  std::string clean = CleanPath(path);
+  std::string clean = web::CleanPath(path);
   Require(IsClean(clean), "the clean form has an empty, \".\" or \"..\" segment or no root");
-  Require(CleanPath(clean) == clean, "cleaning is not idempotent");
+  Require(web::CleanPath(clean) == clean, "cleaning is not idempotent");
   if (IsClean(path)) Require(clean == path, "a clean path was changed, so it would be redirected");
   if (clean != "/") {
     Require(clean.ends_with('/') == path.ends_with('/'), "trailing slash lost or added");

@@ -77,9 +77,9 @@ TEST_F(WebRoutingTest, ConfiguredAddressAndStartLine) {
   int port = FreeLoopbackPort();
   std::string address = "127.0.0.1:" + std::to_string(port);
   WriteFile(dir_ / "config.json", R"({"webAddr": ")" + address + R"("})");
-  ServeProcess serve(dir_.path(), {"serve"});
-  ASSERT_TRUE(serve.WaitListening(port)) << serve.err();
-  EXPECT_EQ(serve.out(), StartLine(address));
+  auto serve = StartServeProcess(dir_.path(), {});
+  ASSERT_TRUE(WaitListening(*serve, port)) << serve->err();
+  EXPECT_EQ(serve->out(), StartLine(address));
   httplib::Client client("127.0.0.1", port);
   auto res = client.Get("/api/hosts");
   ASSERT_TRUE(res);
@@ -110,10 +110,10 @@ TEST_F(WebRoutingTest, ListenFailuresEndWithStatus1) {
       {"::1:8099", "fehler: listen tcp: Adresse \"::1:8099\": IPv6-Adressen stehen in eckigen Klammern, etwa [::1]:8099\n"},
   };
   for (const Case& c : cases) {
-    ServeProcess serve(dir_.path(), {"serve", c.address, "ignored"});
-    EXPECT_EQ(serve.WaitExit(seconds(30)), 1) << c.address;
-    EXPECT_EQ(serve.out(), StartLine(c.address)) << c.address;
-    EXPECT_EQ(serve.err(), c.message) << c.address;
+    auto serve = StartServeProcess(dir_.path(), {c.address, "ignored"});
+    EXPECT_EQ(serve->WaitExit(seconds(30)), 1) << c.address;
+    EXPECT_EQ(serve->out(), StartLine(c.address)) << c.address;
+    EXPECT_EQ(serve->err(), c.message) << c.address;
   }
   ::close(busy);
 }

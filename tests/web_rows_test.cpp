@@ -1,16 +1,17 @@
 // The rows behind the overview: a Row keeps its members in name order, and
 // the JSON endpoints' body written straight from a result equals the rows
-// that queryRows reads from it, also for odd results and failing queries.
+// that QueryRows reads from it, also for odd results and failing queries.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "backend/01-db.h"
-#include "backend/06-web-json.h"
-#include "backend/06-web.h"
-#include "json_write.h"
+#include "base/json_write.h"
+#include "store/open.h"
+#include "web/api_json.h"
+#include "web/queries.h"
+#include "web/rows.h"
 
-namespace korvane {
+namespace korvane::web {
 namespace {
 
 std::vector<std::string> Names(const Row& row) {
@@ -49,11 +50,11 @@ std::string JsonOfRows(const Rows& rows) {
 class WebQueryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto opened = Open(":memory:");
+    auto opened = store::Open(":memory:");
     ASSERT_TRUE(opened) << opened.error().message();
     db_ = std::move(*opened);
   }
-  Db db_;
+  store::Db db_;
 };
 
 TEST_F(WebQueryTest, JsonBodyIsTheRowsOfQueryRows) {
@@ -74,19 +75,19 @@ TEST_F(WebQueryTest, JsonBodyIsTheRowsOfQueryRows) {
     auto json = QueryJson(db_, c.sql);
     ASSERT_TRUE(json) << c.sql << ": " << json.error().message();
     EXPECT_EQ(*json, c.json) << c.sql;
-    RowsResult rows = queryRows(db_, c.sql);
+    RowsResult rows = QueryRows(db_, c.sql);
     ASSERT_TRUE(rows.status.ok()) << c.sql;
     EXPECT_EQ(JsonOfRows(rows.rows), c.json) << c.sql;
   }
 }
 
 TEST_F(WebQueryTest, FailureAfterSomeRowsIsAnError) {
-  // The third row overflows: queryRows keeps the two rows before it, the
+  // The third row overflows: QueryRows keeps the two rows before it, the
   // JSON body is not made at all.
   const char* sql =
       "WITH n(i) AS (VALUES (1), (2), (3)) "
       "SELECT i, CASE WHEN i < 3 THEN i ELSE abs(-9223372036854775807 - 1) END AS v FROM n";
-  RowsResult rows = queryRows(db_, sql);
+  RowsResult rows = QueryRows(db_, sql);
   EXPECT_FALSE(rows.status.ok());
   EXPECT_EQ(rows.rows.size(), 2u);
   auto json = QueryJson(db_, sql);
@@ -100,4 +101,4 @@ TEST_F(WebQueryTest, FailureAfterSomeRowsIsAnError) {
 }
 
 }  // namespace
-}  // namespace korvane
+}  // namespace korvane::web

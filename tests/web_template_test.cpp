@@ -4,9 +4,9 @@
 
 #include <array>
 
-#include "backend/06-web-html.h"
+#include "web/page_template.h"
 
-namespace korvane {
+namespace korvane::web {
 namespace {
 
 constexpr std::array<std::string_view, 1> kLists = {"Rows"};
@@ -48,4 +48,4 @@ TEST(WebTemplateTest, RejectsFaultyTemplates) {
 }
 
 }  // namespace
-}  // namespace korvane
+}  // namespace korvane::web

@@ -27,9 +27,9 @@ grep -qx "korvane vessa $version" "$page" ||
   fail "the version example does not show \"korvane vessa $version\""
 
 # The command words of the dispatch table, from its rows {"word", ...}.
-words=$(sed -n '/^const Command kCommands\[\] = {/,/^};/p' "$source/src/main.cpp" |
+words=$(sed -n '/^const Command kCommands\[\] = {/,/^};/p' "$source/src/app/main.cpp" |
   grep -oE '^ *\{"[a-z]+"' | tr -dc 'a-z\n')
-[ "$(wc -l <<<"$words")" -ge 2 ] || fail "no command words found in src/main.cpp"
+[ "$(wc -l <<<"$words")" -ge 2 ] || fail "no command words found in src/app/main.cpp"
 synopsis=$(sed -n '/^\.SH SYNOPSIS/,/^\.SH /p' "$page")
 for word in version $words; do
   grep -Eq "(^|[ .])$word( |\$)" <<<"$synopsis" || fail "the synopsis lacks \"$word\""

@@ -1,5 +1,6 @@
-// Test support: temporary folders, running the built korvane binary with
-// given words, input and environment, and reading or changing a store by SQL.
+// Test support: running the built korvane binary with given words, input
+// and environment and collecting its outputs, and reading or changing a
+// store by SQL.
 #pragma once
 #include <optional>
 #include <string>
@@ -8,21 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/child_process.h"
+#include "support/temp_dir.h"
+
 namespace korvane::test {
-
-// A fresh folder under the system's temporary folder, removed afterwards.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 struct CliResult {
   int status = -1;  // exit status, or 128 + signal number
@@ -33,9 +23,8 @@ struct CliResult {
 struct RunOptions {
   std::string cwd;    // working folder; empty: the current one
   std::string input;  // standard input
-  // Variables set for the run; a nullopt value removes the variable.
-  // KORVANE_DB is always removed unless given here.
-  std::vector<std::pair<std::string, std::optional<std::string>>> env;
+  // Variables set for the run; KORVANE_DB is always removed unless given here.
+  EnvChanges env;
   std::string program{};  // the binary to run; empty: the one just built
 };
 

@@ -1,50 +1,31 @@
 // Test support for the web overview: `korvane serve` as a child process on a
 // loopback port, killed when the test ends however it ends.
 #pragma once
-#include <sys/types.h>
-
-#include <chrono>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include <httplib.h>
 
-#include "support/cli.h"
+#include "support/child_process.h"
 
 namespace korvane::test {
 
-// `korvane args...` started in cwd, standard output and error going to files.
-// The destructor kills it; it also dies with the test process.
-class ServeProcess {
- public:
-  ServeProcess(const std::string& cwd, const std::vector<std::string>& args);
-  ~ServeProcess();
-  ServeProcess(const ServeProcess&) = delete;
-  ServeProcess& operator=(const ServeProcess&) = delete;
+// `korvane serve` started in cwd with the given words after "serve"; its
+// outputs go to files (ChildProcess::out/err).
+std::unique_ptr<ChildProcess> StartServeProcess(const std::string& cwd,
+                                                const std::vector<std::string>& words);
 
-  // The exit status once the process has ended within limit, else nullopt.
-  std::optional<int> WaitExit(std::chrono::milliseconds limit);
-  // Whether port on 127.0.0.1 takes connections before the process ends or
-  // a generous limit passes.
-  bool WaitListening(int port);
-
-  std::string out() const { return ReadFile(logs_ / "out"); }
-  std::string err() const { return ReadFile(logs_ / "err"); }
-
- private:
-  TempDir logs_;
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-};
+// Whether port on 127.0.0.1 takes connections before the process ends or a
+// generous limit passes.
+bool WaitListening(ChildProcess& process, int port);
 
 // A port on 127.0.0.1 that nothing listened on a moment ago.
 int FreeLoopbackPort();
 
 // `korvane serve 127.0.0.1:<port>` for the store in cwd, listening.
 struct RunningServer {
-  std::unique_ptr<ServeProcess> process;
+  std::unique_ptr<ChildProcess> process;
   int port = 0;
   // A client for it; keep-alive off unless asked for.
   std::unique_ptr<httplib::Client> Client() const;

@@ -1,0 +1,151 @@
+// The process entry: configuration, the version question, opening and
+// migrating the store, dispatch of the command word, and error reporting.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/config.h"
+#include "app/web_loader.h"
+#include "base/io.h"
+#include "base/words.h"
+#include "inventory/inventory.h"
+#include "journal/journal.h"
+#include "replication/replication.h"
+#include "store/migrate.h"
+#include "store/open.h"
+#include "app/version.h"
+
+namespace korvane::app {
+namespace {
+
+using inventory::StammdatenKind;
+
+FdOutStream standard_output(1);
+FdOutStream standard_error(2);
+FdInStream standard_input(0);
+
+constexpr std::string_view kUsage =
+    "korvane (vessa) \u2013 usage:\n"
+    "  korvane version\n"
+    "  korvane init | migrate\n"
+    "  korvane host list | add <name> <arch> <os> [rolle] [vpn_ip] [public_ip]\n"
+    "  korvane secret list | add <host> <dienst> <name> <speicher> [zweck]\n"
+    "  korvane vorgang list | show <id> | add   (add: JSON von stdin)\n"
+    "  korvane export | import                  (JSON-Sync via stdout/stdin)\n"
+    "  korvane sync <peer.db>                   (lokale Datei, beidseitig)\n"
+    "  korvane verkaeufer|hersteller|lieferant list | add <name> [kommentar]\n"
+    "  korvane serve [addr]                     (read-only Web-Overview, Default :8099)\n"
+    "  (DB-Pfad via config.json \"dbPfad\" bzw. $KORVANE_DB)\n";
+
+// Writes the usage text; every caller then ends the process with status 2.
+void Usage() { (void)standard_error.Write(kUsage); }
+
+// Returns at once on success; otherwise reports the error and ends with status 1.
+void Must(const Status& status) {
+  if (status.ok()) return;
+  (void)standard_error.Write("fehler: " + status.message() + "\n");
+  std::exit(1);
+}
+
+// What a command operation is handed by the entry.
+struct CommandContext {
+  const Config& config;
+  store::Db& db;
+  std::string_view word;  // the command word itself
+  Words args;             // the words after it
+  InStream& in;
+  OutStream& out;
+  int migrated;  // schema files applied by this run
+};
+
+using CommandFn = Status (*)(CommandContext&);
+
+struct Command {
+  std::string_view word;
+  CommandFn run;
+};
+
+Status ReportMigration(CommandContext& c) {
+  // A failure to write the report changes nothing in the store.
+  (void)c.out.Write(std::string(c.word) + ": " + std::to_string(c.migrated) +
+                    " Migration(en) angewandt -> " + c.config.db_pfad + "\n");
+  return Status();
+}
+
+Status Serve(CommandContext& c) {
+  // The first word, even an empty one, overrides the configured address.
+  std::string address = c.args.empty() ? c.config.web_addr : c.args[0];
+  return ServeFromModule(c.db, address, c.out);
+}
+
+const Command kCommands[] = {
+    {"init", ReportMigration},
+    {"migrate", ReportMigration},
+    {"host", [](CommandContext& c) { return inventory::CmdHost(c.db, c.args, c.out); }},
+    {"hosts", [](CommandContext& c) { return inventory::CmdHosts(c.db, c.out); }},
+    {"secret", [](CommandContext& c) { return inventory::CmdSecret(c.db, c.args, c.out); }},
+    {"hersteller",
+     [](CommandContext& c) {
+       return inventory::CmdStammdaten(c.db, StammdatenKind::kHersteller, c.args, c.out);
+     }},
+    {"lieferant",
+     [](CommandContext& c) {
+       return inventory::CmdStammdaten(c.db, StammdatenKind::kLieferant, c.args, c.out);
+     }},
+    {"verkaeufer",
+     [](CommandContext& c) {
+       return inventory::CmdStammdaten(c.db, StammdatenKind::kVerkaeufer, c.args, c.out);
+     }},
+    {"vorgang", [](CommandContext& c) { return journal::CmdVorgang(c.db, c.args, c.in, c.out); }},
+    {"serve", Serve},
+    {"export", [](CommandContext& c) { return replication::CmdExport(c.db, c.out); }},
+    {"import", [](CommandContext& c) { return replication::CmdImport(c.db, c.in, c.out); }},
+    {"sync", [](CommandContext& c) { return replication::CmdSync(c.db, c.args, c.out); }},
+};
+
+const Command* FindCommand(std::string_view word) {
+  for (const Command& command : kCommands) {
+    if (command.word == word) return &command;
+  }
+  return nullptr;
+}
+
+int Run(int argc, char** argv) {
+  if (argc < 2) {
+    Usage();
+    return 2;
+  }
+  auto config = LoadConfig("config.json", std::getenv("KORVANE_DB"));
+  if (!config) {
+    (void)standard_error.Write("config laden: " + config.error().message() + "\n");
+    return 1;
+  }
+  const std::string_view word = argv[1];
+  if (word == "version" || word == "-v" || word == "--version") {
+    (void)standard_output.Write("korvane vessa " KORVANE_VERSION "\n");
+    return 0;
+  }
+  auto db = store::Open(config->db_pfad);
+  Must(db ? Status() : db.error());
+  store::MigrateResult migrated = store::Migrate(*db, store::SchemaFiles());
+  Must(migrated.status);
+
+  const Command* command = FindCommand(word);
+  if (command == nullptr) {
+    Usage();
+    std::exit(2);
+  }
+  std::vector<std::string> args(argv + 2, argv + argc);
+  CommandContext context{*config, *db, word, args, standard_input, standard_output, migrated.applied};
+  Must(command->run(context));
+  db->Close();
+  return 0;
+}
+
+}  // namespace
+}  // namespace korvane::app
+
+int main(int argc, char** argv) { return korvane::app::Run(argc, argv); }

@@ -1,0 +1,70 @@
+// Byte streams the commands read from and write to: a file descriptor or memory.
+// A stream object is used by one thread at a time.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "base/status.h"
+
+namespace korvane {
+
+class OutStream {
+ public:
+  virtual ~OutStream() = default;
+  // Writes all of data, or returns the error that stopped it.
+  virtual Status Write(std::string_view data) = 0;
+};
+
+class InStream {
+ public:
+  virtual ~InStream() = default;
+  // Reads up to capacity bytes into buffer; 0 means the end of the stream.
+  virtual Result<size_t> Read(char* buffer, size_t capacity) = 0;
+};
+
+class FdOutStream : public OutStream {
+ public:
+  explicit FdOutStream(int fd) : fd_(fd) {}
+  Status Write(std::string_view data) override;
+
+ private:
+  int fd_;
+};
+
+class FdInStream : public InStream {
+ public:
+  explicit FdInStream(int fd) : fd_(fd) {}
+  Result<size_t> Read(char* buffer, size_t capacity) override;
+
+ private:
+  int fd_;
+};
+
+class StringOutStream : public OutStream {
+ public:
+  Status Write(std::string_view data) override {
+    text_.append(data);
+    return Status();
+  }
+  const std::string& text() const { return text_; }
+  void clear() { text_.clear(); }
+
+ private:
+  std::string text_;
+};
+
+class StringInStream : public InStream {
+ public:
+  explicit StringInStream(std::string_view text) : text_(text) {}
+  Result<size_t> Read(char* buffer, size_t capacity) override;
+
+ private:
+  std::string_view text_;
+  size_t pos_ = 0;
+};
+
+// Reads the stream to its end.
+Result<std::string> ReadAll(InStream& in);
+
+}  // namespace korvane

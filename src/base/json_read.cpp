@@ -1,0 +1,129 @@
+// Key matching, syntax fault texts and the type-fault/skip base of our readers.
+#include "base/json_read.h"
+
+#include <utf8proc.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "base/utf8.h"
+
+namespace korvane {
+
+namespace {
+
+bool EqualFoldRune(char32_t a, char32_t b) {
+  if (a == b) return true;
+  if (a < 0x80 && b < 0x80) {
+    const auto lower = [](char32_t c) { return (c >= U'A' && c <= U'Z') ? c + 32 : c; };
+    return lower(a) == lower(b);
+  }
+  auto ia = static_cast<utf8proc_int32_t>(a), ib = static_cast<utf8proc_int32_t>(b);
+  return utf8proc_tolower(ia) == utf8proc_tolower(ib) || utf8proc_toupper(ia) == utf8proc_toupper(ib);
+}
+
+}  // namespace
+
+bool EqualFoldKey(std::string_view a, std::string_view b) {
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    DecodedRune ra = DecodeRune(a, i), rb = DecodeRune(b, j);
+    if (!EqualFoldRune(ra.rune, rb.rune)) return false;
+    i += ra.size;
+    j += rb.size;
+  }
+  return i == a.size() && j == b.size();
+}
+
+int MatchKey(std::string_view key, std::span<const std::string_view> fields) {
+  int index = 0;
+  for (std::string_view field : fields) {
+    if (field == key) return index;
+    ++index;
+  }
+  index = 0;
+  for (std::string_view field : fields) {
+    if (EqualFoldKey(field, key)) return index;
+    ++index;
+  }
+  return -1;
+}
+
+std::string DescribeParseError(rapidjson::ParseErrorCode code, size_t offset) {
+  std::string what;
+  switch (code) {
+    case rapidjson::kParseErrorDocumentEmpty: what = "leere Eingabe"; break;
+    case rapidjson::kParseErrorDocumentRootNotSingular: what = "weiterer Text nach dem JSON-Wert"; break;
+    case rapidjson::kParseErrorValueInvalid: what = "ungueltiger Wert"; break;
+    case rapidjson::kParseErrorObjectMissName: what = "Objekt: Schluessel fehlt"; break;
+    case rapidjson::kParseErrorObjectMissColon: what = "Objekt: Doppelpunkt fehlt"; break;
+    case rapidjson::kParseErrorObjectMissCommaOrCurlyBracket: what = "Objekt: Komma oder } fehlt"; break;
+    case rapidjson::kParseErrorArrayMissCommaOrSquareBracket: what = "Liste: Komma oder ] fehlt"; break;
+    case rapidjson::kParseErrorStringUnicodeEscapeInvalidHex: what = "Text: ungueltige \\u-Folge"; break;
+    case rapidjson::kParseErrorStringUnicodeSurrogateInvalid: what = "Text: ungueltiges Surrogat"; break;
+    case rapidjson::kParseErrorStringEscapeInvalid: what = "Text: ungueltige Escape-Folge"; break;
+    case rapidjson::kParseErrorStringMissQuotationMark: what = "Text: schliessendes Anfuehrungszeichen fehlt"; break;
+    case rapidjson::kParseErrorStringInvalidEncoding: what = "Text: ungueltige Kodierung"; break;
+    case rapidjson::kParseErrorNumberTooBig: what = "Zahl zu gross"; break;
+    case rapidjson::kParseErrorNumberMissFraction: what = "Zahl: Nachkommastellen fehlen"; break;
+    case rapidjson::kParseErrorNumberMissExponent: what = "Zahl: Exponent fehlt"; break;
+    case rapidjson::kParseErrorTermination: what = "Lesen abgebrochen"; break;
+    default: what = "Syntaxfehler"; break;
+  }
+  return what + " (Byte " + std::to_string(offset) + ")";
+}
+
+void JsonEventState::TypeError(std::string_view where, std::string_view expected,
+                               std::string_view found) {
+  if (type_error_) return;
+  std::string text(where);
+  text += ": ";
+  text += expected;
+  text += " erwartet, ";
+  text += found;
+  text += " gefunden";
+  type_error_ = std::move(text);
+}
+
+std::optional<std::string> JsonEventState::Fault(const rapidjson::ParseResult& result) const {
+  if (too_deep_) return "zu tief verschachtelt (Byte " + std::to_string(result.Offset()) + ")";
+  // The reader stopped at the start of the number.
+  if (number_too_big_) return DescribeParseError(rapidjson::kParseErrorNumberTooBig, result.Offset());
+  if (result.IsError()) return DescribeParseError(result.Code(), result.Offset());
+  return type_error_;
+}
+
+bool JsonEventState::Swallowed(int depth_change) {
+  if (failed()) return true;
+  if (!skipping_) return false;
+  skip_depth_ += depth_change;
+  if (skip_depth_ <= 0) skipping_ = false;
+  return true;
+}
+
+// The values RapidJSON's own conversion would give, computed exactly:
+// integers that fit stay integers, all others become the nearest double.
+bool JsonEventState::ConvertNumber(std::string_view text, JsonScalar& out) {
+  out.kind = JsonKind::kNumber;
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  if (text.find_first_of(".eE") == std::string_view::npos) {
+    auto [p, ec] = std::from_chars(begin, end, out.integer);
+    if (ec == std::errc() && p == end) {
+      out.is_integer = true;
+      out.real = static_cast<double>(out.integer);
+      return true;
+    }
+  }
+  // glibc's strtod rounds correctly; the text is a JSON number, so all of
+  // it is read.
+  out.real = std::strtod(std::string(text).c_str(), nullptr);
+  if (std::isinf(out.real)) {
+    number_too_big_ = true;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace korvane

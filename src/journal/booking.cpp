@@ -1,0 +1,104 @@
+// Booking an operation: look-ups before, all rows inside one transaction.
+#include "journal/booking.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "journal/vorgang_input.h"
+#include "journal/vorgang_reader.h"
+#include "store/ids.h"
+
+namespace korvane::journal {
+
+namespace {
+
+constexpr std::string_view kInsertVorgang =
+    "INSERT INTO vorgang (id,typ,dienst,admin,status,host_id,verkaeufer_id)\n"
+    "\t\tVALUES (?,?,?,?,?,?,?)";
+constexpr std::string_view kInsertPosition =
+    "INSERT INTO vorgang_position (vorgang_id,reihenfolge,art,inhalt,status,hash)\n"
+    "\t\t\tVALUES (?,?,?,?,?,?)";
+
+using OptionalId = std::optional<std::string>;
+
+std::optional<std::string_view> AsBound(const OptionalId& id) {
+  if (!id) return std::nullopt;
+  return std::string_view(*id);
+}
+
+Status InsertVorgang(store::Db& db, const std::string& id, const VorgangInput& input,
+                     const OptionalId& host_id, const OptionalId& verkaeufer_id) {
+  auto stmt = db.Prepare(kInsertVorgang);
+  if (!stmt) return stmt.error();
+  Status st = stmt->BindText(1, id);
+  if (st.ok()) st = stmt->BindText(2, input.typ);
+  if (st.ok()) st = stmt->BindText(3, input.dienst);
+  if (st.ok()) st = stmt->BindText(4, input.admin);
+  if (st.ok()) st = stmt->BindText(5, input.status);
+  if (st.ok()) st = stmt->BindOptionalText(6, AsBound(host_id));
+  if (st.ok()) st = stmt->BindOptionalText(7, AsBound(verkaeufer_id));
+  if (!st.ok()) return st;
+  return stmt->Run();
+}
+
+Status InsertPositionen(store::Db& db, const std::string& vorgang_id,
+                        const std::vector<PositionInput>& positionen) {
+  if (positionen.empty()) return Status();
+  auto stmt = db.Prepare(kInsertPosition);
+  if (!stmt) return stmt.error();
+  for (size_t i = 0; i < positionen.size(); ++i) {
+    const PositionInput& position = positionen[i];
+    stmt->Reset();
+    Status st = stmt->BindText(1, vorgang_id);
+    if (st.ok()) st = stmt->BindInt64(2, static_cast<int64_t>(i + 1));
+    if (st.ok()) st = stmt->BindText(3, position.art);
+    if (st.ok()) st = stmt->BindText(4, position.inhalt);
+    if (st.ok()) st = stmt->BindText(5, position.status);
+    if (st.ok()) st = stmt->BindOptionalText(6, store::NullIf(position.hash));
+    if (st.ok()) st = stmt->Run();
+    if (!st.ok()) return st;
+  }
+  return Status();
+}
+
+// Writes the operation and its line items in one transaction: a failure at
+// any row leaves the store as it was. Returns the operation's new id.
+Result<std::string> Book(store::Db& db, const VorgangInput& input, const OptionalId& host_id,
+                         const OptionalId& verkaeufer_id) {
+  auto tx = store::Transaction::Begin(db);
+  if (!tx) return Fail(tx.error());
+  std::string id = store::NewId();
+  Status st = InsertVorgang(db, id, input, host_id, verkaeufer_id);
+  if (st.ok()) st = InsertPositionen(db, id, input.positionen);
+  if (st.ok()) st = tx->Commit();
+  if (!st.ok()) return Fail(st);  // the transaction rolls back as it goes
+  return id;
+}
+
+}  // namespace
+
+Status AddVorgang(store::Db& db, InStream& in, OutStream& out) {
+  auto text = ReadAll(in);
+  if (!text) return text.error();
+  auto input = ParseVorgangInput(*text);
+  if (!input) return input.error().Wrap("JSON ungueltig");
+  Status st = Validate(*input);
+  if (!st.ok()) return st;
+  // Both look-ups run before the transaction; the host is resolved first.
+  auto host_id = store::FindLiveId(db, store::LookupTable::kHost, input->host);
+  if (!host_id) return host_id.error();
+  auto verkaeufer_id = store::FindLiveId(db, store::LookupTable::kVerkaeufer, input->verkaeufer);
+  if (!verkaeufer_id) return verkaeufer_id.error();
+
+  auto id = Book(db, *input, *host_id, *verkaeufer_id);
+  if (!id) return id.error();
+  // The booking stands even when the confirmation cannot be written.
+  (void)out.Write("Vorgang gebucht: " + std::string(store::ShortId(*id)) + " (" +
+                  std::to_string(input->positionen.size()) + " Position(en), status=" +
+                  input->status + ")\n");
+  return Status();
+}
+
+}  // namespace korvane::journal

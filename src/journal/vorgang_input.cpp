@@ -1,0 +1,58 @@
+// Validate: defaults and rules in a fixed order, the success gate last.
+#include "journal/vorgang_input.h"
+
+#include <algorithm>
+#include <span>
+
+#include "base/quote.h"
+
+namespace korvane::journal {
+
+namespace {
+
+bool IsMember(std::span<const std::string_view> set, std::string_view value) {
+  return std::find(set.begin(), set.end(), value) != set.end();
+}
+
+std::string PositionError(size_t n, std::string_view rest) {
+  return "position " + std::to_string(n) + ": " + std::string(rest);
+}
+
+Status ValidatePosition(PositionInput& position, size_t n) {
+  if (!IsMember(kValidArt, position.art))
+    return Status::Error(PositionError(n, "art " + Quote(position.art) +
+                                              " ungueltig (material|dienstleistung)"));
+  if (position.inhalt.empty()) return Status::Error(PositionError(n, "inhalt fehlt"));
+  if (position.status.empty()) position.status = "offen";
+  if (!IsMember(kValidPosStatus, position.status))
+    return Status::Error(PositionError(n, "status " + Quote(position.status) +
+                                              " ungueltig (offen|ok)"));
+  return Status();
+}
+
+}  // namespace
+
+Status Validate(VorgangInput& input) {
+  if (input.typ.empty() || input.dienst.empty() || input.admin.empty())
+    return Status::Error("typ, dienst und admin sind Pflicht");
+  if (!IsMember(kValidTyp, input.typ))
+    return Status::Error("ungueltiger typ " + Quote(input.typ) +
+                         " (install|update|reconfig|rechnung)");
+  if (input.status.empty()) input.status = "laufend";
+  if (!IsMember(kValidStatus, input.status))
+    return Status::Error("ungueltiger status " + Quote(input.status) + " (laufend|erfolg|fehler)");
+  size_t done = 0;
+  for (size_t i = 0; i < input.positionen.size(); ++i) {
+    PositionInput& position = input.positionen[i];
+    Status st = ValidatePosition(position, i + 1);
+    if (!st.ok()) return st;
+    if (position.status == "ok") ++done;
+  }
+  // Checked only after every line item passed, so a faulty item wins.
+  if (input.status == "erfolg" && done == 0)
+    return Status::Error(
+        "Tor vor Erfolg: status 'erfolg' braucht mindestens eine Position mit status 'ok'");
+  return Status();
+}
+
+}  // namespace korvane::journal

@@ -1,0 +1,55 @@
+// The catalogue: each table's replicated columns, parents before children.
+#include "replication/catalogue.h"
+
+#include <iterator>
+
+namespace korvane::replication {
+
+namespace {
+
+constexpr std::string_view kStammdatenColumns[] = {"id",           "name",         "kommentar",
+                                                   "erstellt_am", "geaendert_am", "geloescht_am"};
+constexpr std::string_view kHostColumns[] = {
+    "id",        "name",        "arch",         "os",          "rolle",       "vpn_ip",
+    "public_ip", "kommentar",   "erstellt_am",  "geaendert_am", "geloescht_am"};
+constexpr std::string_view kDeployColumns[] = {"id",          "aktion",       "beschreibung",
+                                               "erstellt_am", "geaendert_am", "geloescht_am"};
+constexpr std::string_view kArtikelColumns[] = {
+    "id",          "dienst",      "version",   "art",         "hersteller_id", "lieferant_id",
+    "lizenz_typ",  "gueltig_bis", "kommentar", "erstellt_am", "geaendert_am",  "geloescht_am"};
+// daten, the stored contents, never leaves a store.
+constexpr std::string_view kLagerColumns[] = {"id",      "artikel_id", "speicher_art",
+                                              "verweis", "hash",       "groesse",
+                                              "erfasst_am", "geaendert_am", "geloescht_am"};
+constexpr std::string_view kVorgangColumns[] = {
+    "id",     "typ",           "dienst",  "admin",       "von_artikel_id", "nach_artikel_id",
+    "status", "verkaeufer_id", "host_id", "erstellt_am", "geaendert_am",   "geloescht_am"};
+constexpr std::string_view kPositionColumns[] = {
+    "id",     "vorgang_id", "reihenfolge", "art",       "artikel_id",   "inhalt",      "bedingung",
+    "status", "ergebnis",   "hash",        "aktion_id", "geaendert_am", "geloescht_am"};
+constexpr std::string_view kSecretColumns[] = {
+    "id",         "host_id",   "dienst",      "name",         "zweck",       "speicher",
+    "rotiert_am", "kommentar", "erstellt_am", "geaendert_am", "geloescht_am"};
+
+static_assert(std::size(kHostColumns) <= kMaxSyncColumns &&
+              std::size(kArtikelColumns) <= kMaxSyncColumns &&
+              std::size(kVorgangColumns) <= kMaxSyncColumns &&
+              std::size(kPositionColumns) <= kMaxSyncColumns &&
+              std::size(kSecretColumns) <= kMaxSyncColumns);
+
+}  // namespace
+
+const std::array<SyncTable, 10> kSyncTables = {{
+    {"hersteller", kStammdatenColumns},
+    {"lieferant", kStammdatenColumns},
+    {"verkaeufer", kStammdatenColumns},
+    {"host", kHostColumns},
+    {"deploy", kDeployColumns},
+    {"artikel", kArtikelColumns},
+    {"lager", kLagerColumns},
+    {"vorgang", kVorgangColumns},
+    {"vorgang_position", kPositionColumns},
+    {"secret_ref", kSecretColumns},
+}};
+
+}  // namespace korvane::replication

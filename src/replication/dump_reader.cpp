@@ -1,0 +1,324 @@
+// Reads a dump with RapidJSON's SAX reader straight into compact rows:
+// "version" and "tables" matched ignoring letter case, table and column
+// names exactly, unknown members skipped, wrong kinds reported.
+#include "replication/dump_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+#include "base/json_read.h"
+#include "base/utf8.h"
+
+namespace korvane::replication {
+
+static_assert(std::is_trivially_copyable_v<DumpCell>);
+
+size_t DumpRows::AddRow() {
+  static const DumpCell kAbsent;
+  char* at = cells_.Room(width_ * sizeof(DumpCell));
+  for (size_t c = 0; c < width_; ++c, at += sizeof(DumpCell)) {
+    std::memcpy(at, &kAbsent, sizeof(DumpCell));
+  }
+  cells_.Advance(at);
+  return rows_++;
+}
+
+void DumpRows::Set(size_t row, size_t column, DumpCell cell, std::string_view text) {
+  if (cell.kind == DumpCell::kText) {
+    cell.text_offset = texts_.size();
+    cell.text_size = static_cast<uint32_t>(text.size());
+    texts_.Append(text);
+  }
+  std::memcpy(cells_.data() + (row * width_ + column) * sizeof(DumpCell), &cell, sizeof(DumpCell));
+}
+
+void DumpRows::Clear() {
+  cells_.Release();
+  texts_.Release();
+  rows_ = 0;
+}
+
+namespace {
+
+// RapidJSON's input stream concept over one of our InStreams, through a
+// fixed buffer. A read fault ends the stream and is kept for the caller.
+class BufferedJsonStream {
+ public:
+  using Ch = char;
+
+  explicit BufferedJsonStream(InStream& in) : in_(in), buffer_(new char[kSize + 1]) { Refill(); }
+
+  Ch Peek() const { return buffer_[pos_]; }
+  Ch Take() {
+    Ch c = buffer_[pos_];
+    if (++pos_ >= chunk_) Refill();
+    return c;
+  }
+  size_t Tell() const { return consumed_ + pos_; }
+
+  // The write side of the concept, which the reader never uses.
+  Ch* PutBegin() { return nullptr; }
+  void Put(Ch) {}
+  void Flush() {}
+  size_t PutEnd(Ch*) { return 0; }
+
+  const Status& error() const { return error_; }
+
+ private:
+  static constexpr size_t kSize = 64 * 1024;
+
+  void Refill() {
+    consumed_ += chunk_;
+    chunk_ = 0;
+    pos_ = 0;
+    buffer_[0] = '\0';  // the reader's end mark
+    if (ended_) return;
+    auto n = in_.Read(buffer_.get(), kSize);
+    if (!n) error_ = n.error();
+    if (!n || *n == 0) {
+      ended_ = true;
+      return;
+    }
+    chunk_ = *n;
+  }
+
+  InStream& in_;
+  std::unique_ptr<char[]> buffer_;
+  size_t chunk_ = 0, pos_ = 0, consumed_ = 0;
+  bool ended_ = false;
+  Status error_;
+};
+
+constexpr std::string_view kTopKeys[] = {"version", "tables"};
+constexpr std::string_view kJsonInteger = "Ganzzahl";
+constexpr std::string_view kObject = JsonKindName(JsonKind::kObject);
+constexpr std::string_view kArray = JsonKindName(JsonKind::kArray);
+
+bool IsUtf8(std::string_view text) {
+  for (size_t pos = 0; pos < text.size();) {
+    DecodedRune r = DecodeRune(text, pos);
+    if (!r.valid) return false;
+    pos += r.size;
+  }
+  return true;
+}
+
+// The dump's state table: where in the document the reader stands, which
+// table, row and column a value belongs to.
+class DumpReader : public JsonEventReader<DumpReader> {
+ public:
+  explicit DumpReader(Dump& out) : out_(out) {}
+
+  void OnScalar(const JsonScalar& value);
+  void OnStart(JsonKind kind);
+  void OnKey(std::string_view key);
+  void OnEnd(JsonKind kind);
+
+ private:
+  enum State { kTop, kInDoc, kExpectVersion, kExpectTables, kInTables, kExpectTable, kInTable,
+               kInRow, kExpectCell, kDone };
+
+  static DumpCell Cell(DumpCell::Kind kind) {
+    DumpCell cell;
+    cell.kind = kind;
+    return cell;
+  }
+  static DumpCell CellOf(const JsonScalar& value);
+
+  DumpRows& Rows() { return out_.tables[table_]; }
+  const DumpRows& Rows() const { return out_.tables[table_]; }
+  // Where a type fault lies, for its message: "tables"."host"[3].
+  std::string TableWhere() const {
+    return "\"tables\".\"" + std::string(kSyncTables[table_].name) + "\"";
+  }
+  std::string RowWhere() const { return TableWhere() + "[" + std::to_string(Rows().size()) + "]"; }
+  std::string CellWhere() const {
+    return TableWhere() + "[" + std::to_string(row_) + "].\"" +
+           std::string(kSyncTables[table_].columns[column_]) + "\"";
+  }
+  // Stores a container value of a row, which is kept only as its kind, and
+  // skips its contents.
+  void ContainerCell(DumpCell::Kind kind) {
+    Rows().Set(row_, column_, Cell(kind));
+    state_ = kInRow;
+    SkipContainer();
+  }
+
+  Dump& out_;
+  State state_ = kTop;
+  size_t table_ = 0;
+  size_t column_ = 0;
+  size_t row_ = 0;  // the row being read
+};
+
+// Booleans are stored as 1 and 0, as SQLite has them.
+DumpCell DumpReader::CellOf(const JsonScalar& value) {
+  DumpCell cell;
+  switch (value.kind) {
+    case JsonKind::kNull: cell.kind = DumpCell::kNull; break;
+    case JsonKind::kBool:
+      cell.kind = DumpCell::kInteger;
+      cell.integer = value.boolean ? 1 : 0;
+      break;
+    case JsonKind::kNumber:
+      if (value.is_integer) {
+        cell.kind = DumpCell::kInteger;
+        cell.integer = value.integer;
+      } else {
+        cell.kind = DumpCell::kReal;
+        cell.real = value.real;
+      }
+      break;
+    default: cell.kind = DumpCell::kText; break;
+  }
+  return cell;
+}
+
+void DumpReader::OnScalar(const JsonScalar& value) {
+  switch (state_) {
+    case kTop:
+      if (value.kind != JsonKind::kNull) TypeError("Dump", kObject, value.kind);
+      state_ = kDone;
+      break;
+    case kExpectVersion:
+      if (value.kind == JsonKind::kNumber && value.is_integer) {
+        out_.version = value.integer;
+      } else if (value.kind == JsonKind::kNull) {
+        out_.version.reset();
+      } else {
+        TypeError("\"version\"", kJsonInteger, value.kind);
+      }
+      state_ = kInDoc;
+      break;
+    case kExpectTables:
+      if (value.kind != JsonKind::kNull) TypeError("\"tables\"", kObject, value.kind);
+      for (DumpRows& rows : out_.tables) rows.Clear();
+      state_ = kInDoc;
+      break;
+    case kExpectTable:
+      if (value.kind != JsonKind::kNull) TypeError(TableWhere(), kArray, value.kind);
+      Rows().Clear();
+      state_ = kInTables;
+      break;
+    case kInTable:
+      // A null row is a row without any member, and so without an id.
+      if (value.kind == JsonKind::kNull) Rows().AddRow();
+      else TypeError(RowWhere(), kObject, value.kind);
+      break;
+    case kExpectCell:
+      // The export writes each byte that is not UTF-8 as U+FFFD, so such a
+      // text (raw bytes, or a lone surrogate from a \u escape) would not come
+      // back as it went: an id would return as another row.
+      if (value.kind == JsonKind::kString && !IsUtf8(value.text)) {
+        TypeError(CellWhere(), "Text in UTF-8", "ungueltige Kodierung");
+      }
+      Rows().Set(row_, column_, CellOf(value), value.text);
+      state_ = kInRow;
+      break;
+    default:
+      break;  // the reader allows no other place for a value
+  }
+}
+
+void DumpReader::OnKey(std::string_view key) {
+  switch (state_) {
+    case kInDoc: {
+      int field = MatchKey(key, kTopKeys);
+      if (field < 0) SkipValue();
+      else state_ = field == 0 ? kExpectVersion : kExpectTables;
+      break;
+    }
+    case kInTables: {
+      auto found = std::ranges::find(kSyncTables, key, &SyncTable::name);
+      if (found == kSyncTables.end()) {
+        SkipValue();
+      } else {
+        table_ = static_cast<size_t>(found - kSyncTables.begin());
+        state_ = kExpectTable;
+      }
+      break;
+    }
+    case kInRow: {
+      auto columns = kSyncTables[table_].columns;
+      auto found = std::ranges::find(columns, key);
+      if (found == columns.end()) {
+        SkipValue();
+      } else {
+        column_ = static_cast<size_t>(found - columns.begin());
+        state_ = kExpectCell;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void DumpReader::OnStart(JsonKind kind) {
+  const bool object = kind == JsonKind::kObject;
+  switch (state_) {
+    case kTop:
+      if (object) state_ = kInDoc;
+      else TypeError("Dump", kObject, kind);
+      break;
+    case kExpectVersion: TypeError("\"version\"", kJsonInteger, kind); break;
+    case kExpectTables:
+      if (object) state_ = kInTables;
+      else TypeError("\"tables\"", kObject, kind);
+      break;
+    case kExpectTable:
+      if (object) {
+        TypeError(TableWhere(), kArray, kind);
+      } else {
+        // A table named twice keeps the rows of its last list.
+        Rows().Clear();
+        state_ = kInTable;
+      }
+      break;
+    case kInTable:
+      if (object) {
+        row_ = Rows().AddRow();
+        state_ = kInRow;
+      } else {
+        TypeError(RowWhere(), kObject, kind);
+      }
+      break;
+    case kExpectCell: ContainerCell(object ? DumpCell::kObject : DumpCell::kArray); break;
+    default: break;
+  }
+}
+
+void DumpReader::OnEnd(JsonKind kind) {
+  if (kind == JsonKind::kArray) {
+    if (state_ == kInTable) state_ = kInTables;
+    return;
+  }
+  switch (state_) {
+    case kInDoc: state_ = kDone; break;
+    case kInTables: state_ = kInDoc; break;
+    case kInRow: state_ = kInTable; break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+Result<Dump> ReadDump(InStream& in) {
+  Dump dump;
+  for (size_t t = 0; t < kSyncTables.size(); ++t) {
+    dump.tables[t] = DumpRows(kSyncTables[t].columns.size());
+  }
+
+  BufferedJsonStream stream(in);
+  DumpReader reader(dump);
+  rapidjson::ParseResult result = ParseJson<rapidjson::kParseStopWhenDoneFlag>(stream, reader);
+  if (!stream.error().ok()) return Fail(stream.error().Wrap("JSON ungueltig"));
+  if (auto fault = reader.Fault(result)) return Fail("JSON ungueltig: " + *fault);
+  return dump;
+}
+
+}  // namespace korvane::replication

@@ -1,0 +1,266 @@
+// Export: formats each table's rows as they are stored, puts them in id
+// order, tables and row members in name order, and writes the text at once.
+#include "replication/dump_writer.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/json_write.h"
+#include "base/mapped_buffer.h"
+#include "replication/catalogue.h"
+#include "replication/tuning.h"
+#include "store/scoped_pragma.h"
+
+namespace korvane::replication {
+
+namespace {
+
+// The text before a member's value: the comma that ends the previous
+// member, the line break, the indent and the quoted name. Kept in a fixed
+// array so that it is copied as one block of kLeadRoom bytes, of which
+// `size` count: room for names of up to 38 bytes (the longest has 15).
+constexpr size_t kLeadRoom = 48;
+struct Lead {
+  char bytes[kLeadRoom] = {};
+  size_t size = 0;
+};
+
+// The members of a table's row objects: catalogue positions in name order.
+struct RowLayout {
+  std::vector<int> order;
+  std::vector<Lead> leads;
+};
+
+RowLayout LayoutOf(const SyncTable& table) {
+  RowLayout layout;
+  for (size_t i = 0; i < table.columns.size(); ++i) layout.order.push_back(static_cast<int>(i));
+  std::ranges::sort(layout.order, {}, [&](int i) { return table.columns[static_cast<size_t>(i)]; });
+  for (int i : layout.order) {
+    std::string text = std::string(layout.leads.empty() ? "" : ",\n") + "    \"" +
+                       std::string(table.columns[static_cast<size_t>(i)]) + "\": ";
+    Lead& lead = layout.leads.emplace_back();
+    text.copy(lead.bytes, sizeof lead.bytes);
+    lead.size = text.size();
+  }
+  return layout;
+}
+
+// A table's rows in the order they are stored (rowid order), which reads
+// the file front to back.
+std::string ScanText(const SyncTable& table) {
+  std::string sql = "SELECT rowid";
+  for (std::string_view column : table.columns) {
+    sql += ',';
+    sql += column;
+  }
+  sql += " FROM ";
+  sql += table.name;
+  sql += " ORDER BY rowid";
+  return sql;
+}
+
+// The table's rowids in id order, read from the id index alone.
+std::string IdOrderText(const SyncTable& table) {
+  return "SELECT rowid FROM " + std::string(table.name) + " ORDER BY id";
+}
+
+// Bytes that JSON carries as they are when the whole text is printable
+// ASCII; any other text goes through AppendJsonString, the one place that
+// knows the escapes.
+constexpr std::array<bool, 256> kPlainAscii = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x7f; ++c) plain[static_cast<size_t>(c)] = true;
+  for (char c : {'"', '\\', '<', '>', '&'}) plain[static_cast<unsigned char>(c)] = false;
+  return plain;
+}();
+
+bool PlainAscii(std::string_view text) {
+  for (char c : text) {
+    if (!kPlainAscii[static_cast<unsigned char>(c)]) return false;
+  }
+  return true;
+}
+
+// Writes one row member: its lead and its value, read as an SQLite value
+// object (one call per column rather than one per property, each of which
+// takes the connection's lock). `escaped` is scratch space for texts.
+Status PutMember(MappedBuffer& text, const Lead& lead, sqlite3_value* value, std::string& escaped) {
+  std::string_view literal;
+  std::string real;
+  char digits[24];
+  switch (sqlite3_value_type(value)) {
+    case SQLITE_NULL:
+      literal = "null";
+      break;
+    case SQLITE_INTEGER: {
+      int64_t integer = sqlite3_value_int64(value);
+      literal = {digits, std::to_chars(digits, digits + sizeof digits, integer).ptr};
+      break;
+    }
+    case SQLITE_FLOAT: {
+      auto json = JsonReal(sqlite3_value_double(value));
+      if (!json) return Status::Error("unendliche Zahl hat keine JSON-Form");
+      real = std::move(*json);
+      literal = real;
+      break;
+    }
+    default: {  // text, and a BLOB as a text of the same bytes
+      const void* bytes = sqlite3_value_blob(value);
+      std::string_view raw(static_cast<const char*>(bytes),
+                           bytes ? static_cast<size_t>(sqlite3_value_bytes(value)) : 0);
+      if (PlainAscii(raw)) {
+        char* at = text.Room(kLeadRoom + raw.size() + 2);
+        std::memcpy(at, lead.bytes, kLeadRoom);
+        at += lead.size;
+        *at++ = '"';
+        std::memcpy(at, raw.data(), raw.size());
+        at += raw.size();
+        *at++ = '"';
+        text.Advance(at);
+        return Status();
+      }
+      escaped.clear();
+      AppendJsonString(escaped, raw);
+      literal = escaped;
+    }
+  }
+  char* at = text.Room(kLeadRoom + literal.size());
+  std::memcpy(at, lead.bytes, kLeadRoom);
+  at += lead.size;
+  std::memcpy(at, literal.data(), literal.size());
+  text.Advance(at + literal.size());
+  return Status();
+}
+
+// The two queries of one table.
+struct TableQueries {
+  store::Stmt id_order;
+  store::Stmt scan;
+};
+
+// Where each row's text lies in the scratch buffer, by the row's place in
+// id order.
+struct RowText {
+  size_t offset = 0;
+  size_t size = 0;
+};
+
+// Each rowid with its place in id order, sorted by rowid.
+Result<std::vector<std::pair<int64_t, size_t>>> PlacesByRowid(store::Stmt& id_order) {
+  std::vector<std::pair<int64_t, size_t>> places;
+  for (;;) {
+    auto row = id_order.Step();
+    if (!row) return Fail(row.error());
+    if (!*row) break;
+    places.emplace_back(id_order.ColumnInt64(0), places.size());
+  }
+  std::ranges::sort(places);
+  return places;
+}
+
+// Writes one row object into scratch.
+Status PutRow(store::Stmt& scan, const SyncTable& table, const RowLayout& layout, MappedBuffer& scratch,
+              std::string& escaped) {
+  scratch.Append("   {\n");
+  for (size_t m = 0; m < layout.order.size(); ++m) {
+    // Column 0 of the scan is the rowid.
+    Status st = PutMember(scratch, layout.leads[m],
+                          sqlite3_column_value(scan.get(), layout.order[m] + 1), escaped);
+    if (!st.ok()) {
+      return st.Wrap(std::string(table.name) + "." +
+                     std::string(table.columns[static_cast<size_t>(layout.order[m])]));
+    }
+  }
+  scratch.Append("\n   }");
+  return Status();
+}
+
+// Appends the row objects of one table, in id order and joined by commas,
+// to text: the inside of the table's array. Seeking every row in id order
+// would jump about the file for each row; instead the rows are read in
+// stored order into scratch and then copied out in the id index's order,
+// which is exactly the order of "ORDER BY id".
+Status DumpTable(TableQueries& queries, const SyncTable& table, MappedBuffer& scratch,
+                 MappedBuffer& text) {
+  auto places = PlacesByRowid(queries.id_order);
+  if (!places) return places.error();
+  std::vector<RowText> rows(places->size());
+  const RowLayout layout = LayoutOf(table);
+  std::string escaped;
+  scratch.Truncate(0);
+  auto place = places->begin();
+  for (;;) {
+    auto row = queries.scan.Step();
+    if (!row) return row.error();
+    if (!*row) break;
+    const int64_t rowid = queries.scan.ColumnInt64(0);
+    while (place != places->end() && place->first < rowid) ++place;
+    // Both queries read one snapshot, so every row has its place.
+    if (place == places->end() || place->first != rowid) {
+      return Status::Error(std::string(table.name) + ": Zeile ohne Platz in der id-Reihenfolge");
+    }
+    const size_t offset = scratch.size();
+    Status st = PutRow(queries.scan, table, layout, scratch, escaped);
+    if (!st.ok()) return st;
+    rows[place->second] = {offset, scratch.size() - offset};
+  }
+  for (size_t r = 0; r < rows.size(); ++r) {
+    if (r > 0) text.Append(",\n");
+    text.Append(scratch.view().substr(rows[r].offset, rows[r].size));
+  }
+  return Status();
+}
+
+}  // namespace
+
+Status Export(store::Db& db, OutStream& out) {
+  store::ScopedPragma mapped(db, "mmap_size", kMappedBytes);
+  // All queries read one snapshot; nothing is written, so the transaction
+  // is simply ended when it goes out of scope.
+  auto snapshot = store::Transaction::Begin(db);
+  if (!snapshot) return snapshot.error();
+  // Every query is prepared in catalogue order before any is read, so that
+  // a store without the schema reports the first catalogue table. The rows
+  // are then written into the text in the order of table names.
+  std::array<TableQueries, kSyncTables.size()> queries;
+  for (size_t t = 0; t < kSyncTables.size(); ++t) {
+    auto id_order = db.Prepare(IdOrderText(kSyncTables[t]));
+    if (!id_order) return id_order.error();
+    auto scan = db.Prepare(ScanText(kSyncTables[t]));
+    if (!scan) return scan.error();
+    queries[t] = {std::move(*id_order), std::move(*scan)};
+  }
+  std::array<size_t, kSyncTables.size()> by_name;
+  for (size_t t = 0; t < by_name.size(); ++t) by_name[t] = t;
+  std::ranges::sort(by_name, {}, [](size_t t) { return kSyncTables[t].name; });
+
+  MappedBuffer text, scratch;
+  text.Append("{\n \"version\": 1,\n \"tables\": {\n");
+  for (size_t k = 0; k < by_name.size(); ++k) {
+    const size_t t = by_name[k];
+    text.Append("  \"");
+    text.Append(kSyncTables[t].name);
+    text.Append("\": [");
+    const size_t opened = text.size();
+    text.Append("\n");
+    Status st = DumpTable(queries[t], kSyncTables[t], scratch, text);
+    if (!st.ok()) return st;
+    if (text.size() == opened + 1) {
+      text.Truncate(opened);  // no rows: []
+      text.Append("]");
+    } else {
+      text.Append("\n  ]");
+    }
+    text.Append(k + 1 < by_name.size() ? ",\n" : "\n");
+  }
+  text.Append(" }\n}\n");
+  scratch.Release();
+  return out.Write(text.view());
+}
+
+}  // namespace korvane::replication

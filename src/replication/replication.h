@@ -1,0 +1,19 @@
+// Replication as command words: "export" writes the store as one JSON dump,
+// "import" merges a dump read from standard input, "sync <peer.db>" brings
+// the store and a peer file to the same state. Each runs on one thread with
+// the handle it is given.
+#pragma once
+#include "base/io.h"
+#include "base/status.h"
+#include "base/words.h"
+#include "store/sqlite_db.h"
+
+namespace korvane::replication {
+
+Status CmdExport(store::Db& db, OutStream& out);
+// Merges the dump and prints the counts line.
+Status CmdImport(store::Db& db, InStream& in, OutStream& out);
+// sync <peer.db>
+Status CmdSync(store::Db& db, Words words, OutStream& out);
+
+}  // namespace korvane::replication

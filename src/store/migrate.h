@@ -1,0 +1,25 @@
+// Brings a store up to the schema the program holds: each schema script not
+// yet named in _migrations runs whole, with its record, in one transaction.
+// Single-threaded use of the handle while it runs.
+#pragma once
+#include <span>
+
+#include "base/embedded.h"
+#include "store/sqlite_db.h"
+#include "base/status.h"
+
+namespace korvane::store {
+
+// The schema scripts compiled into the program (store/schema/*.sql), each
+// named "schema/<file>", in ascending name order.
+std::span<const EmbeddedFile> SchemaFiles();
+
+struct MigrateResult {
+  int applied = 0;  // scripts applied by this call, also when it failed
+  Status status;
+};
+
+// Runs the entries "schema/*.sql" of files in ascending name order.
+MigrateResult Migrate(Db& db, std::span<const EmbeddedFile> files);
+
+}  // namespace korvane::store

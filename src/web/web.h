@@ -1,0 +1,17 @@
+// The read-only web overview: "serve" answers HTTP with the overview page
+// at "/" and three JSON endpoints, reading the store and never writing it.
+#pragma once
+#include <string_view>
+
+#include "base/io.h"
+#include "base/status.h"
+#include "store/sqlite_db.h"
+
+namespace korvane::web {
+
+// Writes the start-up line to out, then answers HTTP on address ("host:port";
+// an empty host means every interface, an empty address port 80) until
+// listening fails, and returns that failure. Never writes to the store.
+Status Serve(store::Db& db, std::string_view address, OutStream& out);
+
+}  // namespace korvane::web

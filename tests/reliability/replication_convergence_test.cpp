@@ -1,0 +1,270 @@
+// Merges converge: two stores built from random histories (inserts, edits and
+// soft-deletes with chosen change times, rows in both or in one) are synced.
+// Both then hold every id with the copy of the greater geaendert_am (copies
+// with equal times stay as each store had them), a second sync moves nothing,
+// and syncing from either side gives the same stores.
+// KORVANE_MERGE_SEED sets the first seed, KORVANE_MERGE_ROUNDS the histories.
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <sstream>
+
+#include "support/cli.h"
+#include "support/store_fill.h"
+
+namespace korvane::test {
+namespace {
+
+int EnvNumber(const char* name, int fallback) {
+  const char* text = std::getenv(name);
+  return text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : fallback;
+}
+
+// A row of a dump: its change time and its whole text.
+struct RowCopy {
+  std::string geaendert_am;
+  std::string text;
+  bool operator==(const RowCopy&) const = default;
+};
+// Table name and id to the row.
+using Rows = std::map<std::pair<std::string, std::string>, RowCopy>;
+
+Rows ParseDump(const std::string& dump) {
+  Rows rows;
+  rapidjson::Document doc;
+  doc.Parse(dump.c_str(), dump.size());
+  if (doc.HasParseError() || !doc.IsObject() || !doc.HasMember("tables")) {
+    ADD_FAILURE() << "not a dump:\n" << dump;
+    return rows;
+  }
+  for (const auto& table : doc["tables"].GetObject()) {
+    for (const auto& row : table.value.GetArray()) {
+      rapidjson::StringBuffer text;
+      rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+      row.Accept(writer);
+      rows[{table.name.GetString(), row["id"].GetString()}] = {row["geaendert_am"].GetString(), text.GetString()};
+    }
+  }
+  return rows;
+}
+
+enum Place { kBoth, kOnlyA, kOnlyB };
+
+// Builds the SQL of two random histories over shared and own rows.
+class History {
+ public:
+  explicit History(unsigned seed) : random_(seed) {}
+
+  void Build() {
+    for (int i = 0; i < 6; ++i) Add("hersteller", Pick3(), "INSERT INTO hersteller(id,name,erstellt_am,geaendert_am) VALUES(%ID,'Hersteller %N',%T,%T)");
+    // Hosts that operations and secrets point to are in both stores, so
+    // every parent row is there whichever side a child comes from.
+    for (int i = 0; i < 8; ++i) {
+      Place place = i < 4 ? kBoth : Pick3();
+      std::string id = Add("host", place, "INSERT INTO host(id,name,arch,os,erstellt_am,geaendert_am) VALUES(%ID,'host-%N','amd64','debian12',%T,%T)");
+      if (place == kBoth) shared_hosts_.push_back(id);
+    }
+    for (int i = 0; i < 10; ++i) {
+      Place place = Pick3();
+      std::string id = Add("vorgang", place, "INSERT INTO vorgang(id,typ,dienst,admin,host_id,erstellt_am,geaendert_am) VALUES(%ID,'update','dienst-%N','jo'," + HostOrNull() + ",%T,%T)");
+      for (int p = 0; p < 2; ++p) {
+        // A line item lives where its operation lives, or in one of those stores.
+        Place item = place == kBoth ? Pick3() : place;
+        Add("vorgang_position", item, "INSERT INTO vorgang_position(id,vorgang_id,reihenfolge,art,inhalt,geaendert_am) VALUES(%ID,'" + id + "'," + std::to_string(p + 1) + ",'material','Inhalt %N',%T)");
+      }
+    }
+    for (int i = 0; i < 6; ++i) Add("secret_ref", Pick3(), "INSERT INTO secret_ref(id,host_id,dienst,name,speicher,erstellt_am,geaendert_am) VALUES(%ID," + HostOrNull() + ",'pg','login-%N','vault:%N',%T,%T)");
+    for (std::string* sql : {&a_, &b_}) {
+      std::vector<std::pair<std::string, std::string>>& rows = sql == &a_ ? rows_a_ : rows_b_;
+      for (int e = 0; e < 14; ++e) Change(*sql, rows[Pick(rows.size())]);
+    }
+  }
+  const std::string& a() const { return a_; }
+  const std::string& b() const { return b_; }
+
+ private:
+  size_t Pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random_); }
+  Place Pick3() { return static_cast<Place>(Pick(3)); }
+  // Few distinct times, so equal change times on both sides are common.
+  std::string Time() { return "'2025-06-01 12:00:0" + std::to_string(Pick(5)) + "'"; }
+  std::string HostOrNull() {
+    return Pick(4) == 0 ? "NULL" : "'" + shared_hosts_[Pick(shared_hosts_.size())] + "'";
+  }
+
+  // Inserts a row with a new id into the stores of place; returns the id.
+  std::string Add(const std::string& table, Place place, std::string sql) {
+    ++next_;
+    char id[33];
+    std::snprintf(id, sizeof id, "%02x%030d", static_cast<unsigned>(table.size()), next_);
+    Replace(sql, "%ID", "'" + std::string(id) + "'");
+    Replace(sql, "%N", std::to_string(next_));
+    std::string time = Time();
+    Replace(sql, "%T", time);
+    if (place != kOnlyB) {
+      a_ += sql + ";\n";
+      rows_a_.emplace_back(table, id);
+    }
+    if (place != kOnlyA) {
+      b_ += sql + ";\n";
+      rows_b_.emplace_back(table, id);
+    }
+    return id;
+  }
+
+  // An edit or a soft-delete with a chosen change time. An edit whose time
+  // equals the stored one gets the current time from the schema's trigger.
+  void Change(std::string& sql, const std::pair<std::string, std::string>& row) {
+    const auto& [table, id] = row;
+    std::string time = Time();
+    std::string set;
+    if (Pick(4) == 0) {
+      set = "geloescht_am = " + time;
+    } else if (table == "vorgang_position") {
+      set = "inhalt = 'geaendert " + std::to_string(Pick(1000)) + "'";
+    } else if (table == "vorgang") {
+      set = "status = '" + std::string(Pick(2) ? "erfolg" : "fehler") + "'";
+    } else {
+      set = "kommentar = 'Notiz " + std::to_string(Pick(1000)) + "'";
+    }
+    sql += "UPDATE " + table + " SET " + set + ", geaendert_am = " + time + " WHERE id = '" + id + "';\n";
+  }
+
+  static void Replace(std::string& text, const std::string& from, const std::string& to) {
+    for (size_t pos; (pos = text.find(from)) != std::string::npos;) text.replace(pos, from.size(), to);
+  }
+
+  std::mt19937 random_;
+  int next_ = 0;
+  std::string a_, b_;
+  std::vector<std::pair<std::string, std::string>> rows_a_, rows_b_;
+  std::vector<std::string> shared_hosts_;
+};
+
+struct Expected {
+  Rows a, b;
+  int inward_inserted = 0, inward_updated = 0, outward_inserted = 0, outward_updated = 0;
+  int ties = 0;  // copies with equal change times that differ
+};
+
+// What last-write-wins makes of the two stores.
+Expected Merge(const Rows& a, const Rows& b) {
+  Expected expected{a, b};
+  for (const auto& [key, copy] : b) {
+    auto local = a.find(key);
+    if (local == a.end()) {
+      expected.a[key] = copy;
+      ++expected.inward_inserted;
+    } else if (copy.geaendert_am > local->second.geaendert_am) {
+      expected.a[key] = copy;
+      ++expected.inward_updated;
+    } else if (copy.geaendert_am < local->second.geaendert_am) {
+      expected.b[key] = local->second;
+      ++expected.outward_updated;
+    } else if (copy.text != local->second.text) {
+      ++expected.ties;
+    }
+  }
+  for (const auto& [key, copy] : a) {
+    if (!b.contains(key)) {
+      expected.b[key] = copy;
+      ++expected.outward_inserted;
+    }
+  }
+  return expected;
+}
+
+std::string SummaryLine(const std::string& peer, int in_ins, int in_upd, int out_ins, int out_upd) {
+  std::ostringstream line;
+  line << "Sync mit " << peer << ":  herein +" << in_ins << "/~" << in_upd << "  \u00b7  hinaus +" << out_ins
+       << "/~" << out_upd << "\n";
+  return line.str();
+}
+
+// The two stores of one history, and a second pair to sync the other way.
+class Convergence : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RunOptions options;
+    options.cwd = empty_.path();
+    ASSERT_EQ(RunKorvane({"init"}, options).status, 0);
+  }
+
+  // A fresh migrated store in dir holding the rows of sql.
+  void MakeStore(const TempDir& dir, const std::string& sql) {
+    CopyStore(empty_ / "korvane.db", dir.path());
+    SqlExec(dir / "korvane.db", "BEGIN;\n" + sql + "COMMIT;\n");
+  }
+
+  CliResult SyncFrom(const TempDir& local, const TempDir& peer) {
+    RunOptions options;
+    options.cwd = local.path();
+    return RunKorvane({"sync", peer / "korvane.db"}, options);
+  }
+
+  // Returns what the history held, to show that every case was met.
+  Expected CheckHistory(unsigned seed) {
+    History history(seed);
+    history.Build();
+    TempDir a, b, a2, b2;
+    MakeStore(a, history.a());
+    MakeStore(b, history.b());
+    CopyStore(a / "korvane.db", a2.path());
+    CopyStore(b / "korvane.db", b2.path());
+    Expected expected = Merge(ParseDump(ExportStore(a.path())), ParseDump(ExportStore(b.path())));
+
+    CliResult first = SyncFrom(a, b);
+    EXPECT_EQ(first.status, 0) << first.err;
+    if (first.status != 0) return expected;
+    EXPECT_EQ(first.out, SummaryLine(b / "korvane.db", expected.inward_inserted, expected.inward_updated,
+                                     expected.outward_inserted, expected.outward_updated));
+    const std::string dump_a = ExportStore(a.path()), dump_b = ExportStore(b.path());
+    Rows merged_a = ParseDump(dump_a), merged_b = ParseDump(dump_b);
+    for (const auto& [key, copy] : expected.a) {
+      EXPECT_EQ(merged_a[key], copy) << "store A, " << key.first << " " << key.second;
+    }
+    for (const auto& [key, copy] : expected.b) {
+      EXPECT_EQ(merged_b[key], copy) << "store B, " << key.first << " " << key.second;
+    }
+    EXPECT_EQ(merged_a.size(), expected.a.size());
+    EXPECT_EQ(merged_b.size(), expected.b.size());
+
+    CliResult second = SyncFrom(a, b);
+    EXPECT_EQ(second.out, SummaryLine(b / "korvane.db", 0, 0, 0, 0)) << second.err;
+
+    // The same history synced from B's side ends in the same two stores.
+    CliResult reversed = SyncFrom(b2, a2);
+    EXPECT_EQ(reversed.status, 0) << reversed.err;
+    EXPECT_EQ(ExportStore(a2.path()), dump_a);
+    EXPECT_EQ(ExportStore(b2.path()), dump_b);
+    return expected;
+  }
+
+  TempDir empty_;
+};
+
+TEST_F(Convergence, RandomHistoriesMergeToTheNewestCopies) {
+  const unsigned first_seed = static_cast<unsigned>(EnvNumber("KORVANE_MERGE_SEED", 1));
+  const int rounds = EnvNumber("KORVANE_MERGE_ROUNDS", 12);
+  Expected met;
+  for (int round = 0; round < rounds && !HasFailure(); ++round) {
+    unsigned seed = first_seed + static_cast<unsigned>(round);
+    SCOPED_TRACE("history seed " + std::to_string(seed) + " (rerun with KORVANE_MERGE_SEED=" +
+                 std::to_string(seed) + " KORVANE_MERGE_ROUNDS=1)");
+    Expected e = CheckHistory(seed);
+    met.inward_inserted += e.inward_inserted, met.inward_updated += e.inward_updated;
+    met.outward_inserted += e.outward_inserted, met.outward_updated += e.outward_updated;
+    met.ties += e.ties;
+  }
+  std::printf("%d histories from seed %u: inserted %d in, %d out; updated %d in, %d out; %d equal-time ties\n",
+              rounds, first_seed, met.inward_inserted, met.outward_inserted, met.inward_updated,
+              met.outward_updated, met.ties);
+  EXPECT_GT(met.inward_updated * met.outward_updated * met.ties, 0) << "the histories missed a case";
+}
+
+}  // namespace
+}  // namespace korvane::test

@@ -1,0 +1,219 @@
+// The dump text byte for byte: member order, layout, number forms and string
+// escapes; the catalogue against the schema; export -> import -> export.
+#include <set>
+#include <string>
+
+#include "replication/catalogue.h"
+#include "store/migrate.h"
+#include "store/open.h"
+#include "support/cli.h"
+
+namespace korvane::test {
+namespace {
+
+class SyncExportTest : public CliTest {};
+
+TEST_F(SyncExportTest, EmptyStoreGivesTheFifteenLines) {
+  InitStore();
+  CliResult r = Run({"export", "ignored", "words"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "{\n"
+            " \"version\": 1,\n"
+            " \"tables\": {\n"
+            "  \"artikel\": [],\n"
+            "  \"deploy\": [],\n"
+            "  \"hersteller\": [],\n"
+            "  \"host\": [],\n"
+            "  \"lager\": [],\n"
+            "  \"lieferant\": [],\n"
+            "  \"secret_ref\": [],\n"
+            "  \"verkaeufer\": [],\n"
+            "  \"vorgang\": [],\n"
+            "  \"vorgang_position\": []\n"
+            " }\n"
+            "}\n");
+}
+
+// Every value kind: NULL, negative integer, reals in plain and exponent
+// form, texts with every escape, a BLOB with a byte that is not UTF-8, an
+// umlaut and 0x7F unchanged; ids in byte order ("0a" before "a0"); a
+// soft-deleted row; lager without daten.
+TEST_F(SyncExportTest, FixtureWithEveryValueKindAndEscape) {
+  InitStore();
+  SqlExec(db(), R"sql(
+    PRAGMA foreign_keys = OFF;
+    INSERT INTO hersteller (id, name, kommentar, erstellt_am, geaendert_am, geloescht_am) VALUES
+      ('a0', 'Müller & Söhne',
+       'Z1' || char(10) || 'T' || char(9) || '<b>' || char(8232) || '"\' || char(13, 8, 12),
+       '2024-01-01 10:00:00', '2024-01-02 10:00:00', NULL),
+      ('0a', X'41FF42', char(1, 127, 8233), '2024-01-01 10:00:00', '2024-01-03 10:00:00',
+       '2024-01-03 10:00:00');
+    INSERT INTO lager (id, artikel_id, speicher_art, daten, verweis, hash, groesse, erfasst_am,
+                       geaendert_am) VALUES
+      ('l1', 'x', 'datei', X'00FF', '/srv/a', 'h1', -42, '2024-01-01', '2024-01-01'),
+      ('l2', 'x', 'datei', NULL, NULL, 'h2', 1.5, '2024-01-01', '2024-01-01'),
+      ('l3', 'x', 'datei', NULL, NULL, 'h3', 1e21, '2024-01-01', '2024-01-01'),
+      ('l4', 'x', 'datei', NULL, NULL, 'h4', 1.5e-7, '2024-01-01', '2024-01-01');
+  )sql");
+  const char* lager_row =
+      "   {\n"
+      "    \"artikel_id\": \"x\",\n"
+      "    \"erfasst_am\": \"2024-01-01\",\n"
+      "    \"geaendert_am\": \"2024-01-01\",\n"
+      "    \"geloescht_am\": null,\n"
+      "    \"groesse\": %s,\n"
+      "    \"hash\": \"%s\",\n"
+      "    \"id\": \"%s\",\n"
+      "    \"speicher_art\": \"datei\",\n"
+      "    \"verweis\": %s\n"
+      "   }";
+  const auto lager = [&](const char* groesse, const char* n, const char* verweis) {
+    char buffer[512];
+    std::string hash = std::string("h") + n, id = std::string("l") + n;
+    std::snprintf(buffer, sizeof buffer, lager_row, groesse, hash.c_str(), id.c_str(), verweis);
+    return std::string(buffer);
+  };
+  std::string expected =
+      "{\n"
+      " \"version\": 1,\n"
+      " \"tables\": {\n"
+      "  \"artikel\": [],\n"
+      "  \"deploy\": [],\n"
+      "  \"hersteller\": [\n"
+      "   {\n"
+      "    \"erstellt_am\": \"2024-01-01 10:00:00\",\n"
+      "    \"geaendert_am\": \"2024-01-03 10:00:00\",\n"
+      "    \"geloescht_am\": \"2024-01-03 10:00:00\",\n"
+      "    \"id\": \"0a\",\n"
+      "    \"kommentar\": \"\\u0001\x7f\\u2029\",\n"
+      "    \"name\": \"A\\ufffdB\"\n"
+      "   },\n"
+      "   {\n"
+      "    \"erstellt_am\": \"2024-01-01 10:00:00\",\n"
+      "    \"geaendert_am\": \"2024-01-02 10:00:00\",\n"
+      "    \"geloescht_am\": null,\n"
+      "    \"id\": \"a0\",\n"
+      "    \"kommentar\": \"Z1\\nT\\t\\u003cb\\u003e\\u2028\\\"\\\\\\r\\b\\f\",\n"
+      "    \"name\": \"Müller \\u0026 Söhne\"\n"
+      "   }\n"
+      "  ],\n"
+      "  \"host\": [],\n"
+      "  \"lager\": [\n" +
+      lager("-42", "1", "\"/srv/a\"") + ",\n" + lager("1.5", "2", "null") + ",\n" +
+      lager("1e+21", "3", "null") + ",\n" + lager("1.5e-7", "4", "null") + "\n" +
+      "  ],\n"
+      "  \"lieferant\": [],\n"
+      "  \"secret_ref\": [],\n"
+      "  \"verkaeufer\": [],\n"
+      "  \"vorgang\": [],\n"
+      "  \"vorgang_position\": []\n"
+      " }\n"
+      "}\n";
+  CliResult r = Run({"export"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, expected);
+}
+
+TEST_F(SyncExportTest, FailureWritesNothing) {
+  InitStore();
+  // An infinite real has no JSON form; the table is read after others
+  // whose rows are already formatted.
+  SqlExec(db(), "PRAGMA foreign_keys = OFF;"
+                "INSERT INTO hersteller (id, name) VALUES ('h', 'n');"
+                "INSERT INTO lager (id, artikel_id, speicher_art, hash, groesse)"
+                " VALUES ('l', 'x', 's', 'h', 1e999);");
+  CliResult r = Run({"export"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "fehler: lager.groesse: unendliche Zahl hat keine JSON-Form\n");
+
+  // A store that lacks a catalogue table: the store's error names it.
+  SqlExec(db(), "DELETE FROM lager; DROP TABLE vorgang_position;");
+  r = Run({"export"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "fehler: SQL logic error: no such table: vorgang_position (1)\n");
+}
+
+// The catalogue carries every column of every table but lager.daten, in the
+// schema's order, and no other table than the schema's.
+TEST(SyncCatalogueTest, MatchesTheSchema) {
+  auto db = store::Open(":memory:");
+  ASSERT_TRUE(db) << db.error().message();
+  ASSERT_TRUE(store::Migrate(*db, store::SchemaFiles()).status.ok());
+  std::set<std::string> schema_tables;
+  auto tables = db->Prepare(
+      "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' "
+      "AND name <> '_migrations'");
+  ASSERT_TRUE(tables);
+  while (*tables->Step()) schema_tables.insert(std::string(tables->ColumnText(0)));
+  std::set<std::string> catalogue_tables;
+  for (const replication::SyncTable& table : replication::kSyncTables) {
+    catalogue_tables.insert(std::string(table.name));
+    auto info =
+        db->Prepare("SELECT name FROM pragma_table_info('" + std::string(table.name) + "')");
+    ASSERT_TRUE(info);
+    std::vector<std::string> columns;
+    while (*info->Step()) {
+      if (info->ColumnText(0) != "daten") columns.emplace_back(info->ColumnText(0));
+    }
+    EXPECT_EQ(columns, std::vector<std::string>(table.columns.begin(), table.columns.end()))
+        << table.name;
+  }
+  EXPECT_EQ(catalogue_tables, schema_tables);
+}
+
+// One row in every table with every reference filled, an integer beyond
+// 2^53, umlauts, escapes and a soft-deleted row: the dump of the copy is the
+// dump of the original, byte for byte.
+TEST_F(SyncExportTest, RoundTripThroughAnEmptyStore) {
+  InitStore();
+  SqlExec(db(), R"sql(
+    INSERT INTO hersteller VALUES ('he', 'Hersteller Ä', 'a"b\c', '2024-01-01 00:00:00',
+                                   '2024-02-01 00:00:00', NULL);
+    INSERT INTO lieferant VALUES ('li', 'Lieferant', NULL, '2024-01-01 00:00:00',
+                                  '2024-01-01 00:00:00', '2024-03-01 00:00:00');
+    INSERT INTO verkaeufer VALUES ('ve', 'Verkäufer', '<&>', '2024-01-01 00:00:00',
+                                   '2024-01-01 00:00:00', NULL);
+    INSERT INTO host VALUES ('ho', 'web1', 'amd64', 'debian', 'web', '10.0.0.1', NULL,
+                             'Zeile' || char(10) || 'zwei' || char(8232), '2024-01-01 00:00:00',
+                             '2024-01-01 00:00:00', NULL);
+    INSERT INTO deploy VALUES ('de', 'neustart', NULL, '2024-01-01 00:00:00',
+                               '2024-01-01 00:00:00', NULL);
+    INSERT INTO artikel VALUES ('ar', 'nginx', '1.24', 'software', 'he', 'li', 'BSD', NULL,
+                                NULL, '2024-01-01 00:00:00', '2024-01-01 00:00:00', NULL);
+    INSERT INTO lager VALUES ('la', 'ar', 'datei', X'0102', '/srv', 'abc', 9007199254740993,
+                              '2024-01-01 00:00:00', '2024-01-01 00:00:00', NULL),
+                             ('lb', 'ar', 'datei', NULL, NULL, 'def', 2.5,
+                              '2024-01-01 00:00:00', '2024-01-01 00:00:00', NULL);
+    INSERT INTO vorgang VALUES ('vo', 'update', 'nginx', 'anna', 'ar', 'ar', 'erfolg', 've',
+                                'ho', '2024-01-01 00:00:00', '2024-01-01 00:00:00', NULL);
+    INSERT INTO vorgang_position VALUES ('vp', 'vo', 3, 'material', 'ar', 'Größe ändern',
+                                         NULL, 'ok', 'gut', 'h', 'de', '2024-01-01 00:00:00',
+                                         NULL);
+    INSERT INTO secret_ref VALUES ('se', 'ho', 'nginx', 'tls', NULL, 'vault:tls', NULL, NULL,
+                                   '2024-01-01 00:00:00', '2024-01-01 00:00:00', NULL);
+  )sql");
+  CliResult original = Run({"export"});
+  ASSERT_EQ(original.status, 0) << original.err;
+
+  TempDir other;
+  RunOptions options{other.path(), original.out, {}};
+  CliResult imported = RunKorvane({"import"}, options);
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(imported.out, "import: +11 eingefuegt, ~0 aktualisiert\n");
+  options.input.clear();
+  CliResult copy = RunKorvane({"export"}, options);
+  EXPECT_EQ(copy.out, original.out);
+
+  const std::string copy_db = other / "korvane.db";
+  EXPECT_EQ(SqlQuery(copy_db, "SELECT typeof(groesse), groesse, typeof(daten) FROM lager"),
+            (std::vector<SqlRow>{{"integer", "9007199254740993", "null"},
+                                 {"real", "2.5", "null"}}));
+  EXPECT_EQ(SqlValue(copy_db, "SELECT typeof(reihenfolge) FROM vorgang_position"), "integer");
+}
+
+}  // namespace
+}  // namespace korvane::test
