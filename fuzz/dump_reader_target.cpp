@@ -43,7 +43,9 @@ std::string Describe(const Dump& dump) {
   std::string text = dump.version ? std::to_string(*dump.version) : "-";
   for (size_t t = 0; t < kSyncTables.size(); ++t) {
     const DumpRows& rows = dump.tables[t];
-    text += "\n" + std::string(kSyncTables[t].name) + ":";
+    text += "\n";
+    text += kSyncTables[t].name;
+    text += ":";
     const size_t width = kSyncTables[t].columns.size();
     DumpCell cells[kMaxSyncColumns];
     for (size_t r = 0; r < rows.size(); ++r) {

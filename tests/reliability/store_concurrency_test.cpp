@@ -24,7 +24,13 @@ void Replace(std::string& text, const std::string& from, const std::string& to) 
   }
 }
 
-std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+// Built by appending: g++ 12 at -O3 misreads "literal" + std::string as an
+// overlapping copy (-Wrestrict).
+std::string TwoDigits(int n) {
+  std::string text = n < 10 ? "0" : "";
+  text += std::to_string(n);
+  return text;
+}
 
 struct Command {
   std::string what;  // "host" or "vorgang"
@@ -42,7 +48,8 @@ class ConcurrentUse : public CliTest {
   std::vector<Command> Writer(int writer) {
     std::vector<Command> done;
     for (int round = 0; round < kRoundsPerWriter; ++round) {
-      std::string name = "w" + std::to_string(writer) + "-" + std::to_string(round);
+      std::string name = "w";
+      name += std::to_string(writer) + "-" + std::to_string(round);
       if (round % 2 == 0) {
         std::string input = R"({"typ":"install","dienst":")" + name +
                             R"(","admin":"jo","host":"host-00001","positionen":[)"
@@ -154,7 +161,9 @@ TEST_F(ConcurrentUse, FirstUseOfANewStoreByManyProcesses) {
       processes.emplace_back([&, p] {
         RunOptions options;
         options.cwd = store.path();
-        results[p] = RunKorvane({"host", "add", "h" + std::to_string(p), "amd64", "debian12"}, options);
+        std::string name = "h";
+        name += std::to_string(p);
+        results[p] = RunKorvane({"host", "add", name, "amd64", "debian12"}, options);
       });
     }
     for (auto& process : processes) process.join();

@@ -42,17 +42,20 @@ Timing MeasureOnce(const std::string& dir, const std::vector<std::string>& args,
   Timing timing;
   ChildProcess child({.args = args, .cwd = dir, .stdin_file = input});
   auto start = Clock::now();
-  std::optional<Micros> held_since;
+  // When the lock was taken, while it is held. Not a std::optional: g++ 12
+  // at -Os takes its value for uninitialized (-Wmaybe-uninitialized).
+  bool holding = false;
+  Micros held_since{0};
   while (!child.Poll()) {
     auto now = std::chrono::duration_cast<Micros>(Clock::now() - start);
     if (HoldsStoreWriteLock(child.pid())) {
-      if (!held_since) held_since = now;
-      if (now - *held_since > timing.lock_until - timing.lock_from) {
-        timing.lock_from = *held_since;
+      if (!holding) held_since = now, holding = true;
+      if (now - held_since > timing.lock_until - timing.lock_from) {
+        timing.lock_from = held_since;
         timing.lock_until = now;
       }
     } else {
-      held_since.reset();
+      holding = false;
     }
     std::this_thread::sleep_for(Micros(200));
   }
