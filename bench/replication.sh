@@ -10,7 +10,8 @@ for tool in sqlite3 hyperfine jq /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "bench: $tool missing (scripts/setup bench)" >&2; exit 1; }
 done
 
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF >/dev/null
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF \
+  -DKORVANE_WERROR="${KORVANE_WERROR:-OFF}" >/dev/null
 cmake --build build-release -j2 --target korvane >/dev/null
 korvane="$root/build-release/korvane"
 
@@ -28,7 +29,13 @@ columns() {
 echo "bench: building the stores ..." >&2
 k empty.db init >/dev/null
 cp empty.db full.db
-sqlite3 full.db < "$root/bench/replication-data.sql"
+if [ -n "${BENCH_SMOKE:-}" ]; then
+  # A hundredth of every table; the references between them stay whole.
+  sed -E 's/\b(100000|60000|20000|10000|4000|2000)\b/(\1 \/ 100)/g' "$root/bench/replication-data.sql" |
+    sqlite3 full.db
+else
+  sqlite3 full.db < "$root/bench/replication-data.sql"
+fi
 k full.db export > dump.json
 rows=$(sqlite3 full.db "SELECT $(printf "(SELECT count(*) FROM %s)+" "${tables[@]}")0")
 
@@ -73,12 +80,12 @@ bench sync --prepare "cp a.db sa.db; cp b.db sb.db; rm -f sa.db-* sb.db-*" \
   "KORVANE_DB=sa.db $korvane sync sb.db"
 
 peak_kb=()
-for _ in 1 2 3; do
+for _ in $(seq "$((runs < 3 ? runs : 3))"); do
   eval "$(fresh t.db)"
   peak_kb+=("$( { KORVANE_DB=t.db /usr/bin/time -v "$korvane" import < dump.json >/dev/null; } 2>&1 |
                awk -F': ' '/Maximum resident set size/ {print $2}')")
 done
-peak=$(printf '%s\n' "${peak_kb[@]}" | sort -n | sed -n 2p)
+peak=$(printf '%s\n' "${peak_kb[@]}" | sort -n | sed -n "$(( (${#peak_kb[@]} + 1) / 2 ))p")
 dump_bytes=$(stat -c %s dump.json)
 
 # Sanity: the import result and the sync summary of the prepared stores.

@@ -7,21 +7,21 @@ hosts_query="SELECT name, arch, os, COALESCE(rolle, '-') FROM v_host_inventory"
 
 bench_startup() {
   note "stores for the command figures ..."
-  "$root/bench/lib/make_store.sh" "$korvane" "$work/s1k.db" 1000 2000
-  "$root/bench/lib/make_store.sh" "$korvane" "$work/s50k.db" 50000 2000
+  "$root/bench/lib/make_store.sh" "$korvane" "$work/small.db" "$small_hosts" 2000
+  "$root/bench/lib/make_store.sh" "$korvane" "$work/large.db" "$large_hosts" 2000
 
-  note "start-up: hosts on 1,000 hosts ..."
-  KORVANE_DB="$work/s1k.db" t_runs=$((runs * 20)) t_warmup=20 timed startup -N \
-    "$korvane hosts" "sqlite3 $work/s1k.db \"$hosts_query\""
-  figure_time "Commands" "hosts, 1,000 hosts (sqlite3 same query)" startup "<=1.5"
+  note "start-up: hosts on $(thousands "$small_hosts") hosts ..."
+  KORVANE_DB="$work/small.db" t_runs=$((runs * 20)) t_warmup=20 timed startup -N \
+    "$korvane hosts" "sqlite3 $work/small.db \"$hosts_query\""
+  figure_time "Commands" "hosts, $(thousands "$small_hosts") hosts (sqlite3 same query)" startup "<=1.5"
 
   note "booking: vorgang add with 5 line items ..."
   bench_booking
 
-  note "listing: hosts on 50,000 hosts ..."
-  KORVANE_DB="$work/s50k.db" timed list50k -N \
-    "$korvane hosts" "sqlite3 -column $work/s50k.db \"$hosts_query\""
-  figure_time "Commands" "hosts, 50,000 hosts (sqlite3 -column)" list50k "<=1.0"
+  note "listing: hosts on $(thousands "$large_hosts") hosts ..."
+  KORVANE_DB="$work/large.db" timed list-large -N \
+    "$korvane hosts" "sqlite3 -column $work/large.db \"$hosts_query\""
+  figure_time "Commands" "hosts, $(thousands "$large_hosts") hosts (sqlite3 -column)" list-large "<=1.0"
 }
 
 # One operation with five line items: korvane reads it as JSON, the sqlite3
@@ -29,9 +29,9 @@ bench_startup() {
 # keys on and the operation's id bound as a parameter.
 bench_booking() {
   local host
-  host=$(sqlite3 "$work/s1k.db" "SELECT name FROM host WHERE geloescht_am IS NULL ORDER BY rowid LIMIT 1")
-  cp "$work/s1k.db" "$work/book-k.db"
-  cp "$work/s1k.db" "$work/book-s.db"
+  host=$(sqlite3 "$work/small.db" "SELECT name FROM host WHERE geloescht_am IS NULL ORDER BY rowid LIMIT 1")
+  cp "$work/small.db" "$work/book-k.db"
+  cp "$work/small.db" "$work/book-s.db"
   cat >"$work/booking.json" <<JSON
 {"typ": "update", "dienst": "nginx", "admin": "jo", "host": "$host", "status": "erfolg",
  "positionen": [

@@ -4,5 +4,6 @@
 
 bench_replication() {
   note "replication: bench/replication.sh ..."
-  RUNS=$runs BENCH_FIGURES="$BENCH_FIGURES" "$root/bench/replication.sh" >"$work/replication.txt"
+  RUNS=$runs BENCH_SMOKE=$smoke BENCH_FIGURES="$BENCH_FIGURES" "$root/bench/replication.sh" \
+    >"$work/replication.txt"
 }

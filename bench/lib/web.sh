@@ -5,34 +5,41 @@
 web_paths=(/api/hosts /api/vorgaenge /)
 
 bench_web() {
-  if [ ! -d "$root/bench/web/node_modules/better-sqlite3" ]; then
-    note "web: bench/web/node_modules is missing (scripts/setup bench); skipped"
-    return
-  fi
-  note "web: store with 2,000 hosts and 5,000 operations ..."
-  "$root/bench/lib/make_store.sh" "$korvane" "$work/web.db" 2000 5000
+  note "web: store with $(thousands "$web_hosts") hosts and $(thousands "$web_vorgaenge") operations ..."
+  "$root/bench/lib/make_store.sh" "$korvane" "$work/web.db" "$web_hosts" "$web_vorgaenge"
 
-  local ours_port ref_port
+  local ours_port ref_port=""
   ours_port=$(free_port 18400)
-  ref_port=$(free_port $((ours_port + 1)))
   KORVANE_DB="$work/web.db" "$korvane" serve "127.0.0.1:$ours_port" >/dev/null &
   servers+=($!)
-  node "$root/bench/web/server.js" "$work/web.db" "$ref_port" &
-  servers+=($!)
-  wait_listening "$ours_port" && wait_listening "$ref_port" || { note "web: a server did not start"; return; }
-  for path in /api/hosts /api/vorgaenge; do
-    cmp -s <(curl -s "http://127.0.0.1:$ours_port$path") <(curl -s "http://127.0.0.1:$ref_port$path") ||
-      note "warning: the two servers answer $path differently"
-  done
+  wait_listening "$ours_port" || { note "web: korvane serve did not start"; return 1; }
+  # Without the reference's packages our side is still measured, so that
+  # this part of the benchmark keeps working.
+  if [ -d "$root/bench/web/node_modules/better-sqlite3" ]; then
+    ref_port=$(free_port $((ours_port + 1)))
+    node "$root/bench/web/server.js" "$work/web.db" "$ref_port" &
+    servers+=($!)
+    wait_listening "$ref_port" || { note "web: the reference server did not start"; return 1; }
+    for path in /api/hosts /api/vorgaenge; do
+      cmp -s <(curl -s "http://127.0.0.1:$ours_port$path") <(curl -s "http://127.0.0.1:$ref_port$path") ||
+        note "warning: the two servers answer $path differently"
+    done
+  else
+    note "web: bench/web/node_modules is missing (scripts/setup bench): no reference figures"
+  fi
 
   local path
   for path in "${web_paths[@]}"; do
     note "web: $path ..."
-    local ours ref
+    local ours ref="-" ref_cell="-" r="-"
     ours=$(wrk_median "http://127.0.0.1:$ours_port$path")
-    ref=$(wrk_median "http://127.0.0.1:$ref_port$path")
+    if [ -n "$ref_port" ]; then
+      ref=$(wrk_median "http://127.0.0.1:$ref_port$path")
+      ref_cell=$(rps_cell "$ref")
+      r=$(ratio "${ours%% *}" "${ref%% *}")
+    fi
     record "Web, wrk 16 connections, ${web_seconds}s (requests/s, p99)" "$path" \
-      "$(rps_cell "$ours")" "$(rps_cell "$ref")" "$(ratio "${ours%% *}" "${ref%% *}")" ">=2"
+      "$(rps_cell "$ours")" "$ref_cell" "$r" ">=2"
   done
   stop_servers
 }
