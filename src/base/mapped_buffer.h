@@ -23,6 +23,7 @@ class MappedBuffer {
     if (capacity_ - size_ < n) Grow(n);
     return data_ + size_;
   }
+  // REQUIRES: to lies within the room the last Room() call made.
   void Advance(char* to) { size_ = static_cast<size_t>(to - data_); }
   void Append(std::string_view text) {
     // An empty text may come with a null pointer, and an empty buffer has
@@ -34,6 +35,7 @@ class MappedBuffer {
   char* data() { return data_; }
   const char* data() const { return data_; }
   size_t size() const { return size_; }
+  // REQUIRES: size <= this->size().
   void Truncate(size_t size) { size_ = size; }
   std::string_view view() const { return {data_, size_}; }
   // Empties the buffer and gives its memory back.

@@ -15,7 +15,8 @@ struct DecodedRune {
   bool valid;
 };
 
-// Decodes the character that begins at text[pos]; pos must be < text.size().
+// Decodes the character that begins at text[pos].
+// REQUIRES: pos < text.size().
 DecodedRune DecodeRune(std::string_view text, size_t pos);
 
 // Number of characters, each bad byte counting as one.

@@ -37,7 +37,8 @@ class DumpRows {
   explicit DumpRows(size_t width = 0) : width_(width) {}
   size_t size() const { return rows_; }
   bool empty() const { return rows_ == 0; }
-  // Copies the cells of one row to out, which holds at least width cells.
+  // Copies the cells of one row to out.
+  // REQUIRES: row < size(); out holds at least width cells.
   void CopyRow(size_t row, DumpCell* out) const {
     std::memcpy(out, cells_.data() + row * width_ * sizeof(DumpCell), width_ * sizeof(DumpCell));
   }

@@ -108,6 +108,8 @@ class Stmt {
   void Reset();
   void ClearBindings();
 
+  // The columns of the current row. REQUIRES: the last Step() gave true
+  // (names and the count need only a prepared statement).
   int ColumnCount() const { return sqlite3_column_count(stmt_); }
   std::string_view ColumnName(int column) const { return sqlite3_column_name(stmt_, column); }
   int ColumnType(int column) const { return sqlite3_column_type(stmt_, column); }
