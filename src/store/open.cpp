@@ -1,9 +1,33 @@
 // Open: the store's connection settings, applied in a fixed order.
 #include "store/open.h"
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace korvane::store {
+
+namespace {
+
+constexpr auto kBusyTimeout = std::chrono::milliseconds(5000);
+
+// Switches the file to the write-ahead log. The switch reads the file's
+// header and then takes the write lock from within that read; when other
+// processes are switching the same new file at the same moment, SQLite
+// reports the file busy at once instead of calling the busy handler (whose
+// wait could deadlock there). So the switch is tried again here, within the
+// same time the busy timeout gives every other statement.
+Status SwitchToWal(Db& db) {
+  const auto until = std::chrono::steady_clock::now() + kBusyTimeout;
+  for (;;) {
+    int rc = sqlite3_exec(db.get(), "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return Status();
+    if ((rc & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() >= until) return db.Error(rc);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+}  // namespace
 
 Result<Db> Open(std::string_view path) {
   const std::string file(path);
@@ -17,11 +41,12 @@ Result<Db> Open(std::string_view path) {
   // The busy timeout comes first: the switch to the write-ahead log reads
   // the file's header, and while another process is creating or switching
   // the same file that read would otherwise fail at once.
-  for (const char* pragma :
-       {"PRAGMA foreign_keys = ON", "PRAGMA busy_timeout = 5000", "PRAGMA journal_mode = WAL"}) {
+  for (const char* pragma : {"PRAGMA foreign_keys = ON", "PRAGMA busy_timeout = 5000"}) {
     Status st = db.Exec(pragma);
     if (!st.ok()) return Fail(st);
   }
+  Status st = SwitchToWal(db);
+  if (!st.ok()) return Fail(st);
   return db;
 }
 

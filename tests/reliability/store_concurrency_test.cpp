@@ -151,9 +151,11 @@ TEST_F(ConcurrentUse, WritersReadersAndAnImportAllGetThrough) {
 
 // Processes that meet a store file that does not exist yet all create,
 // migrate and use it: none may fail on the store being set up by another.
+// The race is narrow (about one round in a hundred failed while the switch
+// to the write-ahead log was not retried), so it is run many times.
 TEST_F(ConcurrentUse, FirstUseOfANewStoreByManyProcesses) {
   constexpr int kProcesses = 8;
-  for (int attempt = 0; attempt < 5; ++attempt) {
+  for (int attempt = 0; attempt < 40; ++attempt) {
     TempDir store;
     std::vector<CliResult> results(kProcesses);
     std::vector<std::thread> processes;
