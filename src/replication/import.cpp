@@ -102,6 +102,12 @@ Status BindText(Db& db, Stmt& stmt, int index, std::string_view text) {
 Status BindCell(Db& db, Stmt& stmt, int index, const DumpRow& row, size_t column,
                 std::string_view name) {
   const DumpCell& cell = row.cells[column];
+  // A number as change time counts as the empty time, and is stored as that:
+  // the text of the number, which a TEXT column would make of it, would
+  // rank after real times and keep later changes from ever replacing the row.
+  if ((cell.kind == DumpCell::kInteger || cell.kind == DumpCell::kReal) && name == "geaendert_am") {
+    return BindText(db, stmt, index, std::string_view("", 0));
+  }
   switch (cell.kind) {
     case DumpCell::kInteger: return stmt.BindInt64(index, cell.integer);
     case DumpCell::kReal: return stmt.BindDouble(index, cell.real);
@@ -160,15 +166,15 @@ Result<LocalCopy> CompareWithLocal(Db& db, TableStatements& stmts, const DumpRow
 }
 
 // A row needs a text id, and a change time that is text must be a store
-// time: any other text would rank after every real time and so keep every
-// later change of the row from ever replacing it.
+// time or the empty time: any other text could rank after real times and
+// keep later changes of the row from ever replacing it.
 Status CheckRow(const TableStatements& stmts, const DumpRow& row) {
   const DumpCell& id = row.cells[0];
   if (id.kind != DumpCell::kText || id.text_size == 0) return Status::Error("datensatz ohne id");
   const DumpCell& changed = row.cells[stmts.changed_column];
   if (changed.kind != DumpCell::kText) return Status();
   std::string_view time = row.Text(stmts.changed_column);
-  if (store::IsStoreTime(time, true)) return Status();
+  if (time.empty() || store::IsStoreTime(time, true)) return Status();
   std::string message = "datensatz ";
   message += Quote(row.Text(0));
   message += ": geaendert_am ";
