@@ -73,14 +73,6 @@ class MergeHistory : public ::testing::Test {
   static CliResult Sync(const TempDir& local, const TempDir& peer) {
     return RunKorvane({"sync", Store(peer)}, RunOptions{local.path(), "", {}});
   }
-  static std::string Rows(const TempDir& dir, const std::string& query) {
-    std::string text;
-    for (const SqlRow& row : SqlQuery(Store(dir), query)) {
-      for (const auto& value : row) text += (value ? *value : "NULL") + "|";
-      text += "\n";
-    }
-    return text;
-  }
   // The seller id that booking an operation with seller resolves to.
   static std::string BookedSeller(const TempDir& dir, const std::string& seller) {
     CliResult r = RunKorvane({"vorgang", "add"},
@@ -190,13 +182,44 @@ TEST_F(MergeHistory, TableOfHistories) {
     EXPECT_EQ(ExportStore(b2.path()), merged);
     EXPECT_EQ(Sync(b, a).out, "Sync mit " + Store(a) + ":  herein +0/~0  \u00b7  hinaus +0/~0\n");
     EXPECT_EQ(Sync(a, b).out, "Sync mit " + Store(b) + ":  herein +0/~0  \u00b7  hinaus +0/~0\n");
-    EXPECT_EQ(Rows(a, c.query), c.rows);
-    EXPECT_EQ(Rows(b, c.query), c.rows);
+    EXPECT_EQ(SqlText(Store(a), c.query), c.rows);
+    EXPECT_EQ(SqlText(Store(b), c.query), c.rows);
     if (!c.seller.empty()) {
       EXPECT_EQ(BookedSeller(a, c.seller), c.seller_id);
       EXPECT_EQ(BookedSeller(b, c.seller), c.seller_id);
     }
   }
+}
+
+// Two laptops each add web-03; the sync fails naming both rows; retiring
+// the local one with "host rm" lets the next sync bring both to one state.
+TEST_F(MergeHistory, DoubleNameResolvedByRetiringOneCopy) {
+  CopyStore(Store(a_), b_.path());
+  for (const TempDir* dir : {&a_, &b_}) {
+    CliResult added = RunKorvane({"host", "add", "web-03", "amd64", "debian12"}, RunOptions{dir->path(), "", {}});
+    ASSERT_EQ(added.status, 0) << added.err;
+  }
+  const std::string ours = *SqlValue(Store(a_), "SELECT id FROM host");
+  const std::string theirs = *SqlValue(Store(b_), "SELECT id FROM host");
+  const std::string a_before = ExportStore(a_.path()), b_before = ExportStore(b_.path());
+
+  CliResult r = Sync(a_, b_);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "fehler: host: \"web-03\" ist zweimal lebend: " + ours.substr(0, 12) + " (hier) und " +
+                       theirs.substr(0, 12) + " (eingehend)" + Remedy("host"));
+  EXPECT_EQ(ExportStore(a_.path()), a_before);
+  EXPECT_EQ(ExportStore(b_.path()), b_before);
+
+  r = RunKorvane({"host", "rm", "web-03"}, RunOptions{a_.path(), "", {}});
+  EXPECT_EQ(r.out, "Host entfernt: web-03 (" + ours.substr(0, 12) + ")\n") << r.err;
+  r = Sync(a_, b_);
+  EXPECT_EQ(r.out, "Sync mit " + Store(b_) + ":  herein +1/~0  \u00b7  hinaus +1/~0\n") << r.err;
+  EXPECT_EQ(ExportStore(a_.path()), ExportStore(b_.path()));
+  const std::string state = "SELECT id, geloescht_am IS NULL FROM host WHERE name = 'web-03' ORDER BY id";
+  const std::string expected = ours < theirs ? ours + "|0|\n" + theirs + "|1|\n" : theirs + "|1|\n" + ours + "|0|\n";
+  EXPECT_EQ(SqlText(Store(a_), state), expected);
+  EXPECT_EQ(SqlText(Store(b_), state), expected);
+  EXPECT_EQ(Sync(b_, a_).out, "Sync mit " + Store(a_) + ":  herein +0/~0  \u00b7  hinaus +0/~0\n");
 }
 
 // Copies on two machines: the dump of one piped into the other, then back.

@@ -4,8 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "store/change.h"
-#include "store/migrate.h"
-#include "store/open.h"
+#include "support/memory_store.h"
 
 namespace korvane::store {
 namespace {
@@ -41,14 +40,8 @@ TEST(StoreTime, OnlyTheStoreFormat) {
   }
 }
 
-class ChangeTest : public ::testing::Test {
+class ChangeTest : public test::MemoryStoreTest {
  protected:
-  void SetUp() override {
-    auto opened = Open(":memory:");
-    ASSERT_TRUE(opened) << opened.error().message();
-    db_ = std::move(*opened);
-    ASSERT_TRUE(Migrate(db_, SchemaFiles()).status.ok());
-  }
   std::string Value(const std::string& sql) {
     auto stmt = db_.Prepare(sql);
     EXPECT_TRUE(stmt);
@@ -58,7 +51,6 @@ class ChangeTest : public ::testing::Test {
     if (!row || !*row) return "?";
     return stmt->ColumnIsNull(0) ? "NULL" : std::string(stmt->ColumnText(0));
   }
-  Db db_;
 };
 
 // The change time: the clock when it is later than the previous time, else

@@ -4,22 +4,12 @@
 #include <set>
 
 #include "store/ids.h"
-#include "store/migrate.h"
-#include "store/open.h"
+#include "support/memory_store.h"
 
 namespace korvane::store {
 namespace {
 
-class IdsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    auto opened = Open(":memory:");
-    ASSERT_TRUE(opened) << opened.error().message();
-    db_ = std::move(*opened);
-    ASSERT_TRUE(Migrate(db_, SchemaFiles()).status.ok());
-  }
-  Db db_;
-};
+using IdsTest = test::MemoryStoreTest;
 
 TEST_F(IdsTest, NewIdIsRandomLowerHex) {
   std::set<std::string> seen;
