@@ -116,6 +116,19 @@ TEST_F(SyncExportTest, FixtureWithEveryValueKindAndEscape) {
   EXPECT_EQ(r.out, expected);
 }
 
+// Empty texts (a name typed as "", the empty change time of a row that came
+// with a number there) are written as "" and merge back as they were.
+TEST_F(SyncExportTest, EmptyTexts) {
+  InitStore();
+  SqlExec(db(), "INSERT INTO hersteller (id, name, kommentar, erstellt_am, geaendert_am) VALUES "
+                "('e', '', '', '2024-01-01 10:00:00', '')");
+  CliResult r = Run({"export"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("    \"geaendert_am\": \"\",\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("    \"kommentar\": \"\",\n    \"name\": \"\"\n"), std::string::npos) << r.out;
+  EXPECT_EQ(Run({"import"}, r.out).out, "import: +0 eingefuegt, ~0 aktualisiert\n");
+}
+
 TEST_F(SyncExportTest, FailureWritesNothing) {
   InitStore();
   // An infinite real has no JSON form; the table is read after others

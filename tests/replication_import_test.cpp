@@ -69,16 +69,22 @@ TEST_F(SyncImportTest, MergeRule) {
       {"numeric geaendert_am never updates",
        R"({"id": "h1", "name": "neu", "erstellt_am": "e", "geaendert_am": 20991231})", "+0/~0",
        "h1", kUnchanged},
-      {"numeric geaendert_am of a new id is stored",
+      {"numeric geaendert_am of a new id is stored as the empty time",
        R"({"id": "h3", "name": "n", "erstellt_am": "e", "geaendert_am": 20250101})", "+1/~0", "h3",
-       {"n", std::nullopt, "20250101", std::nullopt}},
+       {"n", std::nullopt, "", std::nullopt}},
+      {"the empty time of a new id is stored",
+       R"({"id": "h3", "name": "n", "erstellt_am": "e", "geaendert_am": ""})", "+1/~0", "h3",
+       {"n", std::nullopt, "", std::nullopt}},
+      {"the empty time never updates",
+       R"({"id": "h1", "name": "neu", "erstellt_am": "e", "geaendert_am": ""})", "+0/~0", "h1",
+       kUnchanged},
       {"unknown members are skipped, names match exactly",
        R"({"id": "h2", "ID": "zz", "Name": "x", "farbe": {"a": [1, {"b": null}]}, "name": "n",
-           "erstellt_am": "e", "geaendert_am": "g"})",
-       "+1/~0", "h2", {"n", std::nullopt, "g", std::nullopt}},
+           "erstellt_am": "e", "geaendert_am": "2024-01-01 00:00:00"})",
+       "+1/~0", "h2", {"n", std::nullopt, "2024-01-01 00:00:00", std::nullopt}},
       {"the last of two equal members counts",
-       R"({"id": "h2", "name": "a", "name": "b", "erstellt_am": "e", "geaendert_am": "g"})",
-       "+1/~0", "h2", {"b", std::nullopt, "g", std::nullopt}},
+       R"({"id": "h2", "name": "a", "name": "b", "erstellt_am": "e", "geaendert_am": "2024-01-01 00:00:00"})",
+       "+1/~0", "h2", {"b", std::nullopt, "2024-01-01 00:00:00", std::nullopt}},
       {"an older row is not written, so its list value does no harm",
        R"({"id": "h1", "name": [1], "geaendert_am": "2000-01-01 00:00:00"})", "+0/~0", "h1",
        kUnchanged},
@@ -144,11 +150,11 @@ TEST_F(SyncImportTest, NumbersAreBoundExactly) {
   for (size_t i = 0; i < cases.size(); ++i) {
     rows += std::string(i ? "," : "") + R"({"id": "l)" + std::to_string(i) +
             R"(", "artikel_id": "a", "speicher_art": "s", "hash": "h", "erfasst_am": "e",
-                "geaendert_am": "g", "verweis": )" + cases[i].json + ", \"groesse\": " +
+                "geaendert_am": "2024-01-01 00:00:00", "verweis": )" + cases[i].json + ", \"groesse\": " +
             cases[i].json + "}";
   }
   CliResult r = Run({"import"}, Dump(R"("artikel": [{"id": "a", "dienst": "d", "version": 1,
-      "art": "x", "erstellt_am": "e", "geaendert_am": "g"}], "lager": [)" + rows + "]"));
+      "art": "x", "erstellt_am": "e", "geaendert_am": "2024-01-01 00:00:00"}], "lager": [)" + rows + "]"));
   ASSERT_EQ(r.status, 0) << r.err;
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].json);
@@ -178,21 +184,32 @@ TEST_F(SyncImportTest, FailuresRollEverythingBack) {
       {"null row", Dump("\"hersteller\": [" + kNewRow + ", null]"),
        "fehler: hersteller: datensatz ohne id\n"},
       {"missing NOT NULL column with a default",
-       Dump("\"hersteller\": [" + kNewRow + R"(, {"id": "h8", "name": "x", "geaendert_am": "g"}])"),
+       Dump("\"hersteller\": [" + kNewRow + R"(, {"id": "h8", "name": "x", "geaendert_am": "2024-01-01 00:00:00"}])"),
        "fehler: hersteller: constraint failed: NOT NULL constraint failed: hersteller.erstellt_am "
        "(1299)\n"},
       {"missing parent row",
        Dump("\"hersteller\": [" + kNewRow + R"(], "artikel": [{"id": "a1", "dienst": "d",
             "version": "1", "art": "x", "hersteller_id": "fehlt", "erstellt_am": "e",
-            "geaendert_am": "g"}])"),
+            "geaendert_am": "2024-01-01 00:00:00"}])"),
        "fehler: artikel: constraint failed: FOREIGN KEY constraint failed (787)\n"},
       {"second live host of a name",
        Dump("\"hersteller\": [" + kNewRow + R"(], "host": [{"id": "ho2", "name": "web1",
-            "arch": "amd64", "os": "x", "erstellt_am": "e", "geaendert_am": "g"}])"),
-       "fehler: host: constraint failed: UNIQUE constraint failed: host.name (2067)\n"},
+            "arch": "amd64", "os": "x", "erstellt_am": "e", "geaendert_am": "2024-01-01 00:00:00"}])"),
+       "fehler: host: \"web1\" ist zweimal lebend: ho1 (hier) und ho2 (eingehend); einen "
+       "stilllegen (korvane host rm ...) und erneut synchronisieren\n"},
+      {"change time that is no time, in a row that would not update",
+       Dump("\"hersteller\": [" + kNewRow + R"(, {"id": "h1", "name": "x", "erstellt_am": "e",
+            "geaendert_am": "gestern"}])"),
+       "fehler: hersteller: datensatz \"h1\": geaendert_am \"gestern\" ist keine Zeit "
+       "(YYYY-MM-DD HH:MM:SS)\n"},
+      {"change time with a separator other than a blank, in a new row",
+       Dump("\"hersteller\": [" + kNewRow + R"(, {"id": "h\n8", "name": "x", "erstellt_am": "e",
+            "geaendert_am": "2024-01-01T00:00:00"}])"),
+       "fehler: hersteller: datensatz \"h\\n8\": geaendert_am \"2024-01-01T00:00:00\" ist keine "
+       "Zeit (YYYY-MM-DD HH:MM:SS)\n"},
       {"list value in an inserted row",
        Dump("\"hersteller\": [" + kNewRow + R"(, {"id": "h8", "name": "x", "kommentar": [1],
-            "erstellt_am": "e", "geaendert_am": "g"}])"),
+            "erstellt_am": "e", "geaendert_am": "2024-01-01 00:00:00"}])"),
        "fehler: hersteller: Spalte \"kommentar\": Liste kann nicht gespeichert werden\n"},
       {"object value in an updating row",
        Dump("\"hersteller\": [" + kNewRow + R"(, {"id": "h1", "name": {"a": 1},

@@ -112,7 +112,8 @@ TEST_F(SyncFileTest, InwardFailureChangesNeitherFile) {
   CliResult r = Run({"sync", peer()});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "fehler: host: constraint failed: UNIQUE constraint failed: host.name (2067)\n");
+  EXPECT_EQ(r.err, "fehler: host: \"web1\" ist zweimal lebend: a (hier) und b (eingehend); einen "
+                   "stilllegen (korvane host rm ...) und erneut synchronisieren\n");
   EXPECT_EQ(ExportOf(db()), local_before);
   EXPECT_EQ(ExportOf(peer()), peer_before);
 }

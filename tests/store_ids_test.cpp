@@ -4,22 +4,12 @@
 #include <set>
 
 #include "store/ids.h"
-#include "store/migrate.h"
-#include "store/open.h"
+#include "support/memory_store.h"
 
 namespace korvane::store {
 namespace {
 
-class IdsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    auto opened = Open(":memory:");
-    ASSERT_TRUE(opened) << opened.error().message();
-    db_ = std::move(*opened);
-    ASSERT_TRUE(Migrate(db_, SchemaFiles()).status.ok());
-  }
-  Db db_;
-};
+using IdsTest = test::MemoryStoreTest;
 
 TEST_F(IdsTest, NewIdIsRandomLowerHex) {
   std::set<std::string> seen;
@@ -54,6 +44,66 @@ TEST_F(IdsTest, FindLiveIdFindsLiveRowsByExactName) {
                                   "host \"a\\\"b\\nc\" nicht gefunden"};
   for (size_t i = 0; i < std::size(missing); ++i) {
     auto r = FindLiveId(db_, missing[i].first, missing[i].second);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message(), expected[i]);
+  }
+}
+
+// Copies of a store hold rows of one name in different physical orders; every
+// copy must pick the one created first, then the one with the smallest id.
+TEST_F(IdsTest, SeveralLiveRowsOfOneNameResolveAlikeInEveryCopy) {
+  struct Case {
+    const char* what;
+    const char* rows;  // (id, name, erstellt_am) in the order they are stored
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"the first created is stored last",
+       "('v9','Shop','2025-01-02 00:00:00'),('v5','Shop','2025-01-01 00:00:00')", "v5"},
+      {"equal creation times: the smallest id",
+       "('v9','Shop','2025-01-01 00:00:00'),('v1','Shop','2025-01-01 00:00:00')", "v1"},
+      {"a deleted row created earlier does not count",
+       "('v3','Shop','2025-01-02 00:00:00'),('v2','Shop','2024-01-01 00:00:00')", "v3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* table : {"verkaeufer", "hersteller", "lieferant"}) {
+      ASSERT_TRUE(db_.Exec(std::string("DELETE FROM ") + table + "; INSERT INTO " + table +
+                           " (id,name,erstellt_am) VALUES " + c.rows + ";" +
+                           " UPDATE " + table + " SET geloescht_am='2025-02-01 00:00:00' WHERE id='v2'")
+                      .ok());
+    }
+    for (LookupTable table : {LookupTable::kVerkaeufer, LookupTable::kHersteller, LookupTable::kLieferant}) {
+      auto found = FindLiveIdByName(db_, table, "Shop");
+      ASSERT_TRUE(found) << found.error().message();
+      EXPECT_EQ(*found, c.expected) << TableName(table);
+    }
+  }
+}
+
+TEST_F(IdsTest, SecretReferencesByHostServiceAndName) {
+  ASSERT_TRUE(db_.Exec("INSERT INTO host (id,name,arch,os) VALUES ('h1','web','amd64','x');"
+                       "INSERT INTO secret_ref (id,host_id,dienst,name,speicher,erstellt_am) VALUES "
+                       "('s9',NULL,'pg','login','v','2025-01-02 00:00:00'),"
+                       "('s5',NULL,'pg','login','v','2025-01-01 00:00:00'),"
+                       "('s1','h1','pg','login','v','2025-01-03 00:00:00'),"
+                       "('s0','h1','pg','alt','v','2025-01-03 00:00:00');"
+                       "UPDATE secret_ref SET geloescht_am='2025-02-01 00:00:00' WHERE id='s0'")
+                  .ok());
+  auto no_host = FindLiveSecretId(db_, "", "pg", "login");
+  ASSERT_TRUE(no_host) << no_host.error().message();
+  EXPECT_EQ(*no_host, "s5");
+  auto on_host = FindLiveSecretId(db_, "web", "pg", "login");
+  ASSERT_TRUE(on_host) << on_host.error().message();
+  EXPECT_EQ(*on_host, "s1");
+
+  const std::pair<std::string, std::string> missing[] = {
+      {"web", "alt"}, {"", "alt"}, {"db", "login"}};
+  const std::string expected[] = {"secret_ref \"pg/alt\" auf host \"web\" nicht gefunden",
+                                  "secret_ref \"pg/alt\" nicht gefunden",
+                                  "host \"db\" nicht gefunden"};
+  for (size_t i = 0; i < std::size(missing); ++i) {
+    auto r = FindLiveSecretId(db_, missing[i].first, "pg", missing[i].second);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message(), expected[i]);
   }

@@ -1,5 +1,7 @@
-// Hosts: adding one and listing the live ones. A host's architecture is one
-// of a fixed set of words; names of live hosts are unique (the store's index).
+// Hosts: adding one, listing the live ones, showing one with its secret
+// references and latest operations, changing a field, and retiring one. A
+// host's architecture is one of a fixed set of words; names of live hosts
+// are unique (the store's index).
 #pragma once
 #include "base/io.h"
 #include "base/status.h"
@@ -12,5 +14,12 @@ namespace korvane::inventory {
 Status AddHost(store::Db& db, Words words, OutStream& out);
 // Live hosts by name.
 Status ListHosts(store::Db& db, OutStream& out);
+// words: <name>. Every field of the live host, its live secret references
+// and its 5 latest live operations, as aligned blocks.
+Status ShowHost(store::Db& db, Words words, OutStream& out);
+// words: <name> <feld> <wert>; one transaction.
+Status ChangeHost(store::Db& db, Words words, OutStream& out);
+// words: <name>. Marks the live host deleted; one transaction.
+Status RemoveHost(store::Db& db, Words words, OutStream& out);
 
 }  // namespace korvane::inventory

@@ -25,6 +25,9 @@ Status CmdHost(store::Db& db, Words words, OutStream& out) {
   }
   if (words[0] == "list") return ListHosts(db, out);
   if (words[0] == "add") return AddHost(db, words.subspan(1), out);
+  if (words[0] == "show") return ShowHost(db, words.subspan(1), out);
+  if (words[0] == "set") return ChangeHost(db, words.subspan(1), out);
+  if (words[0] == "rm") return RemoveHost(db, words.subspan(1), out);
   return Status::Error("unbekannt: host " + words[0]);
 }
 
@@ -36,6 +39,9 @@ Status CmdSecret(store::Db& db, Words words, OutStream& out) {
   }
   if (words[0] == "list") return ListSecrets(db, out);
   if (words[0] == "add") return AddSecret(db, words.subspan(1), out);
+  if (words[0] == "rm") return RemoveSecret(db, words.subspan(1), out);
+  if (words[0] == "rotiert") return RotateSecret(db, words.subspan(1), out);
+  if (words[0] == "set") return ChangeSecret(db, words.subspan(1), out);
   return Status::Error("unbekannt: secret " + words[0]);
 }
 
@@ -44,6 +50,8 @@ Status CmdStammdaten(store::Db& db, StammdatenKind kind, Words words, OutStream&
   if (words.empty()) return Status::Error("usage: " + table + " <list | add <name> [kommentar]>");
   if (words[0] == "list") return ListStammdaten(db, kind, out);
   if (words[0] == "add") return AddStammdaten(db, kind, words.subspan(1), out);
+  if (words[0] == "rm") return RemoveStammdaten(db, kind, words.subspan(1), out);
+  if (words[0] == "set") return ChangeStammdaten(db, kind, words.subspan(1), out);
   return Status::Error("unbekannt: " + table + " " + words[0]);
 }
 

@@ -8,9 +8,14 @@
 namespace korvane::inventory {
 
 Status ListRows(store::Db& db, OutStream& out, std::string_view sql, std::string_view header,
-                std::string_view none) {
+                std::string_view none, std::initializer_list<std::string_view> params) {
   auto stmt = db.Prepare(sql);
   if (!stmt) return stmt.error();
+  int index = 1;
+  for (std::string_view param : params) {
+    Status bound = stmt->BindText(index++, param);
+    if (!bound.ok()) return bound;
+  }
   ColumnWriter writer(out);
   Status st = writer.Write(header);
   if (!st.ok()) return st;

@@ -1,15 +1,31 @@
-// Adding a secret reference, bound to a live host by name or to none, and the
-// listing of live references.
+// Adding a secret reference, bound to a live host by name or to none, the
+// listing of live references, and retiring, rotating and changing one.
 #include "inventory/secret.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/quote.h"
+#include "inventory/change.h"
 #include "inventory/listing.h"
 #include "store/ids.h"
 
 namespace korvane::inventory {
+
+namespace {
+
+constexpr Field kSecretFields[] = {{"speicher", true}, {"zweck", false}, {"kommentar", false}};
+
+// The live reference named by the first three words, found inside the
+// change's transaction.
+auto FindSecret(store::Db& db, Words words) {
+  return [&db, words] { return store::FindLiveSecretId(db, words[0], words[1], words[2]); };
+}
+
+std::string Named(Words words) { return words[1] + "/" + words[2]; }
+
+}  // namespace
 
 Status AddSecret(store::Db& db, Words words, OutStream& out) {
   if (words.size() < 4) {
@@ -38,6 +54,50 @@ Status ListSecrets(store::Db& db, OutStream& out) {
                   "SELECT COALESCE(host,'-'), dienst, secret, COALESCE(zweck,'-'),\n\t\t"
                   "speicher, COALESCE(rotiert_am,'-') FROM v_secret_inventory",
                   "HOST\tDIENST\tNAME\tZWECK\tSPEICHER\tROTIERT\n", "(keine Secret-Referenzen)\n");
+}
+
+Status RemoveSecret(store::Db& db, Words words, OutStream& out) {
+  if (words.size() < 3) return Status::Error("usage: secret rm <host> <dienst> <name>");
+  auto id = ChangeOne(db, "secret_ref", FindSecret(db, words), {}, true);
+  if (!id) return id.error();
+  Confirm(out, "Secret-Referenz entfernt: ", Named(words), *id);
+  return Status();
+}
+
+Status RotateSecret(store::Db& db, Words words, OutStream& out) {
+  if (words.size() < 3) return Status::Error("usage: secret rotiert <host> <dienst> <name> [zeit]");
+  std::string zeit(WordAt(words, 3));
+  if (!zeit.empty() && !store::IsStoreTime(zeit, false)) {
+    std::string message = "zeit ";
+    message += Quote(zeit);
+    message += " ungueltig (YYYY-MM-DD HH:MM:SS)";
+    return Status::Error(std::move(message));
+  }
+  if (zeit.empty()) {
+    auto now = store::StoreNow(db);
+    if (!now) return now.error();
+    zeit = std::move(*now);
+  }
+  const store::ColumnValue change[] = {{"rotiert_am", zeit}};
+  auto id = ChangeOne(db, "secret_ref", FindSecret(db, words), change);
+  if (!id) return id.error();
+  Confirm(out, "Secret-Referenz rotiert: ", Named(words) + " am " + zeit, *id);
+  return Status();
+}
+
+Status ChangeSecret(store::Db& db, Words words, OutStream& out) {
+  if (words.size() < 5) {
+    return Status::Error("usage: secret set <host> <dienst> <name> <feld> <wert>");
+  }
+  auto field = FindField(kSecretFields, words[3]);
+  if (!field) return field.error();
+  auto value = FieldValue(**field, words[4]);
+  if (!value) return value.error();
+  const store::ColumnValue change[] = {{(*field)->name, *value}};
+  auto id = ChangeOne(db, "secret_ref", FindSecret(db, words), change);
+  if (!id) return id.error();
+  Confirm(out, "Secret-Referenz geaendert: ", Named(words), *id);
+  return Status();
 }
 
 }  // namespace korvane::inventory

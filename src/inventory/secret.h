@@ -1,5 +1,7 @@
 // Secret references: where a secret lies, never its value. Adding one bound
-// to a live host by name (or to none), and listing the live ones.
+// to a live host by name (or to none), listing the live ones, and retiring,
+// rotating and changing one. A reference is named by its host word (empty
+// for none), its service and its name.
 #pragma once
 #include "base/io.h"
 #include "base/status.h"
@@ -12,5 +14,12 @@ namespace korvane::inventory {
 Status AddSecret(store::Db& db, Words words, OutStream& out);
 // Live secret references by host name, service and name.
 Status ListSecrets(store::Db& db, OutStream& out);
+// words: <host> <dienst> <name>. Marks the live reference deleted.
+Status RemoveSecret(store::Db& db, Words words, OutStream& out);
+// words: <host> <dienst> <name> [zeit]. Sets rotiert_am to zeit (a store
+// time "YYYY-MM-DD HH:MM:SS") or, when it is missing or empty, to now.
+Status RotateSecret(store::Db& db, Words words, OutStream& out);
+// words: <host> <dienst> <name> <feld> <wert>.
+Status ChangeSecret(store::Db& db, Words words, OutStream& out);
 
 }  // namespace korvane::inventory

@@ -1,13 +1,33 @@
-// Adding and listing master data; the kind reaches SQL only as one of three
-// fixed table names, never as user text.
+// Adding, listing, changing and retiring master data; the kind reaches SQL
+// only as one of three fixed table names, never as user text.
 #include "inventory/stammdaten.h"
 
 #include <string>
 
+#include "inventory/change.h"
 #include "inventory/listing.h"
 #include "store/ids.h"
 
 namespace korvane::inventory {
+
+namespace {
+
+constexpr Field kStammdatenFields[] = {{"name", true}, {"kommentar", false}};
+
+store::LookupTable LookupTableOf(StammdatenKind kind) {
+  switch (kind) {
+    case StammdatenKind::kHersteller: return store::LookupTable::kHersteller;
+    case StammdatenKind::kLieferant: return store::LookupTable::kLieferant;
+    case StammdatenKind::kVerkaeufer: return store::LookupTable::kVerkaeufer;
+  }
+  return store::LookupTable::kHersteller;
+}
+
+auto FindNamed(store::Db& db, StammdatenKind kind, const std::string& name) {
+  return [&db, kind, &name] { return store::FindLiveIdByName(db, LookupTableOf(kind), name); };
+}
+
+}  // namespace
 
 Status AddStammdaten(store::Db& db, StammdatenKind kind, Words words, OutStream& out) {
   const std::string table(TableName(kind));
@@ -25,6 +45,31 @@ Status ListStammdaten(store::Db& db, StammdatenKind kind, OutStream& out) {
   const std::string sql = "SELECT name, COALESCE(kommentar,'-') FROM " + std::string(TableName(kind)) +
                           " WHERE geloescht_am IS NULL ORDER BY name";
   return ListRows(db, out, sql, "NAME\tKOMMENTAR\n", "(keine)\n");
+}
+
+Status RemoveStammdaten(store::Db& db, StammdatenKind kind, Words words, OutStream& out) {
+  const std::string table(TableName(kind));
+  if (words.empty()) return Status::Error(std::string("usage: ") + table + " rm <name>");
+  auto id = ChangeOne(db, table, FindNamed(db, kind, words[0]), {}, true);
+  if (!id) return id.error();
+  Confirm(out, table + " entfernt: ", words[0], *id);
+  return Status();
+}
+
+Status ChangeStammdaten(store::Db& db, StammdatenKind kind, Words words, OutStream& out) {
+  const std::string table(TableName(kind));
+  if (words.size() < 3) {
+    return Status::Error(std::string("usage: ") + table + " set <name> <feld> <wert>");
+  }
+  auto field = FindField(kStammdatenFields, words[1]);
+  if (!field) return field.error();
+  auto value = FieldValue(**field, words[2]);
+  if (!value) return value.error();
+  const store::ColumnValue change[] = {{(*field)->name, *value}};
+  auto id = ChangeOne(db, table, FindNamed(db, kind, words[0]), change);
+  if (!id) return id.error();
+  Confirm(out, table + " geaendert: ", (*field)->name == "name" ? words[2] : words[0], *id);
+  return Status();
 }
 
 }  // namespace korvane::inventory

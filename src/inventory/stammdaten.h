@@ -1,5 +1,7 @@
 // Master data: manufacturers, suppliers and sellers, each kind in a table of
-// its own with a name and an optional comment.
+// its own with a name and an optional comment. Names need not be unique: a
+// name stands for its live row created first, then the one with the
+// smallest id.
 #pragma once
 #include "base/io.h"
 #include "base/status.h"
@@ -13,5 +15,9 @@ namespace korvane::inventory {
 Status AddStammdaten(store::Db& db, StammdatenKind kind, Words words, OutStream& out);
 // Live entries of one kind by name.
 Status ListStammdaten(store::Db& db, StammdatenKind kind, OutStream& out);
+// words: <name>. Marks the entry deleted; one transaction.
+Status RemoveStammdaten(store::Db& db, StammdatenKind kind, Words words, OutStream& out);
+// words: <name> <feld> <wert>; one transaction.
+Status ChangeStammdaten(store::Db& db, StammdatenKind kind, Words words, OutStream& out);
 
 }  // namespace korvane::inventory

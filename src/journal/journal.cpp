@@ -5,6 +5,7 @@
 
 #include "journal/booking.h"
 #include "journal/listing.h"
+#include "journal/vorgang_change.h"
 
 namespace korvane::journal {
 
@@ -21,6 +22,9 @@ Status CmdVorgang(store::Db& db, Words words, InStream& in, OutStream& out) {
     if (words.size() < 2) return Status::Error("usage: vorgang show <id>");
     return ShowVorgang(db, out, words[1]);
   }
+  if (sub == "status") return ChangeVorgangStatus(db, words.subspan(1), out);
+  if (sub == "position") return ChangePositionStatus(db, words.subspan(1), out);
+  if (sub == "rm") return RemoveVorgang(db, words.subspan(1), out);
   return Status::Error("unbekannt: vorgang " + sub);
 }
 

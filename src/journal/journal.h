@@ -1,6 +1,7 @@
 // The operations journal as the command word "vorgang": booking an operation
-// read as JSON from standard input, listing the newest operations and
-// showing one. Each command runs on one thread with the handle it is given.
+// read as JSON from standard input, listing the newest operations, showing
+// one, changing its status or a line item's, and retiring it. Each command
+// runs on one thread with the handle it is given.
 #pragma once
 #include "base/io.h"
 #include "base/status.h"
@@ -9,7 +10,8 @@
 
 namespace korvane::journal {
 
-// vorgang add | list | show <id>
+// vorgang add | list | show <id> | status <id> <status>
+//         | position <id> <nr> <status> | rm <id>
 Status CmdVorgang(store::Db& db, Words words, InStream& in, OutStream& out);
 
 }  // namespace korvane::journal

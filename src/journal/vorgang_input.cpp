@@ -24,13 +24,20 @@ Status ValidatePosition(PositionInput& position, size_t n) {
                                               " ungueltig (material|dienstleistung)"));
   if (position.inhalt.empty()) return Status::Error(PositionError(n, "inhalt fehlt"));
   if (position.status.empty()) position.status = "offen";
-  if (!IsMember(kValidPosStatus, position.status))
-    return Status::Error(PositionError(n, "status " + Quote(position.status) +
-                                              " ungueltig (offen|ok)"));
-  return Status();
+  return CheckPositionStatus(n, position.status);
 }
 
 }  // namespace
+
+Status CheckVorgangStatus(std::string_view status) {
+  if (IsMember(kValidStatus, status)) return Status();
+  return Status::Error("ungueltiger status " + Quote(status) + " (laufend|erfolg|fehler)");
+}
+
+Status CheckPositionStatus(size_t n, std::string_view status) {
+  if (IsMember(kValidPosStatus, status)) return Status();
+  return Status::Error(PositionError(n, "status " + Quote(status) + " ungueltig (offen|ok)"));
+}
 
 Status Validate(VorgangInput& input) {
   if (input.typ.empty() || input.dienst.empty() || input.admin.empty())
@@ -39,19 +46,17 @@ Status Validate(VorgangInput& input) {
     return Status::Error("ungueltiger typ " + Quote(input.typ) +
                          " (install|update|reconfig|rechnung)");
   if (input.status.empty()) input.status = "laufend";
-  if (!IsMember(kValidStatus, input.status))
-    return Status::Error("ungueltiger status " + Quote(input.status) + " (laufend|erfolg|fehler)");
+  Status st = CheckVorgangStatus(input.status);
+  if (!st.ok()) return st;
   size_t done = 0;
   for (size_t i = 0; i < input.positionen.size(); ++i) {
     PositionInput& position = input.positionen[i];
-    Status st = ValidatePosition(position, i + 1);
+    st = ValidatePosition(position, i + 1);
     if (!st.ok()) return st;
     if (position.status == "ok") ++done;
   }
   // Checked only after every line item passed, so a faulty item wins.
-  if (input.status == "erfolg" && done == 0)
-    return Status::Error(
-        "Tor vor Erfolg: status 'erfolg' braucht mindestens eine Position mit status 'ok'");
+  if (input.status == "erfolg" && done == 0) return Status::Error(std::string(kErfolgGate));
   return Status();
 }
 

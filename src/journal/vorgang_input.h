@@ -37,6 +37,16 @@ inline constexpr std::array<std::string_view, 3> kValidStatus = {"laufend", "erf
 inline constexpr std::array<std::string_view, 2> kValidArt = {"material", "dienstleistung"};
 inline constexpr std::array<std::string_view, 2> kValidPosStatus = {"offen", "ok"};
 
+// The success gate's message: an operation may carry the status "erfolg"
+// only while at least one of its line items is "ok".
+inline constexpr std::string_view kErfolgGate =
+    "Tor vor Erfolg: status 'erfolg' braucht mindestens eine Position mit status 'ok'";
+
+// "ungueltiger status %q (laufend|erfolg|fehler)" for a status not in kValidStatus.
+Status CheckVorgangStatus(std::string_view status);
+// "position <n>: status %q ungueltig (offen|ok)" for a status not in kValidPosStatus.
+Status CheckPositionStatus(size_t n, std::string_view status);
+
 // Writes the default statuses into input and checks every rule, line items
 // before the success gate; the first broken rule's message is returned.
 Status Validate(VorgangInput& input);

@@ -1,15 +1,27 @@
 // Import: the decoded dump merged row by row with last-write-wins by
 // geaendert_am, all tables in catalogue order inside one transaction.
+//
+// The store's unique indexes on live rows (host names, secret references)
+// are checked at every statement, but a dump describes only the state after
+// all its rows. So that the outcome never depends on the order of rows in a
+// table, a table with such a key is merged in two passes: the first writes
+// the incoming copies that retire a live local row, and takes every other
+// live local row that an incoming copy replaces out of the index for the
+// moment; the second writes the rest. A row that still collides then
+// collides with a row of the merged result: two live rows of one key.
 #include "replication/import.h"
 
 #include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "base/quote.h"
 #include "replication/catalogue.h"
 #include "replication/dump_reader.h"
+#include "replication/live_key.h"
 #include "replication/tuning.h"
+#include "store/change.h"
 #include "store/scoped_pragma.h"
 
 namespace korvane::replication {
@@ -21,10 +33,11 @@ namespace {
 
 // The statements of one table, prepared once per import.
 struct TableStatements {
-  Stmt lookup;  // the local change time of an id
+  Stmt lookup;  // the local change time of an id, and whether the row is live
   Stmt insert;  // every catalogue column, in catalogue order
   Stmt update;  // every catalogue column but id, then the id
   size_t changed_column;  // catalogue position of geaendert_am
+  size_t deleted_column;  // catalogue position of geloescht_am
   // The table had no rows when the import began: nearly every row is new,
   // so the insert is tried before the lookup.
   bool insert_first;
@@ -55,11 +68,16 @@ Result<bool> TableEmpty(Db& db, const std::string& table) {
   return *row && query->ColumnInt64(0) != 0;
 }
 
+// REQUIRES: the table has the column.
+size_t ColumnPosition(const SyncTable& table, std::string_view column) {
+  return static_cast<size_t>(std::ranges::find(table.columns, column) - table.columns.begin());
+}
+
 Result<TableStatements> PrepareTable(Db& db, const SyncTable& table) {
   const std::string name(table.name);
   auto empty = TableEmpty(db, name);
   if (!empty) return Fail(empty.error());
-  auto lookup = db.Prepare("SELECT geaendert_am FROM " + name + " WHERE id=?");
+  auto lookup = db.Prepare("SELECT geaendert_am, geloescht_am IS NULL FROM " + name + " WHERE id=?");
   if (!lookup) return Fail(lookup.error());
   std::string marks(table.columns.size() * 2 - 1, ',');
   for (size_t i = 0; i < marks.size(); i += 2) marks[i] = '?';
@@ -69,9 +87,9 @@ Result<TableStatements> PrepareTable(Db& db, const SyncTable& table) {
   auto update = db.Prepare("UPDATE " + name + " SET " +
                            JoinColumns(table.columns.subspan(1), "=?") + " WHERE id=?");
   if (!update) return Fail(update.error());
-  auto changed = std::ranges::find(table.columns, std::string_view("geaendert_am"));
   return TableStatements{std::move(*lookup), std::move(*insert), std::move(*update),
-                         static_cast<size_t>(changed - table.columns.begin()), *empty};
+                         ColumnPosition(table, "geaendert_am"),
+                         ColumnPosition(table, "geloescht_am"), *empty};
 }
 
 // Texts are bound without a copy: the dump outlives every statement.
@@ -84,6 +102,12 @@ Status BindText(Db& db, Stmt& stmt, int index, std::string_view text) {
 Status BindCell(Db& db, Stmt& stmt, int index, const DumpRow& row, size_t column,
                 std::string_view name) {
   const DumpCell& cell = row.cells[column];
+  // A number as change time counts as the empty time, and is stored as that:
+  // the text of the number, which a TEXT column would make of it, would
+  // rank after real times and keep later changes from ever replacing the row.
+  if ((cell.kind == DumpCell::kInteger || cell.kind == DumpCell::kReal) && name == "geaendert_am") {
+    return BindText(db, stmt, index, std::string_view("", 0));
+  }
   switch (cell.kind) {
     case DumpCell::kInteger: return stmt.BindInt64(index, cell.integer);
     case DumpCell::kReal: return stmt.BindDouble(index, cell.real);
@@ -116,31 +140,55 @@ Status BindAndRun(Db& db, Stmt& stmt, const SyncTable& table, const DumpRow& row
 
 enum class Local { kMissing, kNotOlder, kOlder };
 
+struct LocalCopy {
+  Local age = Local::kMissing;
+  bool live = false;
+};
+
 // How the store's copy of the row compares with the dump's. Change times
 // are texts whose byte order is time order; a missing or non-text time in
 // the dump counts as the empty text and so is never newer.
-Result<Local> CompareWithLocal(Db& db, TableStatements& stmts, const DumpRow& row) {
+Result<LocalCopy> CompareWithLocal(Db& db, TableStatements& stmts, const DumpRow& row) {
   Status st = BindText(db, stmts.lookup, 1, row.Text(0));
   if (!st.ok()) return Fail(st);
   auto found = stmts.lookup.Step();
-  Local local = Local::kMissing;
+  LocalCopy local;
   if (found && *found) {
     const DumpCell& changed = row.cells[stmts.changed_column];
     std::string_view incoming =
         changed.kind == DumpCell::kText ? row.Text(stmts.changed_column) : std::string_view();
-    local = incoming > stmts.lookup.ColumnText(0) ? Local::kOlder : Local::kNotOlder;
+    local.age = incoming > stmts.lookup.ColumnText(0) ? Local::kOlder : Local::kNotOlder;
+    local.live = stmts.lookup.ColumnInt64(1) != 0;
   }
   stmts.lookup.Reset();
   if (!found) return Fail(found.error());
   return local;
 }
 
+// A row needs a text id, and a change time that is text must be a store
+// time or the empty time: any other text could rank after real times and
+// keep later changes of the row from ever replacing it.
+Status CheckRow(const TableStatements& stmts, const DumpRow& row) {
+  const DumpCell& id = row.cells[0];
+  if (id.kind != DumpCell::kText || id.text_size == 0) return Status::Error("datensatz ohne id");
+  const DumpCell& changed = row.cells[stmts.changed_column];
+  if (changed.kind != DumpCell::kText) return Status();
+  std::string_view time = row.Text(stmts.changed_column);
+  if (time.empty() || store::IsStoreTime(time, true)) return Status();
+  std::string message = "datensatz ";
+  message += Quote(row.Text(0));
+  message += ": geaendert_am ";
+  message += Quote(time);
+  message += " ist keine Zeit (YYYY-MM-DD HH:MM:SS)";
+  return Status::Error(std::move(message));
+}
+
 // Inserts a row the store lacks, replaces one whose stored geaendert_am is
 // older than the row's, and leaves every other row alone.
 Result<ImportCounts> MergeRow(Db& db, TableStatements& stmts, const SyncTable& table,
                               const DumpRow& row) {
-  const DumpCell& id = row.cells[0];
-  if (id.kind != DumpCell::kText || id.text_size == 0) return Fail("datensatz ohne id");
+  Status checked = CheckRow(stmts, row);
+  if (!checked.ok()) return Fail(checked);
 
   Status inserted;
   if (stmts.insert_first) {
@@ -149,7 +197,7 @@ Result<ImportCounts> MergeRow(Db& db, TableStatements& stmts, const SyncTable& t
   }
   auto local = CompareWithLocal(db, stmts, row);
   if (!local) return Fail(local.error());
-  switch (*local) {
+  switch (local->age) {
     case Local::kMissing: {
       // A failed first insert of a row that the store lacks is the row's
       // failure; one whose id is there after all was merged before.
@@ -169,15 +217,105 @@ Result<ImportCounts> MergeRow(Db& db, TableStatements& stmts, const SyncTable& t
   return ImportCounts{0, 0};
 }
 
+bool IsLive(const TableStatements& stmts, const DumpRow& row) {
+  DumpCell::Kind deleted = row.cells[stmts.deleted_column].kind;
+  return deleted == DumpCell::kAbsent || deleted == DumpCell::kNull;
+}
+
+// What the second pass does with a row of a table with a live key.
+enum class Plan : uint8_t {
+  kMerge,   // merge as usual
+  kSkip,    // written already, or the local copy stays
+  kParked,  // the local copy is out of the index; the row replaces it
+};
+
+// The first pass over one row of a table with a live key: an incoming copy
+// that retires a live local row is written now; a live local row that a live
+// incoming copy replaces is marked deleted for the moment, with a change
+// time of its own that neither the old nor the incoming one equals, so that
+// no write of the two fires the change-time trigger.
+Result<Plan> FirstPass(Db& db, TableStatements& stmts, Stmt& park, const SyncTable& table,
+                       const DumpRow& row, ImportCounts& counts) {
+  Status checked = CheckRow(stmts, row);
+  if (!checked.ok()) return Fail(checked);
+  auto local = CompareWithLocal(db, stmts, row);
+  if (!local) return Fail(local.error());
+  if (local->age == Local::kNotOlder) return Plan::kSkip;
+  if (local->age == Local::kMissing || !local->live) return Plan::kMerge;
+  if (!IsLive(stmts, row)) {
+    Status st = BindAndRun(db, stmts.update, table, row, 1);
+    if (!st.ok()) return Fail(st);
+    ++counts.updated;
+    return Plan::kSkip;
+  }
+  // The incoming time is a store time here (CheckRow), so it is a text.
+  std::string parked_time(row.Text(stmts.changed_column));
+  parked_time += '~';
+  Status st = park.BindText(1, parked_time);
+  if (st.ok()) st = BindText(db, park, 2, row.Text(0));
+  if (st.ok()) st = park.Run();
+  park.Reset();
+  if (!st.ok()) return Fail(st);
+  return Plan::kParked;
+}
+
+// After a live row of a table with a live key failed to be written: when a
+// live row of the store already holds its key, the conflict named by both
+// ids; otherwise the failure itself. Past the first pass every live row of
+// the store is part of the merged result, so such a row is a real conflict.
+Status ExplainFailure(Db& db, const LiveKey& key, const TableStatements& stmts,
+                      const SyncTable& table, const DumpRow& row, Status failure) {
+  if (!IsLive(stmts, row)) return failure;
+  auto other = db.Prepare(key.other_live_row);
+  if (!other) return failure;
+  Status st = BindText(db, *other, 1, row.Text(0));
+  int index = 2;
+  for (std::string_view column : key.columns) {
+    if (st.ok()) st = BindCell(db, *other, index++, row, ColumnPosition(table, column), column);
+  }
+  if (!st.ok()) return failure;
+  auto found = other->Step();
+  if (!found || !*found) return failure;
+  return Status::Error(LiveConflictMessage(key, other->ColumnText(1), other->ColumnText(2),
+                                           other->ColumnText(0), row.Text(0)));
+}
+
 // Merges every row of one table; errors carry the table's name.
 Status MergeTable(Db& db, const SyncTable& table, const DumpRows& rows, ImportCounts& counts) {
   auto stmts = PrepareTable(db, table);
   if (!stmts) return stmts.error().Wrap(table.name);
+  const LiveKey* key = FindLiveKey(table.name);
   DumpRow row{{}, rows};
+  // A table that was empty has no live row to retire or replace.
+  std::vector<Plan> plans;
+  if (key != nullptr && !stmts->insert_first) {
+    auto park = db.Prepare("UPDATE " + std::string(table.name) +
+                           " SET geloescht_am=?1, geaendert_am=?1 WHERE id=?2");
+    if (!park) return park.error().Wrap(table.name);
+    plans.resize(rows.size(), Plan::kMerge);
+    for (size_t r = 0; r < rows.size(); ++r) {
+      rows.CopyRow(r, row.cells.data());
+      auto plan = FirstPass(db, *stmts, *park, table, row, counts);
+      if (!plan) return plan.error().Wrap(table.name);
+      plans[r] = *plan;
+    }
+  }
   for (size_t r = 0; r < rows.size(); ++r) {
+    const Plan plan = plans.empty() ? Plan::kMerge : plans[r];
+    if (plan == Plan::kSkip) continue;
     rows.CopyRow(r, row.cells.data());
-    auto merged = MergeRow(db, *stmts, table, row);
-    if (!merged) return merged.error().Wrap(table.name);
+    Result<ImportCounts> merged = ImportCounts{0, 1};
+    if (plan == Plan::kParked) {
+      Status st = BindAndRun(db, stmts->update, table, row, 1);
+      if (!st.ok()) merged = Fail(st);
+    } else {
+      merged = MergeRow(db, *stmts, table, row);
+    }
+    if (!merged) {
+      Status failure = merged.error();
+      if (key != nullptr) failure = ExplainFailure(db, *key, *stmts, table, row, failure);
+      return failure.Wrap(table.name);
+    }
     counts.inserted += merged->inserted;
     counts.updated += merged->updated;
   }

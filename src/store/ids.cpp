@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "base/quote.h"
 
@@ -47,24 +48,76 @@ std::string NewId() {
 std::string_view TableName(LookupTable table) {
   switch (table) {
     case LookupTable::kHost: return "host";
+    case LookupTable::kHersteller: return "hersteller";
+    case LookupTable::kLieferant: return "lieferant";
     case LookupTable::kVerkaeufer: return "verkaeufer";
   }
   return "host";
 }
 
-Result<std::optional<std::string>> FindLiveId(Db& db, LookupTable table, std::string_view name) {
-  if (name.empty()) return std::optional<std::string>();
-  std::string sql = "SELECT id FROM ";
-  sql += TableName(table);
-  sql += " WHERE name=? AND geloescht_am IS NULL";
+namespace {
+
+// The first live row that the query (live rows of one key, bound from
+// parameter 1 on, ordered by erstellt_am and id) yields; nullopt for none.
+Result<std::optional<std::string>> FirstId(Db& db, std::string_view sql,
+                                           std::initializer_list<std::optional<std::string_view>> key) {
   auto stmt = db.Prepare(sql);
   if (!stmt) return Fail(stmt.error());
-  Status st = stmt->BindText(1, name);
-  if (!st.ok()) return Fail(st);
+  int index = 1;
+  for (const auto& value : key) {
+    Status st = stmt->BindOptionalText(index++, value);
+    if (!st.ok()) return Fail(st);
+  }
   auto row = stmt->Step();
   if (!row) return Fail(row.error());
-  if (!*row) return Fail(std::string(TableName(table)) + " " + Quote(name) + " nicht gefunden");
+  if (!*row) return std::optional<std::string>();
   return std::optional<std::string>(std::string(stmt->ColumnText(0)));
+}
+
+}  // namespace
+
+Result<std::optional<std::string>> LookupLiveId(Db& db, LookupTable table, std::string_view name) {
+  std::string sql = "SELECT id FROM ";
+  sql += TableName(table);
+  sql += " WHERE name=? AND geloescht_am IS NULL ORDER BY erstellt_am, id LIMIT 1";
+  return FirstId(db, sql, {name});
+}
+
+Result<std::string> FindLiveIdByName(Db& db, LookupTable table, std::string_view name) {
+  auto id = LookupLiveId(db, table, name);
+  if (!id) return Fail(id.error());
+  if (!*id) return Fail(std::string(TableName(table)) + " " + Quote(name) + " nicht gefunden");
+  return std::move(**id);
+}
+
+Result<std::optional<std::string>> FindLiveId(Db& db, LookupTable table, std::string_view name) {
+  if (name.empty()) return std::optional<std::string>();
+  auto id = FindLiveIdByName(db, table, name);
+  if (!id) return Fail(id.error());
+  return std::optional<std::string>(std::move(*id));
+}
+
+Result<std::string> FindLiveSecretId(Db& db, std::string_view host_word, std::string_view dienst,
+                                     std::string_view name) {
+  auto host_id = FindLiveId(db, LookupTable::kHost, host_word);
+  if (!host_id) return Fail(host_id.error());
+  std::optional<std::string_view> host;
+  if (*host_id) host = **host_id;
+  // "IS" matches the NULL host of references that belong to none.
+  auto id = FirstId(db,
+                    "SELECT id FROM secret_ref WHERE host_id IS ? AND dienst=? AND name=?"
+                    " AND geloescht_am IS NULL ORDER BY erstellt_am, id LIMIT 1",
+                    {host, dienst, name});
+  if (!id) return Fail(id.error());
+  if (*id) return std::move(**id);
+  std::string message = "secret_ref ";
+  message += Quote(std::string(dienst) + "/" + std::string(name));
+  if (!host_word.empty()) {
+    message += " auf host ";
+    message += Quote(host_word);
+  }
+  message += " nicht gefunden";
+  return Fail(message);
 }
 
 }  // namespace korvane::store

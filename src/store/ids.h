@@ -2,6 +2,12 @@
 // form in confirmation lines, the id of the live row a name stands for, and
 // the SQL NULL of an absent optional word. Each call runs on the caller's
 // thread with the handle it is given.
+//
+// Names need not be unique among live rows (master data, secret references
+// without a host), and copies of a store hold their rows in different
+// physical orders. So every lookup takes, among the live rows of the name,
+// the one created first (erstellt_am), then the smallest id: every copy
+// resolves a name to the same row.
 #pragma once
 #include <optional>
 #include <string>
@@ -21,12 +27,26 @@ std::string NewId();
 inline std::string_view ShortId(std::string_view id) { return id.substr(0, 12); }
 
 // The tables whose rows are looked up by name; their names are fixed words.
-enum class LookupTable { kHost, kVerkaeufer };
+enum class LookupTable { kHost, kHersteller, kLieferant, kVerkaeufer };
 std::string_view TableName(LookupTable table);
 
-// The id of the first live row of table whose name equals name exactly.
-// Empty name: no reference and no error. No live row: "<table> %q nicht gefunden".
+// The id of the live row of table named exactly name (the empty name too);
+// nullopt when there is none.
+Result<std::optional<std::string>> LookupLiveId(Db& db, LookupTable table, std::string_view name);
+
+// As LookupLiveId; no live row: "<table> %q nicht gefunden".
+Result<std::string> FindLiveIdByName(Db& db, LookupTable table, std::string_view name);
+
+// As FindLiveIdByName for an optional word: the empty name is no reference
+// and no error.
 Result<std::optional<std::string>> FindLiveId(Db& db, LookupTable table, std::string_view name);
+
+// The id of the live secret reference of a host (named by host_word, the
+// empty word for none), a service and a name. An unknown host gives the host
+// lookup's error; no such reference: "secret_ref %q nicht gefunden" with
+// "<dienst>/<name>", followed by " auf host %q" when there is a host word.
+Result<std::string> FindLiveSecretId(Db& db, std::string_view host_word, std::string_view dienst,
+                                     std::string_view name);
 
 // SQL NULL for the empty text, else the text itself.
 inline std::optional<std::string_view> NullIf(std::string_view text) {

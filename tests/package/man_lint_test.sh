@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the manual page: no warnings from mandoc and groff, its version example
-# is the project's version, and its synopsis names every command word of the entry.
+# is the project's version, and its synopsis names every command word of the entry
+# and every subcommand word of the inventory and journal commands.
 # Usage: man_lint_test.sh <source dir> <project version>
 set -euo pipefail
 source=$1 version=$2
@@ -31,6 +32,11 @@ words=$(sed -n '/^const Command kCommands\[\] = {/,/^};/p' "$source/src/app/main
   grep -oE '^ *\{"[a-z]+"' | tr -dc 'a-z\n')
 [ "$(wc -l <<<"$words")" -ge 2 ] || fail "no command words found in src/app/main.cpp"
 synopsis=$(sed -n '/^\.SH SYNOPSIS/,/^\.SH /p' "$page")
-for word in version $words; do
+# The subcommand words, from the comparisons that route them
+# (words[0] == "rm" in the inventory, sub == "status" in the journal).
+subwords=$(grep -ohE '(words\[0\]|sub) == "[a-z]+"' "$source/src/inventory/inventory.cpp" \
+  "$source/src/journal/journal.cpp" | grep -oE '"[a-z]+"' | tr -d '"' | sort -u)
+[ "$(wc -l <<<"$subwords")" -ge 2 ] || fail "no subcommand words found in src/inventory, src/journal"
+for word in version $words $subwords; do
   grep -Eq "(^|[ .])$word( |\$)" <<<"$synopsis" || fail "the synopsis lacks \"$word\""
 done

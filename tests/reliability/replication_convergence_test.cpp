@@ -1,5 +1,7 @@
 // Merges converge: two stores built from random histories (inserts, edits and
-// soft-deletes with chosen change times, rows in both or in one) are synced.
+// soft-deletes with chosen change times, rows in both or in one, and names of
+// hosts and secret references retired on one side and re-used there by a new
+// row whose id sorts before or after the old one) are synced.
 // Both then hold every id with the copy of the greater geaendert_am (copies
 // with equal times stay as each store had them), a second sync moves nothing,
 // and syncing from either side gives the same stores.
@@ -8,6 +10,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -68,6 +71,7 @@ class History {
       Place place = i < 4 ? kBoth : Pick3();
       std::string id = Add("host", place, "INSERT INTO host(id,name,arch,os,erstellt_am,geaendert_am) VALUES(%ID,'host-%N','amd64','debian12',%T,%T)");
       if (place == kBoth) shared_hosts_.push_back(id);
+      named_.push_back({"host", id, place, last_template_});
     }
     for (int i = 0; i < 10; ++i) {
       Place place = Pick3();
@@ -78,12 +82,22 @@ class History {
         Add("vorgang_position", item, "INSERT INTO vorgang_position(id,vorgang_id,reihenfolge,art,inhalt,geaendert_am) VALUES(%ID,'" + id + "'," + std::to_string(p + 1) + ",'material','Inhalt %N',%T)");
       }
     }
-    for (int i = 0; i < 6; ++i) Add("secret_ref", Pick3(), "INSERT INTO secret_ref(id,host_id,dienst,name,speicher,erstellt_am,geaendert_am) VALUES(%ID," + HostOrNull() + ",'pg','login-%N','vault:%N',%T,%T)");
+    for (int i = 0; i < 6; ++i) {
+      Place place = Pick3();
+      std::string id = Add("secret_ref", place, "INSERT INTO secret_ref(id,host_id,dienst,name,speicher,erstellt_am,geaendert_am) VALUES(%ID," + HostOrNull() + ",'pg','login-%N','vault:%N',%T,%T)");
+      named_.push_back({"secret_ref", id, place, last_template_});
+    }
     for (std::string* sql : {&a_, &b_}) {
       std::vector<std::pair<std::string, std::string>>& rows = sql == &a_ ? rows_a_ : rows_b_;
       for (int e = 0; e < 14; ++e) Change(*sql, rows[Pick(rows.size())]);
     }
+    // Each name is re-used at most once, on one side: re-used on both, or
+    // twice, it would stand for two live rows, which no merge can hold.
+    std::shuffle(named_.begin(), named_.end(), random_);
+    for (size_t i = 0; i < 3; ++i) Reuse(named_[i]);
   }
+  int reused_before() const { return reused_before_; }
+  int reused_after() const { return reused_after_; }
   const std::string& a() const { return a_; }
   const std::string& b() const { return b_; }
 
@@ -96,14 +110,32 @@ class History {
     return Pick(4) == 0 ? "NULL" : "'" + shared_hosts_[Pick(shared_hosts_.size())] + "'";
   }
 
+  // A row of a host or secret reference: its name can be re-used.
+  struct Named {
+    std::string table, id;
+    Place place;
+    std::string sql;  // its insert, with %ID and %T still open
+  };
+
+  std::string MakeId(unsigned prefix) {
+    char id[33];
+    std::snprintf(id, sizeof id, "%02x%030d", prefix, next_);
+    return id;
+  }
+
   // Inserts a row with a new id into the stores of place; returns the id.
   std::string Add(const std::string& table, Place place, std::string sql) {
     ++next_;
-    char id[33];
-    std::snprintf(id, sizeof id, "%02x%030d", static_cast<unsigned>(table.size()), next_);
-    Replace(sql, "%ID", "'" + std::string(id) + "'");
     Replace(sql, "%N", std::to_string(next_));
-    std::string time = Time();
+    last_template_ = sql;
+    std::string id = MakeId(static_cast<unsigned>(table.size()));
+    Insert(table, place, sql, id, Time());
+    return id;
+  }
+
+  void Insert(const std::string& table, Place place, std::string sql, const std::string& id,
+              const std::string& time) {
+    Replace(sql, "%ID", "'" + id + "'");
     Replace(sql, "%T", time);
     if (place != kOnlyB) {
       a_ += sql + ";\n";
@@ -113,7 +145,21 @@ class History {
       b_ += sql + ";\n";
       rows_b_.emplace_back(table, id);
     }
-    return id;
+  }
+
+  // On one side that has the row: retires it and adds a row of the same
+  // name whose id sorts before or after it, both later than every other
+  // change (the trigger's current time included), so the retirement wins
+  // over any copy on the other side.
+  void Reuse(const Named& named) {
+    const std::string late = "'2099-01-01 00:00:00'";
+    Place side = named.place != kBoth ? named.place : (Pick(2) ? kOnlyA : kOnlyB);
+    (side == kOnlyA ? a_ : b_) += "UPDATE " + named.table + " SET geloescht_am = " + late +
+                                  ", geaendert_am = " + late + " WHERE id = '" + named.id + "';\n";
+    ++next_;
+    const bool before = Pick(2) == 0;
+    (before ? reused_before_ : reused_after_) += 1;
+    Insert(named.table, side, named.sql, MakeId(before ? 0x00 : 0xfe), late);
   }
 
   // An edit or a soft-delete with a chosen change time. An edit whose time
@@ -143,12 +189,16 @@ class History {
   std::string a_, b_;
   std::vector<std::pair<std::string, std::string>> rows_a_, rows_b_;
   std::vector<std::string> shared_hosts_;
+  std::vector<Named> named_;
+  std::string last_template_;
+  int reused_before_ = 0, reused_after_ = 0;
 };
 
 struct Expected {
   Rows a, b;
   int inward_inserted = 0, inward_updated = 0, outward_inserted = 0, outward_updated = 0;
   int ties = 0;  // copies with equal change times that differ
+  int reused_before = 0, reused_after = 0;  // names re-used by an id sorting so
 };
 
 // What last-write-wins makes of the two stores.
@@ -216,6 +266,8 @@ class Convergence : public ::testing::Test {
     CopyStore(a / "korvane.db", a2.path());
     CopyStore(b / "korvane.db", b2.path());
     Expected expected = Merge(ParseDump(ExportStore(a.path())), ParseDump(ExportStore(b.path())));
+    expected.reused_before = history.reused_before();
+    expected.reused_after = history.reused_after();
 
     CliResult first = SyncFrom(a, b);
     EXPECT_EQ(first.status, 0) << first.err;
@@ -259,11 +311,14 @@ TEST_F(Convergence, RandomHistoriesMergeToTheNewestCopies) {
     met.inward_inserted += e.inward_inserted, met.inward_updated += e.inward_updated;
     met.outward_inserted += e.outward_inserted, met.outward_updated += e.outward_updated;
     met.ties += e.ties;
+    met.reused_before += e.reused_before, met.reused_after += e.reused_after;
   }
-  std::printf("%d histories from seed %u: inserted %d in, %d out; updated %d in, %d out; %d equal-time ties\n",
+  std::printf("%d histories from seed %u: inserted %d in, %d out; updated %d in, %d out; %d equal-time ties;"
+              " names re-used by an id sorting before %d, after %d\n",
               rounds, first_seed, met.inward_inserted, met.outward_inserted, met.inward_updated,
-              met.outward_updated, met.ties);
+              met.outward_updated, met.ties, met.reused_before, met.reused_after);
   EXPECT_GT(met.inward_updated * met.outward_updated * met.ties, 0) << "the histories missed a case";
+  EXPECT_GT(met.reused_before * met.reused_after, 0) << "the histories missed a re-used name";
 }
 
 }  // namespace

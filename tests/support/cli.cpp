@@ -92,6 +92,15 @@ std::optional<std::string> SqlValue(const std::string& db_path, const std::strin
   return rows[0][0];
 }
 
+std::string SqlText(const std::string& db_path, const std::string& sql) {
+  std::string text;
+  for (const SqlRow& row : SqlQuery(db_path, sql)) {
+    for (const auto& value : row) text += (value ? *value : "NULL") + "|";
+    text += "\n";
+  }
+  return text;
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;

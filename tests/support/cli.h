@@ -40,6 +40,9 @@ void SqlExec(const std::string& db_path, const std::string& sql);
 std::vector<SqlRow> SqlQuery(const std::string& db_path, const std::string& sql);
 // The single value of a query with one row and one column.
 std::optional<std::string> SqlValue(const std::string& db_path, const std::string& sql);
+// All rows of a query as one text: each value followed by "|" (NULL as
+// "NULL"), each row by a line feed.
+std::string SqlText(const std::string& db_path, const std::string& sql);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& text);

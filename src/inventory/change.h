@@ -1,0 +1,55 @@
+// What the commands that change or retire a row share: the fields a "set"
+// command may change, the change of one live row found by its name inside
+// one write transaction, and the confirmation line. Each call runs on the
+// caller's thread with the handle it is given.
+#pragma once
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/io.h"
+#include "base/status.h"
+#include "store/change.h"
+#include "store/sqlite_db.h"
+
+namespace korvane::inventory {
+
+// A field of a "set" command: the word on the command line, which is also
+// the column's name.
+struct Field {
+  std::string_view name;
+  bool required;  // the empty value is refused; other fields store it as NULL
+};
+
+// The field named word. Unknown: "feld %q ungueltig (<names joined by |>)".
+Result<const Field*> FindField(std::span<const Field> fields, std::string_view word);
+
+// The value to store: NULL for the empty value of an optional field. The
+// empty value of a required field: "feld %q darf nicht leer sein".
+Result<std::optional<std::string_view>> FieldValue(const Field& field, std::string_view value);
+
+// In one write transaction: find() (returning Result<std::string>) names the
+// live row of table to change, which then gets values, or is retired when
+// retire is set. Returns the row's id; a failure changes nothing.
+template <class Find>
+Result<std::string> ChangeOne(store::Db& db, std::string_view table, Find&& find,
+                              std::span<const store::ColumnValue> values, bool retire = false) {
+  std::string id;
+  Status st = store::InWriteTransaction(db, [&]() -> Status {
+    Result<std::string> found = find();
+    if (!found) return found.error();
+    id = std::move(*found);
+    auto changed = retire ? store::RetireLiveRows(db, table, "id", id)
+                          : store::ChangeLiveRows(db, table, "id", id, values);
+    return changed ? Status() : changed.error();
+  });
+  if (!st.ok()) return Fail(st);
+  return id;
+}
+
+// Writes "<what><name> (<id12>)" as one line. The change is committed
+// already: a lost line does not undo it, so a write failure is ignored.
+void Confirm(OutStream& out, std::string_view what, std::string_view name, std::string_view id);
+
+}  // namespace korvane::inventory

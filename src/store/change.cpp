@@ -1,0 +1,105 @@
+// Updates of live rows with the next change time computed by the store
+// itself, from each row's own previous time, in the same statement.
+#include "store/change.h"
+
+#include <sqlite3.h>
+
+namespace korvane::store {
+
+namespace {
+
+// The next change time of a row in an UPDATE, from its previous value (SET
+// expressions read the row as it was, so two columns set to it get one
+// value): the current time when it is later, else one second past the
+// previous time; a previous text that this does not pass (no store time, so
+// datetime() gives NULL or another form) gets the current time.
+constexpr std::string_view kNextChangeTime =
+    "CASE WHEN datetime('now') > geaendert_am THEN datetime('now')"
+    " WHEN datetime(geaendert_am, '+1 second') > geaendert_am"
+    " THEN datetime(geaendert_am, '+1 second') ELSE datetime('now') END";
+
+bool Digits(std::string_view text, size_t from, size_t count) {
+  for (size_t i = from; i < from + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  return true;
+}
+
+int Number(std::string_view text, size_t from) {
+  return (text[from] - '0') * 10 + (text[from + 1] - '0');
+}
+
+bool InRange(std::string_view text, size_t from, int low, int high) {
+  int value = Number(text, from);
+  return value >= low && value <= high;
+}
+
+// Runs "UPDATE <table> SET <assignments>, geaendert_am=<next>[, extra]
+// WHERE <key_column>=? AND geloescht_am IS NULL" and counts the rows.
+Result<int64_t> UpdateLive(Db& db, std::string_view table, std::string_view key_column,
+                           std::string_view key, std::span<const ColumnValue> values, bool retire) {
+  std::string sql = "UPDATE ";
+  sql += table;
+  sql += " SET ";
+  for (const ColumnValue& value : values) {
+    sql += value.column;
+    sql += "=?, ";
+  }
+  sql += "geaendert_am=";
+  sql += kNextChangeTime;
+  if (retire) {
+    sql += ", geloescht_am=";
+    sql += kNextChangeTime;
+  }
+  sql += " WHERE ";
+  sql += key_column;
+  sql += "=? AND geloescht_am IS NULL";
+  auto stmt = db.Prepare(sql);
+  if (!stmt) return Fail(stmt.error());
+  int index = 1;
+  for (const ColumnValue& value : values) {
+    Status st = stmt->BindOptionalText(index++, value.value);
+    if (!st.ok()) return Fail(st);
+  }
+  Status st = stmt->BindText(index, key);
+  if (st.ok()) st = stmt->Run();
+  if (!st.ok()) return Fail(st);
+  return static_cast<int64_t>(sqlite3_changes64(db.get()));
+}
+
+}  // namespace
+
+bool IsStoreTime(std::string_view text, bool with_fraction) {
+  constexpr std::string_view kShape = "0000-00-00 00:00:00";
+  if (text.size() < kShape.size()) return false;
+  for (size_t i = 0; i < kShape.size(); ++i) {
+    if (kShape[i] == '0' ? !Digits(text, i, 1) : text[i] != kShape[i]) return false;
+  }
+  if (!InRange(text, 5, 1, 12) || !InRange(text, 8, 1, 31) || !InRange(text, 11, 0, 23) ||
+      !InRange(text, 14, 0, 59) || !InRange(text, 17, 0, 59)) {
+    return false;
+  }
+  std::string_view rest = text.substr(kShape.size());
+  if (rest.empty()) return true;
+  return with_fraction && rest.size() >= 2 && rest[0] == '.' && Digits(rest, 1, rest.size() - 1);
+}
+
+Result<std::string> StoreNow(Db& db) {
+  auto stmt = db.Prepare("SELECT datetime('now')");
+  if (!stmt) return Fail(stmt.error());
+  auto row = stmt->Step();
+  if (!row) return Fail(row.error());
+  return std::string(stmt->ColumnText(0));
+}
+
+Result<int64_t> ChangeLiveRows(Db& db, std::string_view table, std::string_view key_column,
+                               std::string_view key, std::span<const ColumnValue> values) {
+  return UpdateLive(db, table, key_column, key, values, false);
+}
+
+Result<int64_t> RetireLiveRows(Db& db, std::string_view table, std::string_view key_column,
+                               std::string_view key) {
+  return UpdateLive(db, table, key_column, key, {}, true);
+}
+
+}  // namespace korvane::store

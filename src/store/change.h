@@ -1,0 +1,60 @@
+// Changing live rows from a command: the store's time format, and updates
+// that give each changed row a change time strictly later than its previous
+// one, so that the change wins against every older copy on every peer.
+// Table and column names reach the statements only from the callers' fixed
+// words, never from user text. Each call runs on the caller's thread with the
+// handle it is given, inside the caller's transaction.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/status.h"
+#include "store/sqlite_db.h"
+
+namespace korvane::store {
+
+// Whether text is a time as the store writes it, "YYYY-MM-DD HH:MM:SS" in
+// UTC (with_fraction: optionally followed by "." and digits). Field ranges
+// are checked (month 01-12, hour 00-23, ...), so the byte order of two such
+// texts is their time order.
+bool IsStoreTime(std::string_view text, bool with_fraction);
+
+// The store's clock: datetime('now').
+Result<std::string> StoreNow(Db& db);
+
+// One column of an update and its new value (nullopt: NULL).
+struct ColumnValue {
+  std::string_view column;
+  std::optional<std::string_view> value;
+};
+
+// Sets the columns of every live row of table whose key_column equals key,
+// and its geaendert_am to the current time, or to one second past the
+// previous geaendert_am when the clock is not later (a previous time that
+// is no store time is passed by the current time). Returns the number of
+// rows changed.
+Result<int64_t> ChangeLiveRows(Db& db, std::string_view table, std::string_view key_column,
+                               std::string_view key, std::span<const ColumnValue> values);
+
+// Marks every live row of table whose key_column equals key deleted:
+// geloescht_am and geaendert_am both get the next change time as above.
+// Returns the number of rows marked.
+Result<int64_t> RetireLiveRows(Db& db, std::string_view table, std::string_view key_column,
+                               std::string_view key);
+
+// Runs change (a callable returning Status) inside one write transaction,
+// taken at once since a change reads before it writes, and commits. Any
+// failure rolls everything back.
+template <class Change>
+Status InWriteTransaction(Db& db, Change&& change) {
+  auto tx = Transaction::BeginImmediate(db);
+  if (!tx) return tx.error();
+  Status st = change();
+  if (st.ok()) st = tx->Commit();
+  return st;
+}
+
+}  // namespace korvane::store
