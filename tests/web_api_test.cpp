@@ -23,7 +23,7 @@ class WebApiTest : public CliTest {
   std::string Json(const std::string& path) {
     auto res = client_->Get(path);
     if (!res) {
-      ADD_FAILURE() << path << ": " << httplib::to_string(res.error());
+      ADD_FAILURE() << path << ": " << res.error();
       return "";
     }
     EXPECT_EQ(res->status, 200) << path;
@@ -32,7 +32,7 @@ class WebApiTest : public CliTest {
   }
 
   RunningServer server_;
-  std::unique_ptr<httplib::Client> client_;
+  std::unique_ptr<HttpClient> client_;
 };
 
 TEST_F(WebApiTest, EmptyStoreGivesEmptyArrays) {
@@ -147,20 +147,20 @@ TEST_F(WebApiTest, EveryMethodIsAnsweredAlike) {
   client_->set_keep_alive(true);
   struct Case {
     const char* name;
-    httplib::Result (*send)(httplib::Client&);
+    HttpResult (*send)(HttpClient&);
   };
   const Case cases[] = {
-      {"POST", [](httplib::Client& c) { return c.Post("/api/hosts"); }},
-      {"POST with body", [](httplib::Client& c) { return c.Post("/api/hosts", "a=b", "text/plain"); }},
-      {"PUT with body", [](httplib::Client& c) { return c.Put("/api/hosts", "{}", "application/json"); }},
-      {"PATCH", [](httplib::Client& c) { return c.Patch("/api/hosts", "x", "text/plain"); }},
-      {"DELETE", [](httplib::Client& c) { return c.Delete("/api/hosts"); }},
-      {"OPTIONS", [](httplib::Client& c) { return c.Options("/api/hosts"); }},
-      {"GET after the rest", [](httplib::Client& c) { return c.Get("/api/hosts"); }},
+      {"POST", [](HttpClient& c) { return c.Post("/api/hosts"); }},
+      {"POST with body", [](HttpClient& c) { return c.Post("/api/hosts", "a=b", "text/plain"); }},
+      {"PUT with body", [](HttpClient& c) { return c.Put("/api/hosts", "{}", "application/json"); }},
+      {"PATCH", [](HttpClient& c) { return c.Patch("/api/hosts", "x", "text/plain"); }},
+      {"DELETE", [](HttpClient& c) { return c.Delete("/api/hosts"); }},
+      {"OPTIONS", [](HttpClient& c) { return c.Options("/api/hosts"); }},
+      {"GET after the rest", [](HttpClient& c) { return c.Get("/api/hosts"); }},
   };
   for (const Case& c : cases) {
     auto res = c.send(*client_);
-    ASSERT_TRUE(res) << c.name << ": " << httplib::to_string(res.error());
+    ASSERT_TRUE(res) << c.name << ": " << res.error();
     EXPECT_EQ(res->status, 200) << c.name;
     EXPECT_EQ(res->get_header_value("Content-Type"), kJson) << c.name;
     EXPECT_EQ(res->body, expected) << c.name;

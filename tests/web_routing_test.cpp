@@ -80,7 +80,7 @@ TEST_F(WebRoutingTest, ConfiguredAddressAndStartLine) {
   auto serve = StartServeProcess(dir_.path(), {});
   ASSERT_TRUE(WaitListening(*serve, port)) << serve->err();
   EXPECT_EQ(serve->out(), StartLine(address));
-  httplib::Client client("127.0.0.1", port);
+  HttpClient client(port);
   auto res = client.Get("/api/hosts");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->body, "[]\n");

@@ -120,8 +120,7 @@ TEST_F(ServerUnderLoad, AnswersEveryRequestAndKeepsItsMemory) {
     std::printf("%s, with %zu idle clients holding connections:\n", phase, idle.size());
     std::map<std::string, double> figures = RunWrk(server.port, seconds);
     // The idle connections are still open: a new client is answered all the same.
-    httplib::Client client("127.0.0.1", server.port);
-    client.set_read_timeout(std::chrono::seconds(30));
+    HttpClient client(server.port);
     auto answer = client.Get("/api/vorgaenge");
     EXPECT_TRUE(answer && answer->status == 200) << "a request behind idle connections failed";
     for (int sock : idle) ::close(sock);

@@ -66,12 +66,7 @@ int FreeLoopbackPort() {
   return ntohs(addr.sin_port);
 }
 
-std::unique_ptr<httplib::Client> RunningServer::Client() const {
-  auto client = std::make_unique<httplib::Client>("127.0.0.1", port);
-  client->set_connection_timeout(std::chrono::seconds(30));
-  client->set_read_timeout(std::chrono::seconds(30));
-  return client;
-}
+std::unique_ptr<HttpClient> RunningServer::Client() const { return std::make_unique<HttpClient>(port); }
 
 RunningServer StartServe(const std::string& cwd) {
   // Another process may take the free port before the server binds it;

@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include <httplib.h>
-
 #include "support/child_process.h"
+#include "support/http_client.h"
 
 namespace korvane::test {
 
@@ -28,7 +27,7 @@ struct RunningServer {
   std::unique_ptr<ChildProcess> process;
   int port = 0;
   // A client for it; keep-alive off unless asked for.
-  std::unique_ptr<httplib::Client> Client() const;
+  std::unique_ptr<HttpClient> Client() const;
 };
 // Fails the test (and returns no process) when no server comes up.
 RunningServer StartServe(const std::string& cwd);
