@@ -118,6 +118,44 @@ TEST_F(WebApiTest, EveryStorageClassBecomesText) {
             "\n");
 }
 
+// Every answer shows what the store holds at the moment of the request, also
+// when the server had the same answer at hand a moment before: rows that
+// other processes add show at once, on new and on kept-alive connections.
+TEST_F(WebApiTest, ChangesByOtherProcessesShowAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(Serve());
+  HttpClient kept(server_.port);
+  kept.set_keep_alive(true);
+  struct Step {
+    std::vector<std::string> command;
+    std::string input;
+    std::string path;
+    std::string shown;  // in the path's answer and in the page
+  };
+  const Step steps[] = {
+      {{"host", "add", "neu-1", "amd64", "debian12"}, "", "/api/hosts", "neu-1"},
+      {{"secret", "add", "neu-1", "smtp", "relay", "keepass:Mail"}, "", "/api/secrets", "keepass:Mail"},
+      {{"vorgang", "add"}, R"({"typ":"update","dienst":"nginx-neu","admin":"jo","host":"neu-1"})",
+       "/api/vorgaenge", "nginx-neu"},
+  };
+  for (const Step& step : steps) {
+    // Enough requests that every server thread has the answers at hand.
+    for (int i = 0; i < 8; ++i) {
+      EXPECT_EQ(Json(step.path).find(step.shown), std::string::npos) << step.path;
+      auto page = kept.Get("/");
+      ASSERT_TRUE(page) << page.error();
+      EXPECT_EQ(page->body.find(step.shown), std::string::npos);
+    }
+    CliResult changed = Run(step.command, step.input);
+    ASSERT_EQ(changed.status, 0) << changed.err;
+    for (int i = 0; i < 8; ++i) {
+      EXPECT_NE(Json(step.path).find(step.shown), std::string::npos) << step.path << " request " << i;
+      auto page = kept.Get("/");
+      ASSERT_TRUE(page) << page.error();
+      EXPECT_NE(page->body.find(step.shown), std::string::npos) << "page request " << i;
+    }
+  }
+}
+
 // A query that fails answers 500 with the store's message as plain text; the
 // page still comes, with that section empty.
 TEST_F(WebApiTest, MissingViewAnswers500) {
