@@ -49,14 +49,18 @@ bool SendAll(int sock, std::string_view bytes) {
   return true;
 }
 
-// Everything the peer sends until it closes or resets the connection.
-std::string ReadToEnd(int sock) {
+// Everything the peer sends until it closes or resets the connection; ended
+// tells whether it did (rather than the read timing out).
+std::string ReadToEnd(int sock, bool* ended = nullptr) {
   std::string all;
   char chunk[16384];
   for (;;) {
     ssize_t n = ::recv(sock, chunk, sizeof chunk, 0);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return all;
+    if (n <= 0) {
+      if (ended != nullptr) *ended = n == 0 || errno == ECONNRESET;
+      return all;
+    }
     all.append(chunk, static_cast<size_t>(n));
   }
 }
@@ -125,8 +129,11 @@ TEST_F(WebLimitsTest, HeaderFloodIsCutOffWhileOthersAreAnswered) {
   // Half a mebibyte of header lines waits in the server; others are answered.
   ExpectHostsAnswered(3);
   while (sent < 20 * kMiBBytes && SendAll(flood, block)) sent += block.size();
-  std::string answer = ReadToEnd(flood);
+  bool ended = false;
+  std::string answer = ReadToEnd(flood, &ended);
   ::close(flood);
+  EXPECT_TRUE(ended) << "the server still waits for the end of the header block";
+  EXPECT_LT(sent, 20 * kMiBBytes) << "the server took the whole flood";
   EXPECT_TRUE(answer.empty() ||
               answer == "HTTP/1.1 431 Request Header Fields Too Large\r\nConnection: close\r\nContent-Length: 0\r\n\r\n")
       << answer.substr(0, 200);
@@ -190,11 +197,11 @@ TEST_F(WebLimitsTest, AThousandIdleConnectionsKeepNobodyWaiting) {
   if (limit.rlim_max < kIdle + 200) {
     GTEST_SKIP() << "the hard limit of open files is " << limit.rlim_max;
   }
-  // The server starts with the soft limit many systems have; this process
-  // takes the hard one for the clients' sockets.
-  const rlim_t usual = 1024;
+  // The server starts with a soft limit below the thousand (many systems
+  // have 1,024); this process takes the hard one for the clients' sockets.
+  const rlim_t low_limit = 512;
   rlimit low = limit;
-  low.rlim_cur = std::min(usual, limit.rlim_max);
+  low.rlim_cur = std::min(low_limit, limit.rlim_max);
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
   Serve();
   rlimit high = limit;
