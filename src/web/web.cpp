@@ -49,12 +49,13 @@ Status Serve(store::Db& db, std::string_view address, OutStream& out) {
   RaiseOpenFileLimit();
 
   std::vector<std::unique_ptr<StoreReader>> readers;
-  for (int worker = 0; worker < WorkerCount(); ++worker) {
+  const int workers = WorkerCount();
+  for (int worker = 0; worker < workers; ++worker) {
     auto reader = StoreReader::Open(db);
     if (!reader) return reader.error();
     readers.push_back(std::move(*reader));
   }
-  return RunServer(*listen, address, static_cast<int>(readers.size()),
+  return RunServer(*listen, address, workers,
                    [&readers](int worker, std::string_view target) { return Respond(*readers[worker], target); });
 }
 
