@@ -118,6 +118,20 @@ TEST_F(WebApiTest, EveryStorageClassBecomesText) {
             "\n");
 }
 
+// A store without a file (":memory:") has nothing that a second connection
+// could open: the server reads it through the one handle it has.
+TEST_F(WebApiTest, StoreWithoutFileIsServed) {
+  WriteFile(dir_ / "config.json", R"({"dbPfad": ":memory:"})");
+  ASSERT_NO_FATAL_FAILURE(Serve());
+  for (const char* path : {"/api/hosts", "/api/vorgaenge", "/api/secrets"}) {
+    EXPECT_EQ(Json(path), "[]\n") << path;
+  }
+  auto page = client_->Get("/");
+  ASSERT_TRUE(page) << page.error();
+  EXPECT_EQ(page->status, 200);
+  EXPECT_NE(page->body.find("<tr><td colspan=\"6\">(keine)</td></tr>"), std::string::npos);
+}
+
 // Every answer shows what the store holds at the moment of the request, also
 // when the server had the same answer at hand a moment before: rows that
 // other processes add show at once, on new and on kept-alive connections.
