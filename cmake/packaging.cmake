@@ -30,9 +30,6 @@ per row; a read-only web overview shows the records. The tool speaks German.")
 set(CPACK_DEBIAN_PACKAGE_SECTION admin)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The web module travels inside the program, where shlibdeps cannot see it:
-# name its HTTP library here; the computed dependencies are appended.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcpp-httplib0.11 (>= ${HTTPLIB_VERSION})")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

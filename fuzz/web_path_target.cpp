@@ -1,6 +1,8 @@
-// Fuzzes request path cleaning and the redirect target: the clean form is
-// rooted, has no empty, "." or ".." segment, is its own clean form, and the
-// Location built from it is a safe header value that decodes back to it.
+// Fuzzes request targets, path cleaning and the redirect target: a target
+// that is taken gives a rooted path and a query cut from the target; the
+// clean form is rooted, has no empty, "." or ".." segment, is its own clean
+// form, and the Location built from it is a safe header value that decodes
+// back to it.
 #include <optional>
 #include <string>
 
@@ -72,9 +74,24 @@ void CheckLocation(const std::string& clean, bool has_query, std::string_view qu
   }
 }
 
+// The target's parts: the path decodes from the target's text before the
+// query, and the query is the target's text after the first "?".
+void CheckTarget(std::string_view target) {
+  std::optional<web::RequestPath> parsed = web::ParseTarget(target);
+  if (!parsed) return;
+  Require(parsed->path.starts_with('/'), "a taken target gives a path without root");
+  size_t mark = target.find('?');
+  Require(parsed->has_query == (mark != std::string_view::npos), "query mark lost or added in the target");
+  if (parsed->has_query) Require(parsed->query == target.substr(mark + 1), "the query is not the target's rest");
+  if (target.starts_with('/')) {
+    Require(PercentDecode(target.substr(0, mark)) == parsed->path, "the path is not the target's, decoded");
+  }
+}
+
 }  // namespace
 
-// Input: the decoded request path, then optionally a NUL byte and the raw query.
+// Input: the decoded request path, then optionally a NUL byte and the raw
+// query; the path is also tried as a request target.
 int FuzzWebPath(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
   size_t nul = input.find('\0');
@@ -82,6 +99,7 @@ int FuzzWebPath(const uint8_t* data, size_t size) {
   bool has_query = nul != std::string_view::npos;
   std::string_view query = has_query ? input.substr(nul + 1) : std::string_view();
 
+  CheckTarget(path);
   std::string clean = web::CleanPath(path);
   Require(IsClean(clean), "the clean form has an empty, \".\" or \"..\" segment or no root");
   Require(web::CleanPath(clean) == clean, "cleaning is not idempotent");

@@ -23,7 +23,7 @@ class WebApiTest : public CliTest {
   std::string Json(const std::string& path) {
     auto res = client_->Get(path);
     if (!res) {
-      ADD_FAILURE() << path << ": " << httplib::to_string(res.error());
+      ADD_FAILURE() << path << ": " << res.error();
       return "";
     }
     EXPECT_EQ(res->status, 200) << path;
@@ -32,7 +32,7 @@ class WebApiTest : public CliTest {
   }
 
   RunningServer server_;
-  std::unique_ptr<httplib::Client> client_;
+  std::unique_ptr<HttpClient> client_;
 };
 
 TEST_F(WebApiTest, EmptyStoreGivesEmptyArrays) {
@@ -118,6 +118,58 @@ TEST_F(WebApiTest, EveryStorageClassBecomesText) {
             "\n");
 }
 
+// A store without a file (":memory:") has nothing that a second connection
+// could open: the server reads it through the one handle it has.
+TEST_F(WebApiTest, StoreWithoutFileIsServed) {
+  WriteFile(dir_ / "config.json", R"({"dbPfad": ":memory:"})");
+  ASSERT_NO_FATAL_FAILURE(Serve());
+  for (const char* path : {"/api/hosts", "/api/vorgaenge", "/api/secrets"}) {
+    EXPECT_EQ(Json(path), "[]\n") << path;
+  }
+  auto page = client_->Get("/");
+  ASSERT_TRUE(page) << page.error();
+  EXPECT_EQ(page->status, 200);
+  EXPECT_NE(page->body.find("<tr><td colspan=\"6\">(keine)</td></tr>"), std::string::npos);
+}
+
+// Every answer shows what the store holds at the moment of the request, also
+// when the server had the same answer at hand a moment before: rows that
+// other processes add show at once, on new and on kept-alive connections.
+TEST_F(WebApiTest, ChangesByOtherProcessesShowAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(Serve());
+  HttpClient kept(server_.port);
+  kept.set_keep_alive(true);
+  struct Step {
+    std::vector<std::string> command;
+    std::string input;
+    std::string path;
+    std::string shown;  // in the path's answer and in the page
+  };
+  const Step steps[] = {
+      {{"host", "add", "neu-1", "amd64", "debian12"}, "", "/api/hosts", "neu-1"},
+      {{"secret", "add", "neu-1", "smtp", "relay", "keepass:Mail"}, "", "/api/secrets", "keepass:Mail"},
+      {{"vorgang", "add"}, R"({"typ":"update","dienst":"nginx-neu","admin":"jo","host":"neu-1"})",
+       "/api/vorgaenge", "nginx-neu"},
+  };
+  for (const Step& step : steps) {
+    // Enough requests that every server thread has the answers at hand.
+    for (int i = 0; i < 8; ++i) {
+      EXPECT_EQ(Json(step.path).find(step.shown), std::string::npos) << step.path;
+      auto page = kept.Get("/");
+      ASSERT_TRUE(page) << page.error();
+      EXPECT_EQ(page->body.find(step.shown), std::string::npos);
+    }
+    CliResult changed = Run(step.command, step.input);
+    ASSERT_EQ(changed.status, 0) << changed.err;
+    for (int i = 0; i < 8; ++i) {
+      EXPECT_NE(Json(step.path).find(step.shown), std::string::npos) << step.path << " request " << i;
+      auto page = kept.Get("/");
+      ASSERT_TRUE(page) << page.error();
+      EXPECT_NE(page->body.find(step.shown), std::string::npos) << "page request " << i;
+    }
+  }
+}
+
 // A query that fails answers 500 with the store's message as plain text; the
 // page still comes, with that section empty.
 TEST_F(WebApiTest, MissingViewAnswers500) {
@@ -147,20 +199,20 @@ TEST_F(WebApiTest, EveryMethodIsAnsweredAlike) {
   client_->set_keep_alive(true);
   struct Case {
     const char* name;
-    httplib::Result (*send)(httplib::Client&);
+    HttpResult (*send)(HttpClient&);
   };
   const Case cases[] = {
-      {"POST", [](httplib::Client& c) { return c.Post("/api/hosts"); }},
-      {"POST with body", [](httplib::Client& c) { return c.Post("/api/hosts", "a=b", "text/plain"); }},
-      {"PUT with body", [](httplib::Client& c) { return c.Put("/api/hosts", "{}", "application/json"); }},
-      {"PATCH", [](httplib::Client& c) { return c.Patch("/api/hosts", "x", "text/plain"); }},
-      {"DELETE", [](httplib::Client& c) { return c.Delete("/api/hosts"); }},
-      {"OPTIONS", [](httplib::Client& c) { return c.Options("/api/hosts"); }},
-      {"GET after the rest", [](httplib::Client& c) { return c.Get("/api/hosts"); }},
+      {"POST", [](HttpClient& c) { return c.Post("/api/hosts"); }},
+      {"POST with body", [](HttpClient& c) { return c.Post("/api/hosts", "a=b", "text/plain"); }},
+      {"PUT with body", [](HttpClient& c) { return c.Put("/api/hosts", "{}", "application/json"); }},
+      {"PATCH", [](HttpClient& c) { return c.Patch("/api/hosts", "x", "text/plain"); }},
+      {"DELETE", [](HttpClient& c) { return c.Delete("/api/hosts"); }},
+      {"OPTIONS", [](HttpClient& c) { return c.Options("/api/hosts"); }},
+      {"GET after the rest", [](HttpClient& c) { return c.Get("/api/hosts"); }},
   };
   for (const Case& c : cases) {
     auto res = c.send(*client_);
-    ASSERT_TRUE(res) << c.name << ": " << httplib::to_string(res.error());
+    ASSERT_TRUE(res) << c.name << ": " << res.error();
     EXPECT_EQ(res->status, 200) << c.name;
     EXPECT_EQ(res->get_header_value("Content-Type"), kJson) << c.name;
     EXPECT_EQ(res->body, expected) << c.name;

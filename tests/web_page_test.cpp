@@ -17,7 +17,7 @@ class WebPageTest : public CliTest {
     if (!server.process) return "";
     auto res = server.Client()->Get(path);
     if (!res) {
-      ADD_FAILURE() << httplib::to_string(res.error());
+      ADD_FAILURE() << res.error();
       return "";
     }
     EXPECT_EQ(res->status, 200);

@@ -1,11 +1,15 @@
 // Serving and routing of `korvane serve`: the start-up line and listen
-// address, 404s, redirects of unclean paths, failures to listen, and idle
-// connections that must not hold up others.
+// address (IPv6 and IPv4), 404s, redirects of unclean paths, failures to
+// listen, the signals that end it, and idle connections that must not hold
+// up others.
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include "support/cli.h"
 #include "support/serve.h"
@@ -80,10 +84,67 @@ TEST_F(WebRoutingTest, ConfiguredAddressAndStartLine) {
   auto serve = StartServeProcess(dir_.path(), {});
   ASSERT_TRUE(WaitListening(*serve, port)) << serve->err();
   EXPECT_EQ(serve->out(), StartLine(address));
-  httplib::Client client("127.0.0.1", port);
+  HttpClient client(port);
   auto res = client.Get("/api/hosts");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->body, "[]\n");
+}
+
+// Whether this machine can listen on the IPv6 loopback address.
+bool HasIpv6Loopback() {
+  int sock = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in6 addr{};
+  addr.sin6_family = AF_INET6;
+  addr.sin6_addr = in6addr_loopback;
+  bool ok = sock >= 0 && ::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  if (sock >= 0) ::close(sock);
+  return ok;
+}
+
+// An empty host part is every interface, IPv6 and IPv4 alike; a host given
+// is the only address listened on.
+TEST_F(WebRoutingTest, EmptyHostListensOnIpv6AndIpv4) {
+  if (!HasIpv6Loopback()) {
+    GTEST_SKIP() << "this machine has no IPv6 loopback address";
+  }
+  struct Case {
+    std::string host;
+    bool v4;
+    bool v6;
+  };
+  const Case cases[] = {{"", true, true}, {"127.0.0.1", true, false}, {"[::1]", false, true}};
+  for (const Case& c : cases) {
+    const int port = FreeLoopbackPort();
+    const std::string address = c.host + ":" + std::to_string(port);
+    auto serve = StartServeProcess(dir_.path(), {address});
+    // Wait through whichever address it listens on.
+    for (int i = 0; i < 1500; ++i) {
+      if (HttpClient(port, c.v4 ? "127.0.0.1" : "::1").Get("/api/hosts") || serve->Poll()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (const char* host : {"127.0.0.1", "::1"}) {
+      auto res = HttpClient(port, host).Get("/api/hosts");
+      const bool expected = std::string(host) == "::1" ? c.v6 : c.v4;
+      EXPECT_EQ(static_cast<bool>(res), expected) << address << " through " << host << ": " << res.error();
+      if (res) {
+        EXPECT_EQ(res->body, "[]\n") << address << " through " << host;
+      }
+    }
+    EXPECT_FALSE(serve->Poll()) << address << ": " << serve->err();
+  }
+}
+
+// Ctrl+C and SIGTERM end the server at once, whatever its connections do.
+TEST_F(WebRoutingTest, InterruptAndTerminateEndTheServerAtOnce) {
+  for (int signal : {SIGINT, SIGTERM}) {
+    RunningServer server = StartServe(dir_.path());
+    ASSERT_TRUE(server.process);
+    int idle = ConnectLoopback(server.port);
+    ASSERT_GE(idle, 0);
+    ASSERT_EQ(::kill(server.process->pid(), signal), 0);
+    EXPECT_EQ(server.process->WaitExit(seconds(5)), 128 + signal) << "signal " << signal;
+    ::close(idle);
+  }
 }
 
 TEST_F(WebRoutingTest, ListenFailuresEndWithStatus1) {
@@ -125,12 +186,8 @@ TEST_F(WebRoutingTest, IdleConnectionsDoNotStarveOthers) {
   ASSERT_TRUE(server.process);
   std::vector<int> idle;
   for (int i = 0; i < 16; ++i) {
-    int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(server.port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    int sock = ConnectLoopback(server.port);
+    ASSERT_GE(sock, 0);
     idle.push_back(sock);
   }
   auto res = server.Client()->Get("/api/hosts");

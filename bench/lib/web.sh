@@ -1,8 +1,9 @@
 # The web figures: requests per second that wrk gets from `korvane serve` and
 # from the Node.js reference (bench/web/server.js, better-sqlite3) on the same
-# store, with the 99th percentile latency. Sourced by bench/run.
+# store, with the 99th percentile latency, at each count of connections in
+# $web_connections. Sourced by bench/run.
 
-web_paths=(/api/hosts /api/vorgaenge /)
+web_paths=(/ /api/hosts /api/vorgaenge /api/secrets)
 
 bench_web() {
   note "web: store with $(thousands "$web_hosts") hosts and $(thousands "$web_vorgaenge") operations ..."
@@ -20,7 +21,7 @@ bench_web() {
     node "$root/bench/web/server.js" "$work/web.db" "$ref_port" &
     servers+=($!)
     wait_listening "$ref_port" || { note "web: the reference server did not start"; return 1; }
-    for path in /api/hosts /api/vorgaenge; do
+    for path in /api/hosts /api/vorgaenge /api/secrets; do
       cmp -s <(curl -s "http://127.0.0.1:$ours_port$path") <(curl -s "http://127.0.0.1:$ref_port$path") ||
         note "warning: the two servers answer $path differently"
     done
@@ -28,28 +29,34 @@ bench_web() {
     note "web: bench/web/node_modules is missing (scripts/setup bench): no reference figures"
   fi
 
-  local path
-  for path in "${web_paths[@]}"; do
-    note "web: $path ..."
-    local ours ref="-" ref_cell="-" r="-"
-    ours=$(wrk_median "http://127.0.0.1:$ours_port$path")
-    if [ -n "$ref_port" ]; then
-      ref=$(wrk_median "http://127.0.0.1:$ref_port$path")
-      ref_cell=$(rps_cell "$ref")
-      r=$(ratio "${ours%% *}" "${ref%% *}")
-    fi
-    record "Web, wrk 16 connections, ${web_seconds}s (requests/s, p99)" "$path" \
-      "$(rps_cell "$ours")" "$ref_cell" "$r" ">=2"
+  local path connections
+  for connections in "${web_connections[@]}"; do
+    local section="Web, wrk $connections connections, ${web_seconds}s (requests/s; p99 latency)"
+    for path in "${web_paths[@]}"; do
+      note "web: $path, $connections connections ..."
+      local ours ref="-" ref_cell="-" p99_ref="-" r="-" r99="-"
+      ours=$(wrk_median "http://127.0.0.1:$ours_port$path" "$connections")
+      if [ -n "$ref_port" ]; then
+        ref=$(wrk_median "http://127.0.0.1:$ref_port$path" "$connections")
+        ref_cell=$(rps_cell "$ref")
+        p99_ref="${ref##* } ms"
+        r=$(ratio "${ours%% *}" "${ref%% *}")
+        r99=$(ratio "${ours##* }" "${ref##* }")
+      fi
+      record "$section" "$path" "$(rps_cell "$ours")" "$ref_cell" "$r" ">=5"
+      record "$section" "$path, p99" "${ours##* } ms" "$p99_ref" "$r99" "<=1"
+    done
   done
   stop_servers
 }
 
-# wrk_median URL: "requests/s p99-ms", medians of $web_runs runs after a warm-up.
+# wrk_median URL CONNECTIONS: "requests/s p99-ms", medians of $web_runs runs
+# after a warm-up.
 wrk_median() {
-  wrk -t2 -c16 -d1s "$1" >/dev/null
+  wrk -t2 -c"$2" -d1s "$1" >/dev/null
   local i out rps=() p99=()
   for ((i = 0; i < web_runs; i++)); do
-    out=$(wrk -t2 -c16 -d"${web_seconds}s" --latency "$1")
+    out=$(wrk -t2 -c"$2" -d"${web_seconds}s" --latency "$1")
     rps+=("$(awk '/^Requests\/sec:/ {print $2}' <<<"$out")")
     p99+=("$(awk '$1 == "99%" {print $2}' <<<"$out" | to_ms)")
   done
@@ -58,10 +65,10 @@ wrk_median() {
 
 # wrk writes latencies as 850.00us, 12.34ms or 1.20s.
 to_ms() {
-  awk '{ v = $1 + 0; if ($1 ~ /us$/) v /= 1000; else if ($1 ~ /[0-9]s$/) v *= 1000; printf "%.1f", v }'
+  awk '{ v = $1 + 0; if ($1 ~ /us$/) v /= 1000; else if ($1 ~ /[0-9]s$/) v *= 1000; printf (v < 1 ? "%.2f" : "%.1f"), v }'
 }
 middle() { printf '%s\n' "$@" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
-rps_cell() { awk -v r="${1%% *}" -v p="${1##* }" 'BEGIN { printf "%.0f/s p99 %sms", r, p }'; }
+rps_cell() { awk -v r="${1%% *}" 'BEGIN { printf "%.0f/s", r }'; }
 
 free_port() {
   local port=$1

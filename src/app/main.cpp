@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/config.h"
-#include "app/web_loader.h"
 #include "base/io.h"
 #include "base/words.h"
 #include "inventory/inventory.h"
@@ -16,6 +15,7 @@
 #include "replication/replication.h"
 #include "store/migrate.h"
 #include "store/open.h"
+#include "web/web.h"
 #include "app/version.h"
 
 namespace korvane::app {
@@ -78,7 +78,7 @@ Status ReportMigration(CommandContext& c) {
 Status Serve(CommandContext& c) {
   // The first word, even an empty one, overrides the configured address.
   std::string address = c.args.empty() ? c.config.web_addr : c.args[0];
-  return ServeFromModule(c.db, address, c.out);
+  return web::Serve(c.db, address, c.out);
 }
 
 const Command kCommands[] = {

@@ -50,4 +50,17 @@ Result<Db> Open(std::string_view path) {
   return db;
 }
 
+Result<Db> OpenReadOnly(std::string_view path) {
+  const std::string file(path);
+  sqlite3* handle = nullptr;
+  const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+  int rc = sqlite3_open_v2(file.c_str(), &handle, flags, nullptr);
+  Db db(handle);
+  if (rc != SQLITE_OK) return Fail(db.Error(rc));
+  sqlite3_extended_result_codes(handle, 1);
+  Status st = db.Exec("PRAGMA busy_timeout = 5000");
+  if (!st.ok()) return Fail(st);
+  return db;
+}
+
 }  // namespace korvane::store

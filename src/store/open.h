@@ -1,6 +1,7 @@
 // Opening a store file: serialized mode, read-write with creation, URI
 // names, extended result codes, then foreign keys on, the write-ahead log
 // and a busy timeout of 5000 ms. The handle may be shared between threads.
+// Read-only connections of a single thread for readers beside it.
 #pragma once
 #include <string_view>
 
@@ -12,5 +13,11 @@ namespace korvane::store {
 // Opens the file at path (created when missing; its folder is not). On
 // failure the connection is closed and SQLite's error returned unwrapped.
 Result<Db> Open(std::string_view path);
+
+// Opens an existing store file read-only, for one thread at a time (no
+// connection mutex), with extended result codes and the same busy timeout.
+// For readers beside the connection that Open made, which has set the file
+// up; SQLite's error, unwrapped, when it cannot be opened.
+Result<Db> OpenReadOnly(std::string_view path);
 
 }  // namespace korvane::store

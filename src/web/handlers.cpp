@@ -4,83 +4,65 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 
-#include "web/api_json.h"
-#include "web/overview.h"
 #include "web/path.h"
-#include "web/queries.h"
 
 namespace korvane::web {
 
 namespace {
 
+constexpr std::string_view kJson = "application/json; charset=utf-8";
+constexpr std::string_view kHtml = "text/html; charset=utf-8";
+
 struct Endpoint {
   std::string_view path;
-  std::string_view query;
+  BodyKind body;
 };
 
 constexpr Endpoint kEndpoints[] = {
-    {"/api/hosts", kHostsQuery},
-    {"/api/vorgaenge", kVorgaengeQuery},
-    {"/api/secrets", kSecretsQuery},
+    {"/api/hosts", BodyKind::kHosts},
+    {"/api/vorgaenge", BodyKind::kVorgaenge},
+    {"/api/secrets", BodyKind::kSecrets},
 };
 
-std::optional<std::string_view> EndpointQuery(std::string_view path) {
+std::optional<BodyKind> EndpointBody(std::string_view path) {
   for (const Endpoint& endpoint : kEndpoints) {
-    if (endpoint.path == path) return endpoint.query;
+    if (endpoint.path == path) return endpoint.body;
   }
   return std::nullopt;
 }
 
-// The plain-text error answer; the library sets Content-Length from the body.
-void AnswerError(httplib::Response& res, int status, std::string_view message) {
-  res.status = status;
-  res.headers.erase("Content-Length");
-  res.set_header("X-Content-Type-Options", "nosniff");
-  res.set_content(std::string(message) + "\n", "text/plain; charset=utf-8");
+Reply Redirect(const RequestPath& request, const std::string& clean) {
+  Reply reply = BareReply(301);
+  reply.location = RedirectLocation(clean, request.has_query, request.query);
+  return reply;
 }
 
-// What set_content does, without copying a body that may be large.
-void SetBody(httplib::Response& res, std::string body, const char* content_type) {
-  res.body = std::move(body);
-  res.headers.erase("Content-Type");
-  res.set_header("Content-Type", content_type);
-}
-
-void AnswerRedirect(const httplib::Request& req, httplib::Response& res, const std::string& clean) {
-  size_t mark = req.target.find('?');
-  bool has_query = mark != std::string::npos;
-  std::string_view query = has_query ? std::string_view(req.target).substr(mark + 1) : std::string_view();
-  res.status = 301;
-  res.set_header("Location", RedirectLocation(clean, has_query, query));
-}
-
-void AnswerJson(store::Db& db, std::string_view query, httplib::Response& res) {
-  auto json = QueryJson(db, query);
-  if (!json) {
-    AnswerError(res, 500, json.error().message());
-    return;
-  }
-  res.status = 200;
-  SetBody(res, std::move(*json), "application/json; charset=utf-8");
+Reply Ok(SharedText body, std::string_view content_type) {
+  Reply reply;
+  reply.content_type = content_type;
+  reply.body = std::move(body);
+  return reply;
 }
 
 }  // namespace
 
-void AnswerRequest(store::Db& db, const httplib::Request& req, httplib::Response& res) {
-  std::string clean = CleanPath(req.path);
-  if (clean != req.path) {
-    AnswerRedirect(req, res, clean);
-  } else if (auto query = EndpointQuery(req.path)) {
-    AnswerJson(db, *query, res);
-  } else if (req.path == "/") {
-    res.status = 200;
-    SetBody(res, OverviewPage(db), "text/html; charset=utf-8");
-  } else {
-    AnswerError(res, 404, "404 page not found");
+Reply Respond(StoreReader& reader, std::string_view target) {
+  std::optional<RequestPath> request = ParseTarget(target);
+  if (!request) return BareReply(400);
+  std::string clean = CleanPath(request->path);
+  if (clean != request->path) return Redirect(*request, clean);
+  if (auto kind = EndpointBody(request->path)) {
+    auto json = reader.Body(*kind);
+    if (!json) return ErrorReply(500, json.error().message());
+    return Ok(std::move(*json), kJson);
   }
+  if (request->path == "/") {
+    auto page = reader.Body(BodyKind::kPage);
+    return page ? Ok(std::move(*page), kHtml) : ErrorReply(500, page.error().message());
+  }
+  return ErrorReply(404, "404 page not found");
 }
 
 }  // namespace korvane::web

@@ -1,13 +1,16 @@
-// The answers of the web overview for one request: the redirect of unclean
-// paths, the three JSON endpoints, the page at "/" and the 404 for the rest.
+// The answers of the web overview for one request target: 400 for a target
+// that is malformed, the redirect of unclean paths, the three JSON endpoints,
+// the page at "/" and the 404 for the rest. The same for every method.
 #pragma once
-#include <httplib.h>
+#include <string_view>
 
-#include "store/sqlite_db.h"
+#include "web/reply.h"
+#include "web/store_reader.h"
 
 namespace korvane::web {
 
-// Answers req alike for every method; reads the store, never writes it.
-void AnswerRequest(store::Db& db, const httplib::Request& req, httplib::Response& res);
+// The answer to a request for target; reads the store through reader,
+// never writes it.
+Reply Respond(StoreReader& reader, std::string_view target);
 
 }  // namespace korvane::web

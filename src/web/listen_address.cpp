@@ -13,8 +13,6 @@ namespace korvane::web {
 
 namespace {
 
-constexpr std::string_view kEveryInterface = "0.0.0.0";
-
 Status AddressError(std::string_view address, std::string_view what) {
   return Status::Error("listen tcp: Adresse " + Quote(address) + ": " + std::string(what));
 }
@@ -33,7 +31,7 @@ Status CheckResolves(std::string_view address, const std::string& host) {
 }  // namespace
 
 Result<ListenAddress> ParseListenAddress(std::string_view address) {
-  if (address.empty()) return ListenAddress{std::string(kEveryInterface), 80};
+  if (address.empty()) return ListenAddress{"", 80};
   size_t colon = address.rfind(':');
   if (colon == std::string_view::npos) return Fail(AddressError(address, "Port fehlt (erwartet host:port)"));
   std::string_view host = address.substr(0, colon);
@@ -48,9 +46,11 @@ Result<ListenAddress> ParseListenAddress(std::string_view address) {
   if (port.empty() || ec != std::errc() || end != port.data() + port.size() || number < 0 || number > 65535) {
     return Fail(AddressError(address, "ungueltiger Port " + Quote(port) + " (erwartet 0 bis 65535)"));
   }
-  ListenAddress parsed{host.empty() ? std::string(kEveryInterface) : std::string(host), number};
-  Status resolves = CheckResolves(address, parsed.host);
-  if (!resolves.ok()) return Fail(resolves);
+  ListenAddress parsed{std::string(host), number};
+  if (!parsed.host.empty()) {
+    Status resolves = CheckResolves(address, parsed.host);
+    if (!resolves.ok()) return Fail(resolves);
+  }
   return parsed;
 }
 

@@ -9,12 +9,12 @@
 namespace korvane::web {
 
 struct ListenAddress {
-  std::string host;  // numeric or a name; "0.0.0.0" for every interface
+  std::string host;  // numeric or a name; empty for every interface
   int port = 0;
 };
 
-// "host:port", "[v6]:port" or ":port" (every interface); "" is port 80 on
-// every interface. The host must resolve.
+// "host:port", "[v6]:port" or ":port" (every interface, IPv6 and IPv4); ""
+// is port 80 on every interface. The host must resolve.
 Result<ListenAddress> ParseListenAddress(std::string_view address);
 
 }  // namespace korvane::web

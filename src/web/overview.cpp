@@ -48,13 +48,13 @@ const PageTemplate& Overview() {
 
 void PrepareOverview() { Overview(); }
 
-std::string OverviewPage(store::Db& db) {
+OverviewPage RenderOverview(store::Db& db) {
   // Query errors are not shown: each section keeps the rows read before one.
   RowsResult hosts = QueryRows(db, kHostsQuery);
   RowsResult vorgaenge = QueryRows(db, kVorgaengeQuery);
   RowsResult secrets = QueryRows(db, kSecretsQuery);
   PageData data = {{"Hosts", &hosts.rows}, {"Vorgaenge", &vorgaenge.rows}, {"Secrets", &secrets.rows}};
-  return Overview().Execute(data);
+  return {Overview().Execute(data), hosts.status.ok() && vorgaenge.status.ok() && secrets.status.ok()};
 }
 
 }  // namespace korvane::web

@@ -19,8 +19,13 @@ std::span<const EmbeddedFile> TemplateFiles();
 // ends at once with status 2.
 void PrepareOverview();
 
+struct OverviewPage {
+  std::string html;
+  bool complete = true;  // false when a query failed, so a section may lack rows
+};
+
 // The page with the hosts, the latest operations and the secret references.
 // A query that fails shows the rows it read before failing.
-std::string OverviewPage(store::Db& db);
+OverviewPage RenderOverview(store::Db& db);
 
 }  // namespace korvane::web

@@ -1,5 +1,6 @@
-// Lexical path cleaning as a path-cleaning router does it, and the encoding
-// of the redirect target so that it decodes back to the clean path.
+// Splitting a request target, lexical path cleaning as a path-cleaning
+// router does it, and the encoding of the redirect target so that it decodes
+// back to the clean path.
 #include "web/path.h"
 
 #include <vector>
@@ -7,6 +8,57 @@
 namespace korvane::web {
 
 namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// text with every %XX replaced by its byte; nullopt when a "%" is not
+// followed by two hexadecimal digits.
+std::optional<std::string> PercentDecode(std::string_view text) {
+  std::string decoded;
+  decoded.reserve(text.size());
+  for (size_t pos = 0; pos < text.size(); ++pos) {
+    if (text[pos] != '%') {
+      decoded += text[pos];
+      continue;
+    }
+    if (pos + 2 >= text.size()) return std::nullopt;
+    int high = HexValue(text[pos + 1]);
+    int low = HexValue(text[pos + 2]);
+    if (high < 0 || low < 0) return std::nullopt;
+    decoded += static_cast<char>(high * 16 + low);
+    pos += 2;
+  }
+  return decoded;
+}
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+// What follows the scheme and host of an absolute-form target
+// ("http://host:port/p?q" gives "/p?q"); nullopt when target is not in that
+// form or names no host.
+std::optional<std::string_view> AfterAuthority(std::string_view target) {
+  for (std::string_view scheme : {"http://", "https://"}) {
+    if (!StartsWithIgnoringCase(target, scheme)) continue;
+    std::string_view rest = target.substr(scheme.size());
+    size_t end = rest.find_first_of("/?");
+    if (end == 0 || rest.empty()) return std::nullopt;
+    return end == std::string_view::npos ? std::string_view() : rest.substr(end);
+  }
+  return std::nullopt;
+}
 
 // The segments of a rooted path after resolving "", "." and "..".
 std::vector<std::string_view> CleanSegments(std::string_view path) {
@@ -39,6 +91,25 @@ void AppendPercent(std::string& out, unsigned char c) {
 }
 
 }  // namespace
+
+std::optional<RequestPath> ParseTarget(std::string_view target) {
+  std::string_view rest = target;
+  if (!target.starts_with('/')) {
+    auto after = AfterAuthority(target);
+    if (!after) return std::nullopt;
+    rest = *after;
+  }
+  RequestPath parsed;
+  size_t mark = rest.find('?');
+  if (mark != std::string_view::npos) {
+    parsed.has_query = true;
+    parsed.query = rest.substr(mark + 1);
+  }
+  auto path = PercentDecode(rest.substr(0, mark));
+  if (!path) return std::nullopt;
+  parsed.path = path->empty() ? "/" : std::move(*path);
+  return parsed;
+}
 
 std::string CleanPath(std::string_view path) {
   std::string clean;

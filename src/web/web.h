@@ -11,7 +11,10 @@ namespace korvane::web {
 
 // Writes the start-up line to out, then answers HTTP on address ("host:port";
 // an empty host means every interface, an empty address port 80) until
-// listening fails, and returns that failure. Never writes to the store.
+// listening fails, and returns that failure. A small pool of threads serves;
+// each reads the file behind db through a read-only connection of its own
+// (db itself, shared, for a store without a file). Never writes to the store.
+// REQUIRES: db is open and migrated, and outlives the call.
 Status Serve(store::Db& db, std::string_view address, OutStream& out);
 
 }  // namespace korvane::web

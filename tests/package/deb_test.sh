@@ -39,10 +39,12 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ -n "$(field Description)" ] || fail "no Description"
 depends=$(field Depends)
-for lib in libsqlite3-0 libc6 libcpp-httplib0.11; do
+for lib in libsqlite3-0 libc6; do
   # A whole package name in the comma-separated list, with or without a version.
   grep -Eq "(^|, )$lib( |,|\$)" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
+# The web overview is part of the program: no HTTP, TLS or Boost library.
+if grep -Eiq 'httplib|libssl|boost' <<<"$depends"; then fail "Depends names a web library: $depends"; fi
 
 # Only the program, the manual page and their folders, all under /usr.
 stray=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '^\./usr/' | grep -vx '\./' || true)
@@ -54,14 +56,30 @@ page="$root/usr/share/man/man1/korvane.1.gz"
 [ -f "$page" ] || fail "no usr/share/man/man1/korvane.1.gz in the package"
 gzip -dc "$page" | cmp -s - "$source/man/korvane.1" || fail "the packaged manual page differs from man/korvane.1"
 
-# The unpacked program loads the web module it carries: a malformed address
-# is refused by the module's code, after its start-up line, without listening.
+# The unpacked program serves the overview on its own.
 mkdir serve
-serve_out=$(cd serve && KORVANE_DB="$work/serve/s.db" "$root/usr/bin/korvane" serve "kein-port" 2>&1 || true)
-grep -q '^Korvane-Overview (read-only) auf http://kein-port' <<<"$serve_out" ||
-  fail "serve from the package did not start: $serve_out"
-grep -q '^fehler: listen tcp: Adresse "kein-port": Port fehlt' <<<"$serve_out" ||
-  fail "serve from the package: $serve_out"
+port=18500
+while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((port + 1)); done
+(cd serve && KORVANE_DB="$work/serve/s.db" exec "$root/usr/bin/korvane" serve "127.0.0.1:$port" >serve.log 2>&1) &
+server=$!
+trap 'kill "$server" 2>/dev/null || true; rm -rf "$work"' EXIT
+# One request in a subshell of its own, whose descriptors go with it.
+fetch() {
+  exec 3<>"/dev/tcp/127.0.0.1/$port" || return 1
+  printf 'GET /api/hosts HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n' >&3
+  cat <&3
+}
+answer=""
+for ((i = 0; i < 100; i++)); do
+  answer=$(fetch 2>/dev/null) && break
+  sleep 0.1
+done
+kill "$server" 2>/dev/null || true
+wait "$server" 2>/dev/null || true
+grep -q '^Korvane-Overview (read-only) auf http://127.0.0.1:' serve/serve.log ||
+  fail "serve from the package did not start: $(cat serve/serve.log)"
+[[ "$answer" == "HTTP/1.1 200 OK"* && "$answer" == *$'\r\n\r\n[]' ]] ||
+  fail "serve from the package answered: $answer"
 
 # The unpacked binary answers the version question without a store: run it in
 # an empty folder and make sure no store file appears there.

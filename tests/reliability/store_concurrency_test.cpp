@@ -81,8 +81,7 @@ TEST_F(ConcurrentUse, WritersReadersAndAnImportAllGetThrough) {
   std::mutex failures_mutex;
   std::vector<std::string> request_failures;
   std::thread reader([&] {
-    httplib::Client client("127.0.0.1", server.port);
-    client.set_read_timeout(std::chrono::seconds(30));
+    HttpClient client(server.port);
     for (int i = 0; writing && i < 100000; ++i) {
       const char* path = kPaths[i % 4];
       auto answer = client.Get(path);
@@ -91,7 +90,7 @@ TEST_F(ConcurrentUse, WritersReadersAndAnImportAllGetThrough) {
         std::lock_guard lock(failures_mutex);
         request_failures.push_back(std::string(path) + ": " +
                                    (answer ? std::to_string(answer->status) + " " + answer->body
-                                           : httplib::to_string(answer.error())));
+                                           : answer.error()));
       }
     }
   });

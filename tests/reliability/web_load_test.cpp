@@ -2,15 +2,12 @@
 // the three API paths of a store of 2,000 hosts and 5,000 operations, while
 // idle clients hold connections open. Every answer must be 2xx, no socket may
 // fail, and resident memory must settle after warm-up.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <thread>
@@ -61,37 +58,22 @@ std::map<std::string, double> RunWrk(int port, int seconds) {
   return figures;
 }
 
-// A number field of /proc/<pid>/status, such as "VmRSS:" (in KiB) or "Threads:".
-long StatusField(pid_t pid, std::string_view field) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with(field)) return std::atol(line.c_str() + field.size());
-  }
-  return -1;
-}
-
 // Resident memory once the connection threads of a run have ended, so that
 // both measurements see the server at rest.
 long ResidentKiBAtRest(pid_t pid, long threads_at_rest) {
-  for (int wait = 0; wait < 500 && StatusField(pid, "Threads:") > threads_at_rest; ++wait) {
+  for (int wait = 0; wait < 500 && ProcStatusField(pid, "Threads:") > threads_at_rest; ++wait) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  return StatusField(pid, "VmRSS:");
+  return ProcStatusField(pid, "VmRSS:");
 }
 
 // Connections that send nothing, or half a request, and then wait.
 std::vector<int> OpenIdleClients(int port, int count) {
   std::vector<int> sockets;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   for (int i = 0; i < count; ++i) {
-    int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (::connect(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    int sock = ConnectLoopback(port);
+    if (sock < 0) {
       ADD_FAILURE() << "idle client " << i << " could not connect";
-      ::close(sock);
       continue;
     }
     if (i % 2 == 1) {
@@ -111,7 +93,7 @@ TEST_F(ServerUnderLoad, AnswersEveryRequestAndKeepsItsMemory) {
   RunningServer server = StartServe(dir_.path());
   ASSERT_TRUE(server.process);
   pid_t pid = server.process->pid();
-  const long threads_at_rest = StatusField(pid, "Threads:");
+  const long threads_at_rest = ProcStatusField(pid, "Threads:");
 
   // Warm-up and load run alike, idle clients included, so that both leave
   // the same threads' stacks and allocator arenas behind.
@@ -120,8 +102,7 @@ TEST_F(ServerUnderLoad, AnswersEveryRequestAndKeepsItsMemory) {
     std::printf("%s, with %zu idle clients holding connections:\n", phase, idle.size());
     std::map<std::string, double> figures = RunWrk(server.port, seconds);
     // The idle connections are still open: a new client is answered all the same.
-    httplib::Client client("127.0.0.1", server.port);
-    client.set_read_timeout(std::chrono::seconds(30));
+    HttpClient client(server.port);
     auto answer = client.Get("/api/vorgaenge");
     EXPECT_TRUE(answer && answer->status == 200) << "a request behind idle connections failed";
     for (int sock : idle) ::close(sock);

@@ -205,6 +205,15 @@ std::pair<std::string, std::string> ChildProcess::Communicate(const std::string&
   return {std::move(out), std::move(err)};
 }
 
+long ProcStatusField(pid_t pid, std::string_view field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with(field)) return std::atol(line.c_str() + field.size());
+  }
+  return -1;
+}
+
 std::string ChildProcess::out() const { return ReadWhole(logs_ / "out"); }
 std::string ChildProcess::err() const { return ReadWhole(logs_ / "err"); }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -65,5 +66,9 @@ class ChildProcess {
   std::optional<int> status_;
   int stdin_fd_ = -1, stdout_fd_ = -1, stderr_fd_ = -1;  // our pipe ends
 };
+
+// A number field of /proc/<pid>/status, such as "VmRSS:" or "VmHWM:" (in
+// KiB) or "Threads:"; -1 when the process or the field is not there.
+long ProcStatusField(pid_t pid, std::string_view field);
 
 }  // namespace korvane::test

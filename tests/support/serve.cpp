@@ -28,14 +28,27 @@ sockaddr_in Loopback(int port) {
 }
 
 bool Connects(int port) {
-  int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr = Loopback(port);
-  bool ok = ::connect(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  ::close(sock);
-  return ok;
+  int sock = ConnectLoopback(port);
+  if (sock >= 0) ::close(sock);
+  return sock >= 0;
 }
 
 }  // namespace
+
+int ConnectLoopback(int port, int receive_buffer) {
+  int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr = Loopback(port);
+  if (sock >= 0 &&
+      (receive_buffer == 0 ||
+       ::setsockopt(sock, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer) == 0) &&
+      ::connect(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    return sock;
+  }
+  int error = errno;
+  if (sock >= 0) ::close(sock);
+  errno = error;
+  return -1;
+}
 
 std::unique_ptr<ChildProcess> StartServeProcess(const std::string& cwd,
                                                 const std::vector<std::string>& words) {
@@ -66,12 +79,7 @@ int FreeLoopbackPort() {
   return ntohs(addr.sin_port);
 }
 
-std::unique_ptr<httplib::Client> RunningServer::Client() const {
-  auto client = std::make_unique<httplib::Client>("127.0.0.1", port);
-  client->set_connection_timeout(std::chrono::seconds(30));
-  client->set_read_timeout(std::chrono::seconds(30));
-  return client;
-}
+std::unique_ptr<HttpClient> RunningServer::Client() const { return std::make_unique<HttpClient>(port); }
 
 RunningServer StartServe(const std::string& cwd) {
   // Another process may take the free port before the server binds it;
@@ -90,13 +98,12 @@ RunningServer StartServe(const std::string& cwd) {
 }
 
 std::string RawExchange(int port, const std::string& request) {
-  int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr = Loopback(port);
+  int sock = ConnectLoopback(port);
   std::string answer;
-  if (::connect(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+  if (sock < 0 ||
       ::send(sock, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
     ADD_FAILURE() << "send: " << std::strerror(errno);
-    ::close(sock);
+    if (sock >= 0) ::close(sock);
     return answer;
   }
   char buffer[4096];

@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include <httplib.h>
-
 #include "support/child_process.h"
+#include "support/http_client.h"
 
 namespace korvane::test {
 
@@ -23,12 +22,17 @@ bool WaitListening(ChildProcess& process, int port);
 // A port on 127.0.0.1 that nothing listened on a moment ago.
 int FreeLoopbackPort();
 
+// A socket connected to 127.0.0.1:port, or -1 (errno tells why); with a
+// receive buffer of that many bytes when given (set before connecting, so
+// the window the peer sees stays that small). The caller closes it.
+int ConnectLoopback(int port, int receive_buffer = 0);
+
 // `korvane serve 127.0.0.1:<port>` for the store in cwd, listening.
 struct RunningServer {
   std::unique_ptr<ChildProcess> process;
   int port = 0;
   // A client for it; keep-alive off unless asked for.
-  std::unique_ptr<httplib::Client> Client() const;
+  std::unique_ptr<HttpClient> Client() const;
 };
 // Fails the test (and returns no process) when no server comes up.
 RunningServer StartServe(const std::string& cwd);

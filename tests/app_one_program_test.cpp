@@ -1,18 +1,20 @@
-// The web overview is a module carried inside the program: a copy of the
-// program alone serves, and no other command loads the HTTP library.
+// korvane is one plain executable: a copy of the program alone serves the
+// overview and runs every other command, and it names no HTTP, TLS,
+// compression or Boost library.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 
 #include "support/cli.h"
+#include "support/serve.h"
 
 namespace korvane::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-TEST(WebModule, TheProgramAloneServesAndListsWithoutTheHttpLibrary) {
+TEST(OneProgram, ACopyAloneServesAndListsAndNamesNoHttpLibrary) {
   TempDir dir;
   const std::string program = dir / "bin/korvane";
   fs::create_directories(dir / "bin");
@@ -20,19 +22,23 @@ TEST(WebModule, TheProgramAloneServesAndListsWithoutTheHttpLibrary) {
   RunOptions options;
   options.cwd = dir.path();
   options.program = program;
+  ASSERT_EQ(RunKorvane({"init"}, options).status, 0);
 
-  // The module's own code answers: its start-up line, then its address check.
-  CliResult served = RunKorvane({"serve", "kein-port"}, options);
-  EXPECT_EQ(served.status, 1);
-  EXPECT_TRUE(served.out.starts_with("Korvane-Overview (read-only) auf http://kein-port"))
-      << served.out;
-  EXPECT_EQ(served.err, "fehler: listen tcp: Adresse \"kein-port\": Port fehlt (erwartet host:port)\n");
+  const int port = FreeLoopbackPort();
+  ChildProcess serve(ChildOptions{.args = {"serve", "127.0.0.1:" + std::to_string(port)},
+                                  .cwd = dir.path(),
+                                  .program = program});
+  ASSERT_TRUE(WaitListening(serve, port)) << serve.err();
+  HttpClient client(port);
+  auto res = client.Get("/api/hosts");
+  ASSERT_TRUE(res) << res.error();
+  EXPECT_EQ(res->status, 200);
+  EXPECT_EQ(res->body, "[]\n");
 
   CliResult listed = RunKorvane({"hosts"}, options);
   EXPECT_EQ(listed.status, 0) << listed.err;
   EXPECT_EQ(listed.out, "HOST  ARCH  OS  ROLLE\n(keine Hosts)\n");
 
-  // The program itself names no HTTP, TLS or compression library.
   std::string needed;
   if (FILE* pipe = ::popen(("readelf -d " + program).c_str(), "r")) {
     char buffer[4096];
@@ -41,7 +47,7 @@ TEST(WebModule, TheProgramAloneServesAndListsWithoutTheHttpLibrary) {
     ::pclose(pipe);
   }
   ASSERT_NE(needed.find("libsqlite3"), std::string::npos) << needed;
-  for (const char* library : {"httplib", "libssl", "libcrypto", "brotli"}) {
+  for (const char* library : {"httplib", "libssl", "libcrypto", "brotli", "libz.", "boost"}) {
     EXPECT_EQ(needed.find(library), std::string::npos) << library;
   }
 }

@@ -1,0 +1,32 @@
+// The HTTP/1.1 server of the overview. One listening socket; a small pool of
+// threads runs every connection as a coroutine of its own, so a slow or idle
+// client holds up nobody. Requests on a connection are read one after the
+// other (pipelined ones too) and answered in order; any method token is
+// accepted; a header block over 1 MiB is answered 431, a request that does
+// not parse 400, and both end the connection. A body is read and dropped in
+// small pieces. No time limits: an idle connection costs a few KiB.
+#pragma once
+#include <functional>
+#include <string_view>
+
+#include "base/status.h"
+#include "web/listen_address.h"
+#include "web/reply.h"
+
+namespace korvane::web {
+
+// The answer for a request target, made on the thread of worker (0 to
+// workers - 1); no other thread ever calls it with the same worker, so each
+// worker may keep state of its own. The method plays no role: the server
+// leaves the body out of the answer to HEAD by itself.
+using Responder = std::function<Reply(int worker, std::string_view target)>;
+
+// Listens on listen (address is its text as given, for messages) with
+// workers threads, the calling one among them, and answers until accepting
+// fails: returns that failure, or the failure to listen at once. An empty
+// host listens on IPv6 and IPv4 alike (IPv4 alone without IPv6).
+// REQUIRES: workers >= 1.
+Status RunServer(const ListenAddress& listen, std::string_view address, int workers,
+                 const Responder& respond);
+
+}  // namespace korvane::web

@@ -1,0 +1,83 @@
+// Bodies kept per data version. PRAGMA data_version changes on a connection
+// whenever another connection has committed to the file, and only then; the
+// version read before a body is made is the one it is kept under, so a commit
+// during the making shows as a change at the next request.
+#include "web/store_reader.h"
+
+#include <string>
+#include <utility>
+
+#include "store/open.h"
+#include "web/api_json.h"
+#include "web/overview.h"
+#include "web/queries.h"
+
+namespace korvane::web {
+
+namespace {
+
+std::string_view JsonQuery(BodyKind kind) {
+  switch (kind) {
+    case BodyKind::kHosts: return kHostsQuery;
+    case BodyKind::kVorgaenge: return kVorgaengeQuery;
+    default: return kSecretsQuery;
+  }
+}
+
+}  // namespace
+
+StoreReader::StoreReader(store::Db own, store::Db* shared)
+    : own_(std::move(own)), db_(own_ ? &own_ : shared) {}
+
+Result<std::unique_ptr<StoreReader>> StoreReader::Open(store::Db& shared) {
+  const char* file = sqlite3_db_filename(shared.get(), "main");
+  store::Db own;
+  if (file != nullptr && *file != '\0') {
+    auto opened = store::OpenReadOnly(file);
+    if (!opened) return Fail(opened.error());
+    own = std::move(*opened);
+  }
+  std::unique_ptr<StoreReader> reader(new StoreReader(std::move(own), &shared));
+  auto stmt = reader->db_->Prepare("PRAGMA data_version");
+  if (!stmt) return Fail(stmt.error());
+  reader->data_version_ = std::move(*stmt);
+  return reader;
+}
+
+std::optional<int64_t> StoreReader::DataVersion() {
+  store::DbLock lock(db_->get());
+  auto row = data_version_->Step();
+  std::optional<int64_t> version;
+  if (row && *row) version = data_version_->ColumnInt64(0);
+  // Reset ends the read transaction the pragma began.
+  data_version_->Reset();
+  return version;
+}
+
+bool StoreReader::KeepsUpToDate() {
+  std::optional<int64_t> now = DataVersion();
+  if (!now || *now != version_) bodies_ = {};
+  version_ = now.value_or(-1);
+  return now.has_value();
+}
+
+Result<SharedText> StoreReader::Body(BodyKind kind) {
+  const bool may_keep = KeepsUpToDate();
+  SharedText& kept = bodies_[static_cast<size_t>(kind)];
+  if (kept) return kept;
+  SharedText made;
+  bool complete = true;
+  if (kind == BodyKind::kPage) {
+    OverviewPage page = RenderOverview(*db_);
+    made = std::make_shared<const std::string>(std::move(page.html));
+    complete = page.complete;
+  } else {
+    auto json = QueryJson(*db_, JsonQuery(kind));
+    if (!json) return Fail(json.error());
+    made = std::make_shared<const std::string>(std::move(*json));
+  }
+  if (may_keep && complete) kept = made;
+  return made;
+}
+
+}  // namespace korvane::web
