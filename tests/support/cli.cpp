@@ -16,7 +16,8 @@ CliResult RunKorvane(const std::vector<std::string>& args, const RunOptions& opt
                       .program = options.program,
                       .env = options.env,
                       .stdin_pipe = true,
-                      .capture_output = true});
+                      .capture_output = true,
+                      .stdout_terminal = options.terminal});
   CliResult result;
   if (!child.started()) return result;
   auto [out, err] = child.Communicate(options.input);

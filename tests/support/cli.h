@@ -21,11 +21,12 @@ struct CliResult {
 };
 
 struct RunOptions {
-  std::string cwd;    // working folder; empty: the current one
-  std::string input;  // standard input
+  std::string cwd{};    // working folder; empty: the current one
+  std::string input{};  // standard input
   // Variables set for the run; KORVANE_DB is always removed unless given here.
-  EnvChanges env;
+  EnvChanges env{};
   std::string program{};  // the binary to run; empty: the one just built
+  bool terminal = false;  // standard output to a terminal rather than a pipe
 };
 
 // Runs `korvane args...` and waits for it.
