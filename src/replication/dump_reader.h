@@ -43,6 +43,8 @@ class DumpRows {
   explicit DumpRows(size_t width = 0) : width_(width) {}
   size_t size() const { return rows_; }
   bool empty() const { return rows_ == 0; }
+  // The memory the rows take, in bytes.
+  size_t HeldBytes() const { return bytes_.size() + checkpoints_.capacity() * sizeof(uint64_t); }
   // Copies the cells of one row to out in catalogue column order, kAbsent
   // where the row gave none; a column given twice keeps its last value.
   // Rows copied in order cost one step each, others a short search.
