@@ -12,13 +12,10 @@
 namespace korvane::test {
 namespace {
 
-std::string Dump(const std::string& tables) {
-  return "{\"version\": 1, \"tables\": {" + tables + "}}";
+// A complete hersteller row.
+std::string Hersteller(const std::string& id) {
+  return R"({"id": ")" + id + R"(", "name": "n", "erstellt_am": "e", "geaendert_am": "g"})";
 }
-
-const std::string kHersteller =
-    R"({"id": "h9", "name": "neu", "erstellt_am": "2024-01-01 00:00:00",
-        "geaendert_am": "2024-01-01 00:00:00"})";
 
 // Runs korvane with its address space limited to limit_kib, through the
 // shell's ulimit. AddressSanitizer reserves terabytes of address space at
@@ -49,14 +46,14 @@ TEST_F(HostileDumpTest, RefusedWithThePlace) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {deep, "fehler: JSON ungueltig: zu tief verschachtelt (Byte 513)\n"},
       {R"({"fremd": )" + deep, "fehler: JSON ungueltig: zu tief verschachtelt (Byte 522)\n"},
-      {Dump(R"("hersteller": [{"kommentar": )" + deep),
+      {DumpText(R"("hersteller": [{"kommentar": )" + deep),
        "fehler: JSON ungueltig: zu tief verschachtelt (Byte 564)\n"},
       // A text that would not come back as it went: refused, not replaced.
-      {Dump(R"("hersteller": [{"id": "a\ud800"}])"),
+      {DumpText(R"("hersteller": [{"id": "a\ud800"}])"),
        "fehler: JSON ungueltig: Text: ungueltiges Surrogat (Byte 50)\n"},
-      {Dump(R"("hersteller": [{"id": "a\ud800\ud800"}])"),
+      {DumpText(R"("hersteller": [{"id": "a\ud800\ud800"}])"),
        "fehler: JSON ungueltig: Text: ungueltiges Surrogat (Byte 50)\n"},
-      {Dump(R"("hersteller": [)" + kHersteller + R"(, {"name": "\udc00"}])"),
+      {DumpText(R"("hersteller": [)" + Hersteller("h9") + R"(, {"name": "\udc00"}])"),
        "fehler: JSON ungueltig: \"tables\".\"hersteller\"[1].\"name\": Text in UTF-8 erwartet, "
        "ungueltige Kodierung gefunden\n"},
   };
@@ -77,7 +74,7 @@ TEST_F(HostileDumpTest, ValueOfManyTabsListsHereAndAtThePeer) {
   const size_t kTabs = 300000;
   std::string os;
   for (size_t i = 0; i < kTabs; ++i) os += "\\t";
-  const std::string dump = Dump(R"("host": [{"id": "t1", "name": "web-01", "arch": "amd64",
+  const std::string dump = DumpText(R"("host": [{"id": "t1", "name": "web-01", "arch": "amd64",
       "os": ")" + os + R"(", "erstellt_am": "e", "geaendert_am": "2024-01-01 00:00:00"}])");
   CliResult r = Run({"import"}, dump);
   ASSERT_EQ(r.out, "import: +1 eingefuegt, ~0 aktualisiert\n") << r.err;
@@ -102,7 +99,7 @@ TEST_F(HostileDumpTest, ValueOfManyTabsListsHereAndAtThePeer) {
 // for more input, which may never come.
 TEST_F(HostileDumpTest, ReturnsOnceTheValueIsComplete) {
   ChildProcess child({.args = {"import"}, .cwd = dir_.path(), .stdin_pipe = true});
-  ASSERT_TRUE(child.WriteInput(Dump("\"hersteller\": [" + kHersteller + "]")));
+  ASSERT_TRUE(child.WriteInput(DumpText("\"hersteller\": [" + Hersteller("h9") + "]")));
   std::optional<int> status = child.WaitExit(std::chrono::seconds(30));
   ASSERT_TRUE(status.has_value()) << "import still waits with its value complete";
   EXPECT_EQ(*status, 0) << child.err();
@@ -116,7 +113,7 @@ TEST_F(HostileDumpTest, MillionsOfEmptyRowsFitInLittleMemory) {
   std::string rows = "{}";
   for (int i = 1; i < 3000000; ++i) rows += ",{}";
   CliResult r = RunWithMemoryLimit(dir_.path(), 256 * 1024, {"import"},
-                                   Dump("\"vorgang_position\": [" + rows + "]"));
+                                   DumpText("\"vorgang_position\": [" + rows + "]"));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "fehler: vorgang_position: datensatz ohne id\n");
 }
@@ -130,7 +127,7 @@ TEST_F(HostileDumpTest, MemoryThatRunsOutIsAnError) {
   const std::string big(64 << 20, 'x');
   const std::string before = Export();
   CliResult r = RunWithMemoryLimit(dir_.path(), kLimitKib, {"import"},
-                                   Dump(R"("hersteller": [{"id": "b", "name": ")" + big + "\"}]"));
+                                   DumpText(R"("hersteller": [{"id": "b", "name": ")" + big + "\"}]"));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(r.err.starts_with("fehler: zu wenig Arbeitsspeicher fuer den Dump (Byte ")) << r.err;

@@ -93,6 +93,10 @@ std::optional<std::string> SqlValue(const std::string& db_path, const std::strin
   return rows[0][0];
 }
 
+std::string DumpText(const std::string& tables) {
+  return "{\"version\": 1, \"tables\": {" + tables + "}}";
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;

@@ -42,6 +42,9 @@ std::vector<SqlRow> SqlQuery(const std::string& db_path, const std::string& sql)
 // The single value of a query with one row and one column.
 std::optional<std::string> SqlValue(const std::string& db_path, const std::string& sql);
 
+// A dump of version 1 whose "tables" object holds the given members.
+std::string DumpText(const std::string& tables);
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& text);
 bool FileExists(const std::string& path);
