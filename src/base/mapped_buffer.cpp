@@ -13,10 +13,10 @@ namespace korvane {
 namespace {
 
 // Buffers start small: the import keeps one for each table, most of them
-// nearly empty. Huge pages pay only where a buffer is large; in a small
-// one, a huge page would hold up to 2 MiB that nothing was written to.
+// nearly empty. Huge pages are asked for once a buffer has grown to their
+// size: each holds at most one that is partly written.
 constexpr size_t kFirst = size_t{64} << 10;
-constexpr size_t kHugePagesFrom = size_t{32} << 20;
+constexpr size_t kHugePagesFrom = size_t{2} << 20;
 
 }  // namespace
 
