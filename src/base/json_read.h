@@ -1,7 +1,9 @@
 // Reading JSON with RapidJSON's SAX interface straight into our own records:
 // key matching, the German texts of syntax faults, and JsonEventReader, the
 // base of every reader (configuration, operation input, dump).
-// Pure functions; a reader object serves one parse on one thread.
+// Pure functions; a reader object serves one parse on one thread. Memory
+// that runs out during a parse throws std::bad_alloc, as operator new does;
+// a reader of input of any size catches it and reports an error.
 #pragma once
 #include <rapidjson/error/error.h>
 #include <rapidjson/reader.h>
