@@ -95,6 +95,22 @@ TEST_F(HostileDumpTest, ValueOfManyTabsListsHereAndAtThePeer) {
   }
 }
 
+// SQLite hands over an empty text or BLOB as a null pointer; the export
+// writes it as "" all the same (under the sanitizers, copying from it
+// stopped the export), and the dump comes back unchanged.
+TEST_F(HostileDumpTest, EmptyTextAndBlobExport) {
+  SqlExec(db(), "INSERT INTO hersteller (id, name, kommentar) VALUES ('e1', '', X'');"
+                "INSERT INTO lieferant (id, name, kommentar) VALUES ('e2', X'', '');");
+  CliResult dump = Run({"export"});
+  ASSERT_EQ(dump.status, 0) << dump.err;
+  EXPECT_NE(dump.out.find("\"kommentar\": \"\",\n    \"name\": \"\""), std::string::npos) << dump.out;
+
+  TempDir other;
+  CliResult r = RunKorvane({"import"}, {.cwd = other.path(), .input = dump.out});
+  EXPECT_EQ(r.out, "import: +2 eingefuegt, ~0 aktualisiert\n") << r.err;
+  EXPECT_EQ(RunKorvane({"export"}, {.cwd = other.path()}).out, dump.out);
+}
+
 // The writer keeps the pipe open after the value: the import must not wait
 // for more input, which may never come.
 TEST_F(HostileDumpTest, ReturnsOnceTheValueIsComplete) {

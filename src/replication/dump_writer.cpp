@@ -110,9 +110,12 @@ Status PutMember(MappedBuffer& text, const Lead& lead, sqlite3_value* value, std
       break;
     }
     default: {  // text, and a BLOB as a text of the same bytes
+      // SQLite gives an empty text or BLOB as a null pointer, which memcpy
+      // must not see even for no bytes.
       const void* bytes = sqlite3_value_blob(value);
-      std::string_view raw(static_cast<const char*>(bytes),
-                           bytes ? static_cast<size_t>(sqlite3_value_bytes(value)) : 0);
+      std::string_view raw = bytes ? std::string_view(static_cast<const char*>(bytes),
+                                                      static_cast<size_t>(sqlite3_value_bytes(value)))
+                                   : std::string_view("", 0);
       if (PlainAscii(raw)) {
         char* at = text.Room(kLeadRoom + raw.size() + 2);
         std::memcpy(at, lead.bytes, kLeadRoom);
