@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Replication benchmark: builds a Release korvane, fills a realistic store and
-# prints medians of export, import, re-import and sync beside the sqlite3 shell.
+# prints medians of export, import, re-import and sync beside the sqlite3 shell,
+# and the peak memory of an import, of that store's dump and of a hostile one.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -88,6 +89,24 @@ done
 peak=$(printf '%s\n' "${peak_kb[@]}" | sort -n | sed -n "$(( (${#peak_kb[@]} + 1) / 2 ))p")
 dump_bytes=$(stat -c %s dump.json)
 
+# A hostile dump: millions of rows without any member (3 bytes each), all
+# read before the merge refuses the first. Whatever the dump, the import
+# must stay within 2.5 times its size plus 32 MiB; this one once took 68
+# times its size.
+echo "bench: hostile import ..." >&2
+hostile_rows=3000000
+[ -z "${BENCH_SMOKE:-}" ] || hostile_rows=30000
+awk -v n="$hostile_rows" 'BEGIN {
+  printf "{\"version\": 1, \"tables\": {\"vorgang_position\": [{}"
+  for (i = 1; i < n; i++) printf ",{}"
+  printf "]}}"
+}' >hostile.json
+eval "$(fresh t.db)"
+KORVANE_DB=t.db /usr/bin/time -o hostile.time -v "$korvane" import <hostile.json >/dev/null 2>&1 || true
+hostile_peak=$(awk -F': ' '/Maximum resident set size/ {print $2}' hostile.time)
+hostile_bytes=$(stat -c %s hostile.json)
+hostile_allowed=$((hostile_bytes * 5 / 2 / 1024 + 32 * 1024))  # KiB
+
 # Sanity: the import result and the sync summary of the prepared stores.
 eval "$(fresh t.db)"
 import_line=$(k t.db import < dump.json)
@@ -114,6 +133,8 @@ printf '%-34s %10s %10s %8s %8s\n' "re-import (+0/~0) vs INSERT script" "$(secs 
 printf '%-34s %10s %10s %8s %8s\n' "sync, ~10% of rows differ" "$(secs "$sync_k")" "-" "-" "-"
 printf '%-34s %10s %10s %8s %8s\n' "import peak RSS vs dump size" "$((peak / 1024)) MiB" \
   "$((dump_bytes / 1024 / 1024)) MiB" "$(ratio "$((peak * 1024))" "$dump_bytes")" "<=2.5x"
+printf '%-34s %10s %10s %8s %8s\n' "hostile import vs 2.5x input+32MiB" "$((hostile_peak / 1024)) MiB" \
+  "$((hostile_allowed / 1024)) MiB" "$(ratio "$hostile_peak" "$hostile_allowed")" "<=1x"
 echo
 echo "  $import_line"
 echo "  re-import: $reimport_line"
@@ -133,4 +154,6 @@ if [ -n "${BENCH_FIGURES:-}" ]; then
   figure "sync, ~10% of rows differ" "$(secs "$sync_k")" "-" "-" "-"
   figure "import peak memory (dump size)" "$((peak / 1024)) MiB" "$((dump_bytes / 1024 / 1024)) MiB" \
     "$(plain "$((peak * 1024))" "$dump_bytes")" "<=2.5"
+  figure "hostile import, $hostile_rows empty rows (2.5x+32MiB)" "$((hostile_peak / 1024)) MiB" \
+    "$((hostile_allowed / 1024)) MiB" "$(plain "$hostile_peak" "$hostile_allowed")" "<=1"
 fi

@@ -1,5 +1,8 @@
-// Fuzzes the config.json reader: any bytes give success or an error, and a
-// failed read leaves the record as it was.
+// Fuzzes the config.json reader: any bytes give success or an error, a
+// failed read leaves the record as it was, and text after the value, a NUL
+// byte included, is never taken for the end of the file.
+#include <string>
+
 #include "app/config.h"
 #include "targets.h"
 
@@ -13,7 +16,12 @@ int FuzzConfig(const uint8_t* data, size_t size) {
   if (!st.ok()) {
     Require(config.db_pfad == "unverändert", "a failed read changed the record");
     Require(!st.message().empty(), "an error without a message");
+    return 0;
   }
+  std::string followed(text);
+  followed += 'x';
+  app::Config again;
+  Require(!app::ParseConfig(followed, again).ok(), "text after the value was accepted");
   return 0;
 }
 

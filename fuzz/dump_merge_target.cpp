@@ -1,9 +1,16 @@
 // Fuzzes the import into a store: any bytes either merge or fail, a failure
 // leaves the store exactly as it was, and a merge keeps the store sound,
-// counts what it added, and changes nothing when the same dump comes again.
+// counts what it added, changes nothing when the same dump comes again, and
+// leaves a store that every listing can show.
+// Inputs may abbreviate long runs, so that short ones reach values of many
+// tabs or deep nesting: the byte 0x01, a count byte n and two unit bytes
+// stand for the unit repeated 512 * (n + 1) times (up to 256 KiB of units).
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "inventory/inventory.h"
+#include "journal/journal.h"
 #include "replication/catalogue.h"
 #include "replication/dump_writer.h"
 #include "replication/import.h"
@@ -85,6 +92,47 @@ Db FreshStore() {
   return std::move(*db);
 }
 
+std::string ExpandRuns(std::string_view input) {
+  constexpr size_t kMaxText = 2 << 20;
+  std::string text;
+  for (size_t i = 0; i < input.size(); ++i) {
+    if (input[i] != '\x01' || i + 3 >= input.size() || text.size() > kMaxText) {
+      text += input[i];
+      continue;
+    }
+    const size_t count = 512 * (static_cast<uint8_t>(input[i + 1]) + 1);
+    for (size_t k = 0; k < count; ++k) text.append(input.substr(i + 2, 2));
+    i += 3;
+  }
+  return text;
+}
+
+// Every listing of the store, each operation shown too: none may fail,
+// whatever values the merge brought in.
+void ListEverything(Db& db) {
+  StringOutStream out;
+  StringInStream no_input("");
+  const std::vector<std::string> list = {"list"};
+  Require(inventory::CmdHosts(db, out).ok(), "the host listing failed");
+  Require(inventory::CmdSecret(db, list, out).ok(), "the secret listing failed");
+  for (auto kind : {inventory::StammdatenKind::kHersteller, inventory::StammdatenKind::kLieferant,
+                    inventory::StammdatenKind::kVerkaeufer}) {
+    Require(inventory::CmdStammdaten(db, kind, list, out).ok(), "a master-data listing failed");
+  }
+  Require(journal::CmdVorgang(db, list, no_input, out).ok(), "the operations listing failed");
+  auto ids = db.Prepare("SELECT id FROM vorgang WHERE geloescht_am IS NULL ORDER BY id LIMIT 4");
+  Require(ids.has_value(), "a check query failed to prepare");
+  for (;;) {
+    auto row = ids->Step();
+    Require(row.has_value(), "a check query failed");
+    if (!*row) break;
+    // As a command line can give it: up to a NUL byte.
+    std::string_view id = ids->ColumnText(0);
+    const std::vector<std::string> show = {"show", std::string(id.substr(0, id.find('\0')))};
+    Require(journal::CmdVorgang(db, show, no_input, out).ok(), "showing an operation failed");
+  }
+}
+
 Result<ImportCounts> ImportText(Db& db, std::string_view text) {
   StringInStream in(text);
   return Import(db, in);
@@ -93,7 +141,7 @@ Result<ImportCounts> ImportText(Db& db, std::string_view text) {
 }  // namespace
 
 int FuzzDumpMerge(const uint8_t* data, size_t size) {
-  std::string_view text(reinterpret_cast<const char*>(data), size);
+  const std::string text = ExpandRuns(std::string_view(reinterpret_cast<const char*>(data), size));
   Db store = FreshStore();
   Db* db = &store;
   const std::string before = ExportText(*db);
@@ -108,6 +156,7 @@ int FuzzDumpMerge(const uint8_t* data, size_t size) {
   Require(FirstValue(*db, "PRAGMA integrity_check") == "ok", "the store is damaged after an import");
   Require(FirstValue(*db, "PRAGMA foreign_key_check").empty(), "a row points to a missing parent");
   Require(RowCount(*db) == rows_before + merged->inserted, "the inserted count is not the rows added");
+  ListEverything(*db);
   const std::string after = ExportText(*db);
   Require(merged->updated > 0 || merged->inserted > 0 || after == before, "the store changed uncounted");
 

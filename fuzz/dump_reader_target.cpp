@@ -1,6 +1,8 @@
 // Fuzzes the dump reader alone: any bytes give a dump or a "JSON ungueltig"
 // error, the same whether the stream hands them over whole or in small
-// pieces, and whatever follows the first value is never read.
+// pieces; whatever follows the first value is never read, nor is the
+// stream asked for more once the value is complete; and the rows take
+// little more memory than the text they came from.
 #include <algorithm>
 #include <cstring>
 #include <span>
@@ -20,21 +22,26 @@ using replication::kMaxSyncColumns;
 using replication::kSyncTables;
 using replication::ReadDump;
 
-// Hands out at most `piece` bytes per read, as a pipe may.
+// Hands out at most `piece` bytes per read, as a pipe may, and notes a
+// read after its last byte: a pipe whose writer keeps it open would block
+// there.
 class PiecewiseInStream : public InStream {
  public:
   PiecewiseInStream(std::string_view text, size_t piece) : text_(text), piece_(piece) {}
   Result<size_t> Read(char* buffer, size_t capacity) override {
+    read_past_end_ = read_past_end_ || pos_ == text_.size();
     size_t n = std::min({capacity, piece_, text_.size() - pos_});
     std::memcpy(buffer, text_.data() + pos_, n);
     pos_ += n;
     return n;
   }
+  bool read_past_end() const { return read_past_end_; }
 
  private:
   std::string_view text_;
   size_t piece_;
   size_t pos_ = 0;
+  bool read_past_end_ = false;
 };
 
 // The dump as text: each table's rows with every cell's kind and value, so
@@ -85,6 +92,11 @@ int FuzzDumpReader(const uint8_t* data, size_t size) {
   PiecewiseInStream pieces(text, piece);
   Require(SameOutcome(read, ReadDump(pieces)), "the outcome depends on how the bytes arrive");
   if (read) {
+    Require(!pieces.read_past_end(), "the stream was asked for more after a complete value");
+    size_t held = 0;
+    for (const DumpRows& rows : read->tables) held += rows.HeldBytes();
+    // A number member of 7 bytes ("id":0,) takes 9: a tag and its 8 bytes.
+    Require(held <= 2 * text.size() + 1024, "the rows take far more memory than their text");
     // After a complete value, trailing bytes are never read.
     std::string followed(text);
     followed += " ] } \xff garbage";

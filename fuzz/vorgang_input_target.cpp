@@ -1,5 +1,9 @@
 // Fuzzes the operation input reader and Validate: any bytes give a record or
-// an error, and a record that passes Validate keeps every rule.
+// an error, a record that passes Validate keeps every rule, text after the
+// value (a NUL byte included) is never accepted, and an escaped surrogate
+// is never a fault: one without its partner becomes U+FFFD.
+#include <string>
+
 #include "base/utf8.h"
 #include "journal/vorgang_input.h"
 #include "journal/vorgang_reader.h"
@@ -34,8 +38,13 @@ int FuzzVorgangInput(const uint8_t* data, size_t size) {
   auto parsed = journal::ParseVorgangInput(text);
   if (!parsed) {
     Require(!parsed.error().message().empty(), "an error without a message");
+    Require(parsed.error().message().find("Surrogat") == std::string::npos,
+            "an escaped surrogate was refused");
     return 0;
   }
+  std::string followed(text);
+  followed += 'x';
+  Require(!journal::ParseVorgangInput(followed), "text after the value was accepted");
   VorgangInput& v = *parsed;
   for (const std::string* field : {&v.typ, &v.dienst, &v.admin, &v.host, &v.verkaeufer, &v.status}) {
     Require(IsUtf8(*field), "a field holds invalid UTF-8");

@@ -47,6 +47,9 @@ TEST(ParseConfig, RejectsMalformedAndWronglyTypedFiles) {
       {R"({"syncPeers":[1]})", "config: \"syncPeers\": Text erwartet, Zahl gefunden"},
       {R"({"webAddr":true, "x": })", "ungueltiger Wert (Byte 22)"},
       {"{\"x\":" + std::string(100000, '[') , "zu tief verschachtelt (Byte 517)"},
+      {std::string("{\"dbPfad\":\"a.db\"}\0{\"dbPfad\":\"b.db\"}", 34),
+       "weiterer Text nach dem JSON-Wert (Byte 17)"},
+      {std::string("{}\n\0", 4), "weiterer Text nach dem JSON-Wert (Byte 3)"},
   };
   for (const auto& [text, expected] : cases) {
     Config config;

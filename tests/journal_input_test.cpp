@@ -111,6 +111,32 @@ std::vector<InputCase> Cases() {
       {"WhiteSpaceOnly", " \n\t", "JSON ungueltig: leere Eingabe (Byte 3)"},
       {"ByteOrderMark", "\xEF\xBB\xBF" + Doc(""), "JSON ungueltig: ungueltiger Wert (Byte 0)"},
       {"DeepNesting", std::string(100000, '['), "JSON ungueltig: zu tief verschachtelt (Byte 513)"},
+      // A NUL byte is text like any other: it neither ends the input nor
+      // hides what follows it.
+      {"NulAfterValue", Doc("") + std::string("\0{\"garbage", 10),
+       "JSON ungueltig: weiterer Text nach dem JSON-Wert (Byte 47)"},
+      {"NulAloneAfterValue", Doc("") + " " + std::string(1, '\0'),
+       "JSON ungueltig: weiterer Text nach dem JSON-Wert (Byte 48)"},
+      {"NulBeforeValue", std::string(1, '\0') + Doc(""), "JSON ungueltig: ungueltiger Wert (Byte 0)"},
+      {"NulInText", "{\"typ\":\"a" + std::string(1, '\0') + "\"}",
+       "JSON ungueltig: Text: schliessendes Anfuehrungszeichen fehlt (Byte 9)"},
+      // An escaped surrogate without its partner is one U+FFFD, like any
+      // other text that cannot be decoded.
+      {"LoneHighSurrogate", R"({"typ":"\ud800","dienst":"d","admin":"a"})",
+       "ungueltiger typ \"\xEF\xBF\xBD\" (install|update|reconfig|rechnung)"},
+      {"LoneLowSurrogate", R"({"typ":"\uDC00","dienst":"d","admin":"a"})",
+       "ungueltiger typ \"\xEF\xBF\xBD\" (install|update|reconfig|rechnung)"},
+      {"TwoHighSurrogates", R"({"typ":"\ud800\uDBFFx","dienst":"d","admin":"a"})",
+       "ungueltiger typ \"\xEF\xBF\xBD\xEF\xBF\xBDx\" (install|update|reconfig|rechnung)"},
+      {"HighSurrogateBeforeOtherEscape", R"({"typ":"\ud800\u0041\ud83d\ude00","dienst":"d","admin":"a"})",
+       "ungueltiger typ \"\xEF\xBF\xBD" "A\xF0\x9F\x98\x80\" (install|update|reconfig|rechnung)"},
+      {"LowBeforeHighIsNoPair", R"({"typ":"\udc00\ud800","dienst":"d","admin":"a"})",
+       "ungueltiger typ \"\xEF\xBF\xBD\xEF\xBF\xBD\" (install|update|reconfig|rechnung)"},
+      {"EscapedBackslashIsNoEscape", R"({"typ":"\\ud800","dienst":"d","admin":"a"})",
+       R"(ungueltiger typ "\\ud800" (install|update|reconfig|rechnung))"},
+      {"LoneSurrogateInKey", R"({"\ud800":1,)" + kHead + "}", ""},
+      {"HighSurrogateBeforeCutEscape", R"({"typ":"\ud800\u00"})",
+       "JSON ungueltig: Text: ungueltige \\u-Folge (Byte 14)"},
   };
 }
 

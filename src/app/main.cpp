@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/config.h"
 #include "base/io.h"
+#include "base/terminal_stream.h"
 #include "base/words.h"
 #include "inventory/inventory.h"
 #include "journal/journal.h"
@@ -106,6 +108,17 @@ const Command kCommands[] = {
     {"sync", [](CommandContext& c) { return replication::CmdSync(c.db, c.args, c.out); }},
 };
 
+// Memory that runs out in a command is an error like any other: the
+// import reports it itself, with the place in its input; this catches the
+// rest, so that no command ends in an abort.
+Status RunCommand(const Command& command, CommandContext& context) {
+  try {
+    return command.run(context);
+  } catch (const std::bad_alloc&) {
+    return Status::Error("zu wenig Arbeitsspeicher");
+  }
+}
+
 const Command* FindCommand(std::string_view word) {
   for (const Command& command : kCommands) {
     if (command.word == word) return &command;
@@ -138,9 +151,13 @@ int Run(int argc, char** argv) {
     Usage();
     std::exit(2);
   }
+  // On a terminal, control characters in stored values must not act on it;
+  // a pipe or a file gets every byte as it is.
+  TerminalOutStream terminal(standard_output);
+  OutStream& out = ::isatty(1) == 1 ? static_cast<OutStream&>(terminal) : standard_output;
   std::vector<std::string> args(argv + 2, argv + argc);
-  CommandContext context{*config, *db, word, args, standard_input, standard_output, migrated.applied};
-  Must(command->run(context));
+  CommandContext context{*config, *db, word, args, standard_input, out, migrated.applied};
+  Must(RunCommand(*command, context));
   db->Close();
   return 0;
 }

@@ -62,46 +62,51 @@ size_t ColumnWriter::LineEnd(size_t line) const {
   return lines_[line].has_newline ? next - 1 : next;
 }
 
-void ColumnWriter::WriteLines(size_t line0, size_t line1, const std::vector<size_t>& widths,
-                              Output& out) const {
-  for (size_t l = line0; l < line1; ++l) {
-    const Line& line = lines_[l];
-    size_t pos = line.begin;
-    for (size_t j = 0; j < line.cell_count; ++j) {
-      size_t end = j + 1 < line.cell_count ? text_.find('\t', pos) : LineEnd(l);
-      out.block.append(text_, pos, end - pos);
-      const size_t width = cell_widths_[line.first_cell + j];
-      if (j < widths.size() && widths[j] > width) out.block.append(widths[j] - width, ' ');
-      pos = end + 1;
+// A block of column k is a run of consecutive lines that all have a
+// tab-ended cell k. Rather than descend one level per column, which a line
+// of many tabs would turn into as many nested calls, two passes over the
+// cells suffice: going down, each cell takes the widest cell of its block so
+// far; going up, each takes the value of the cell below it in the same block,
+// which by then is the whole block's.
+void ColumnWriter::ComputeColumnWidths() {
+  constexpr uint32_t kMaxWidth = std::numeric_limits<uint32_t>::max() - kPadding;
+  column_widths_.resize(cell_widths_.size());
+  for (size_t l = 0; l < lines_.size(); ++l) {
+    const size_t first = lines_[l].first_cell;
+    const size_t above = l > 0 ? Columns(l - 1) : 0;
+    for (size_t k = 0; k < Columns(l); ++k) {
+      uint32_t width = std::min(cell_widths_[first + k], kMaxWidth) + kPadding;
+      if (k < above) width = std::max(width, column_widths_[lines_[l - 1].first_cell + k]);
+      column_widths_[first + k] = width;
     }
-    if (line.has_newline) out.block += '\n';
-    if (out.block.size() >= kBlock) out.Send();
+  }
+  for (size_t l = lines_.size(); l-- > 1;) {
+    const size_t first = lines_[l - 1].first_cell;
+    const size_t shared = std::min(Columns(l - 1), Columns(l));
+    for (size_t k = 0; k < shared; ++k) {
+      column_widths_[first + k] = column_widths_[lines_[l].first_cell + k];
+    }
   }
 }
 
-// Formats lines [line0, line1) for the columns from widths.size() on; every
-// line in the range has a tab-ended cell in each column left of that.
-void ColumnWriter::Format(size_t line0, size_t line1, std::vector<size_t>& widths,
-                          Output& out) const {
-  const size_t column = widths.size();
-  size_t written = line0;
-  for (size_t l = line0; l < line1; ++l) {
-    if (column + 1 >= lines_[l].cell_count) continue;
-    // A block of column `column` begins here.
-    WriteLines(written, l, widths, out);
-    size_t width = 0;
-    size_t end = l;
-    for (; end < line1 && column + 1 < lines_[end].cell_count; ++end) {
-      width = std::max<size_t>(width, cell_widths_[lines_[end].first_cell + column] + kPadding);
+void ColumnWriter::WriteLines(Output& out) const {
+  for (size_t l = 0; l < lines_.size() && out.status.ok(); ++l) {
+    const Line& line = lines_[l];
+    size_t pos = line.begin;
+    for (size_t j = 0; j < line.cell_count; ++j) {
+      const bool tab_ended = j + 1 < line.cell_count;
+      size_t end = tab_ended ? text_.find('\t', pos) : LineEnd(l);
+      out.block.append(text_, pos, end - pos);
+      if (tab_ended) {
+        const uint32_t width = cell_widths_[line.first_cell + j];
+        const uint32_t column = column_widths_[line.first_cell + j];
+        if (column > width) out.block.append(column - width, ' ');
+      }
+      pos = end + 1;
+      if (out.block.size() >= kBlock) out.Send();
     }
-    widths.push_back(width);
-    Format(l, end, widths, out);
-    widths.pop_back();
-    written = end;
-    l = end - 1;
+    if (line.has_newline) out.block += '\n';
   }
-  WriteLines(written, line1, widths, out);
-
 }
 
 Status ColumnWriter::Flush() {
@@ -111,11 +116,12 @@ Status ColumnWriter::Flush() {
   }
   Output out{out_, {}, Status()};
   out.block.reserve(std::min(text_.size() + text_.size() / 2, kBlock) + kBlock / 4);
-  std::vector<size_t> widths;
-  Format(0, lines_.size(), widths, out);
+  ComputeColumnWidths();
+  WriteLines(out);
   out.Send();
   text_.clear();
   cell_widths_.clear();
+  column_widths_.clear();
   lines_.clear();
   cell_begin_ = 0;
   line_begin_ = 0;

@@ -49,12 +49,17 @@ class ColumnWriter {
   void TerminateCell();
   void EndLine(bool has_newline);
   size_t LineEnd(size_t line) const;
-  void Format(size_t line0, size_t line1, std::vector<size_t>& widths, Output& out) const;
-  void WriteLines(size_t line0, size_t line1, const std::vector<size_t>& widths, Output& out) const;
+  // Tab-ended cells of a line: all but its last.
+  size_t Columns(size_t line) const { return lines_[line].cell_count - 1; }
+  void ComputeColumnWidths();
+  void WriteLines(Output& out) const;
 
   OutStream& out_;
   std::string text_;
   std::vector<uint32_t> cell_widths_;  // in characters; wider cells count as 2^32-1
+  // While flushing: for each tab-ended cell, the width of its column in its
+  // block, padding included (same indexes as cell_widths_).
+  std::vector<uint32_t> column_widths_;
   std::vector<Line> lines_;
   size_t cell_begin_ = 0;       // start of the cell under way in text_
   size_t line_begin_ = 0;       // start of the line under way in text_

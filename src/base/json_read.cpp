@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 
 #include "base/utf8.h"
 
@@ -23,7 +24,74 @@ bool EqualFoldRune(char32_t a, char32_t b) {
   return utf8proc_tolower(ia) == utf8proc_tolower(ib) || utf8proc_toupper(ia) == utf8proc_toupper(ib);
 }
 
+// The value of the four hexadecimal digits at text[pos], or -1.
+int Hex4At(std::string_view text, size_t pos) {
+  if (pos + 4 > text.size()) return -1;
+  int value = 0;
+  for (char c : text.substr(pos, 4)) {
+    int digit = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : -1;
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+bool IsHighSurrogate(int unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(int unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// The UTF-16 code unit of the \u escape at text[pos], or -1 when there is none.
+int EscapedUnitAt(std::string_view text, size_t pos) {
+  if (pos + 2 > text.size() || text[pos] != '\\' || text[pos + 1] != 'u') return -1;
+  return Hex4At(text, pos + 2);
+}
+
 }  // namespace
+
+void* JsonStackAllocator::Checked(void* block, size_t size) {
+  if (block == nullptr && size != 0) throw std::bad_alloc();
+  return block;
+}
+
+rapidjson::ParseResult CheckWholeText(const rapidjson::ParseResult& result, size_t end,
+                                      size_t size) {
+  if (end == size) return result;
+  if (result.Code() == rapidjson::kParseErrorDocumentEmpty) {
+    return rapidjson::ParseResult(rapidjson::kParseErrorValueInvalid, end);
+  }
+  if (!result.IsError()) return rapidjson::ParseResult(rapidjson::kParseErrorDocumentRootNotSingular, end);
+  return result;
+}
+
+std::optional<std::string> ReplaceLoneSurrogateEscapes(std::string_view text) {
+  std::optional<std::string> patched;
+  bool in_string = false;
+  for (size_t pos = 0; pos < text.size();) {
+    const char c = text[pos];
+    if (c != '\\' || !in_string) {
+      if (c == '"') in_string = !in_string;
+      ++pos;
+      continue;
+    }
+    const int unit = EscapedUnitAt(text, pos);
+    if (unit < 0) {  // another escape: skip it whole, so an escaped quote stays in the text
+      pos += 2;
+      continue;
+    }
+    if (IsHighSurrogate(unit) && IsLowSurrogate(EscapedUnitAt(text, pos + 6))) {
+      pos += 12;
+      continue;
+    }
+    if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
+      if (!patched) patched.emplace(text);
+      patched->replace(pos + 2, 4, "fffd");
+    }
+    pos += 6;
+  }
+  return patched;
+}
 
 bool EqualFoldKey(std::string_view a, std::string_view b) {
   size_t i = 0, j = 0;

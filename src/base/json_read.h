@@ -1,7 +1,9 @@
 // Reading JSON with RapidJSON's SAX interface straight into our own records:
 // key matching, the German texts of syntax faults, and JsonEventReader, the
 // base of every reader (configuration, operation input, dump).
-// Pure functions; a reader object serves one parse on one thread.
+// Pure functions; a reader object serves one parse on one thread. Memory
+// that runs out during a parse throws std::bad_alloc, as operator new does;
+// a reader of input of any size catches it and reports an error.
 #pragma once
 #include <rapidjson/error/error.h>
 #include <rapidjson/reader.h>
@@ -170,20 +172,49 @@ class JsonEventReader : public JsonEventState {
   }
 };
 
+// The allocator of the parser's stack, which holds each text while it is
+// decoded: an allocation that fails throws std::bad_alloc, as operator new
+// does, where RapidJSON's own allocator hands back a null pointer and the
+// parser writes through it.
+class JsonStackAllocator : public rapidjson::CrtAllocator {
+ public:
+  void* Malloc(size_t size) { return Checked(CrtAllocator::Malloc(size), size); }
+  void* Realloc(void* block, size_t old_size, size_t new_size) {
+    return Checked(CrtAllocator::Realloc(block, old_size, new_size), new_size);
+  }
+
+ private:
+  static void* Checked(void* block, size_t size);
+};
+
 // Parses one JSON value from a RapidJSON input stream into reader. Numbers
 // are handed over as text: RapidJSON's full-precision conversion reads past
 // the digits of some long numbers and crashes.
 template <unsigned kFlags = rapidjson::kParseDefaultFlags, class Stream, class Reader>
 rapidjson::ParseResult ParseJson(Stream& stream, Reader& reader) {
-  rapidjson::Reader parser;
+  rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, JsonStackAllocator> parser;
   return parser.Parse<kFlags | rapidjson::kParseNumbersAsStringsFlag>(stream, reader);
 }
+
+// The outcome of a whole-text parse that stopped at offset `end` of a text
+// of `size` bytes. RapidJSON takes a NUL byte for the end of the text, so
+// without this a value followed by a NUL and more text would pass.
+rapidjson::ParseResult CheckWholeText(const rapidjson::ParseResult& result, size_t end,
+                                      size_t size);
 
 // Parses a whole text: one value with only white space around it.
 template <class Reader>
 rapidjson::ParseResult ParseWholeText(std::string_view text, Reader& reader) {
   rapidjson::MemoryStream stream(text.data(), text.size());
-  return ParseJson(stream, reader);
+  rapidjson::ParseResult result = ParseJson(stream, reader);
+  return CheckWholeText(result, stream.Tell(), text.size());
 }
+
+// The text with each \u escape of a UTF-16 surrogate that has no partner
+// turned into \ufffd, which is as long, so that byte offsets in messages
+// stay as they were; nullopt when there is no such escape. RapidJSON refuses
+// a lone high surrogate and decodes a lone low one into three bytes that
+// are not UTF-8; a reader that replaces undecodable text calls this first.
+std::optional<std::string> ReplaceLoneSurrogateEscapes(std::string_view text);
 
 }  // namespace korvane

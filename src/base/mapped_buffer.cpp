@@ -4,10 +4,21 @@
 
 #include <sys/mman.h>
 
+#include <cstdint>
 #include <new>
 #include <utility>
 
 namespace korvane {
+
+namespace {
+
+// Buffers start small: the import keeps one for each table, most of them
+// nearly empty. Huge pages are asked for once a buffer has grown to their
+// size: each holds at most one that is partly written.
+constexpr size_t kFirst = size_t{64} << 10;
+constexpr size_t kHugePagesFrom = size_t{2} << 20;
+
+}  // namespace
 
 MappedBuffer::MappedBuffer(MappedBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
@@ -31,16 +42,18 @@ void MappedBuffer::Release() {
 }
 
 void MappedBuffer::Grow(size_t n) {
-  static constexpr size_t kFirst = size_t{2} << 20;
   size_t capacity = capacity_ == 0 ? kFirst : capacity_;
-  while (capacity - size_ < n) capacity *= 2;
+  while (capacity - size_ < n) {
+    if (capacity > SIZE_MAX / 2) throw std::bad_alloc();
+    capacity *= 2;
+  }
   void* grown = data_ == nullptr
                     ? ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
                              -1, 0)
                     : ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
   if (grown == MAP_FAILED) throw std::bad_alloc();
   // Only a hint: without huge pages the buffer works all the same.
-  (void)::madvise(grown, capacity, MADV_HUGEPAGE);
+  if (capacity >= kHugePagesFrom) (void)::madvise(grown, capacity, MADV_HUGEPAGE);
   data_ = static_cast<char*>(grown);
   capacity_ = capacity;
 }

@@ -11,7 +11,10 @@ namespace korvane {
 // Bytes written through a cursor. Room(n) makes space for n more bytes and
 // returns where they go; Advance then moves the end of the content there.
 // Growing may move the buffer: keep offsets, not pointers, across Room().
-// A failed allocation ends the process, as operator new would.
+// Memory is taken as it is written: a buffer holds pages only for the bytes
+// in it and the room last asked for. When the memory cannot be had, Room()
+// throws std::bad_alloc as operator new does; whoever reads input of any
+// size into a buffer catches it and reports an error.
 class MappedBuffer {
  public:
   MappedBuffer() = default;

@@ -3,6 +3,7 @@
 #include "journal/vorgang_reader.h"
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "base/json_read.h"
@@ -162,7 +163,8 @@ class VorgangReader : public JsonEventReader<VorgangReader> {
 Result<VorgangInput> ParseVorgangInput(std::string_view text) {
   VorgangInput input;
   VorgangReader reader(input);
-  rapidjson::ParseResult result = ParseWholeText(text, reader);
+  const std::optional<std::string> patched = ReplaceLoneSurrogateEscapes(text);
+  rapidjson::ParseResult result = ParseWholeText(patched ? *patched : text, reader);
   if (auto fault = reader.Fault(result)) return Fail(*fault);
   return input;
 }

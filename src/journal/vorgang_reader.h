@@ -1,6 +1,7 @@
 // Reading an operation's JSON document into a VorgangInput. Keys match
 // exactly, else ignoring letter case; unknown keys are skipped whole; null
-// changes nothing; text that is not UTF-8 becomes U+FFFD per bad byte.
+// changes nothing; text that is not UTF-8 becomes U+FFFD per bad byte, and
+// each \u escape of a surrogate without its partner one U+FFFD.
 // A pure function.
 #pragma once
 #include <string_view>

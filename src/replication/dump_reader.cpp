@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -17,45 +18,125 @@ namespace korvane::replication {
 
 static_assert(std::is_trivially_copyable_v<DumpCell>);
 
+namespace {
+
+// The byte that begins each row; a cell's tag is (column << 3) | kind, at
+// most 127, so the two never meet.
+constexpr uint8_t kRowMark = 0xff;
+constexpr size_t kCheckpointRows = 64;
+static_assert(kMaxSyncColumns <= 16 && DumpCell::kObject < 8);
+
+uint8_t Byte(const char* at) { return static_cast<uint8_t>(*at); }
+
+}  // namespace
+
 size_t DumpRows::AddRow() {
-  static const DumpCell kAbsent;
-  char* at = cells_.Room(width_ * sizeof(DumpCell));
-  for (size_t c = 0; c < width_; ++c, at += sizeof(DumpCell)) {
-    std::memcpy(at, &kAbsent, sizeof(DumpCell));
-  }
-  cells_.Advance(at);
+  if (rows_ % kCheckpointRows == 0) checkpoints_.push_back(bytes_.size());
+  char* at = bytes_.Room(1);
+  *at = static_cast<char>(kRowMark);
+  bytes_.Advance(at + 1);
   return rows_++;
 }
 
-void DumpRows::Set(size_t row, size_t column, DumpCell cell, std::string_view text) {
-  if (cell.kind == DumpCell::kText) {
-    cell.text_offset = texts_.size();
-    cell.text_size = static_cast<uint32_t>(text.size());
-    texts_.Append(text);
+void DumpRows::AddCell(size_t column, const DumpCell& cell, std::string_view text) {
+  // Tag, at most ten bytes of length and the bytes, or tag and number.
+  char* at = bytes_.Room(1 + std::max<size_t>(10 + text.size(), sizeof(int64_t)));
+  *at++ = static_cast<char>((column << 3) | cell.kind);
+  if (cell.kind == DumpCell::kInteger || cell.kind == DumpCell::kReal) {
+    std::memcpy(at, &cell.integer, sizeof(int64_t));
+    at += sizeof(int64_t);
+  } else if (cell.kind == DumpCell::kText) {
+    size_t size = text.size();
+    do {
+      *at++ = static_cast<char>((size & 0x7f) | (size > 0x7f ? 0x80 : 0));
+      size >>= 7;
+    } while (size != 0);
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+    at += text.size();
   }
-  std::memcpy(cells_.data() + (row * width_ + column) * sizeof(DumpCell), &cell, sizeof(DumpCell));
+  bytes_.Advance(at);
+  // A copy of the row made before this cell came must not be taken as the
+  // place where the next row begins.
+  next_row_ = next_offset_ = 0;
+}
+
+size_t DumpRows::DecodeCell(size_t offset, DumpCell& cell, size_t& column) const {
+  const char* data = bytes_.data();
+  const uint8_t tag = Byte(data + offset++);
+  column = tag >> 3;
+  cell = DumpCell();
+  cell.kind = static_cast<DumpCell::Kind>(tag & 7);
+  if (cell.kind == DumpCell::kInteger || cell.kind == DumpCell::kReal) {
+    std::memcpy(&cell.integer, data + offset, sizeof(int64_t));
+    return offset + sizeof(int64_t);
+  }
+  if (cell.kind != DumpCell::kText) return offset;
+  uint64_t size = 0;
+  for (int shift = 0;; shift += 7) {
+    const uint8_t byte = Byte(data + offset++);
+    size |= uint64_t{byte & 0x7fu} << shift;
+    if ((byte & 0x80) == 0) break;
+  }
+  cell.text_offset = offset;
+  cell.text_size = static_cast<uint32_t>(size);
+  return offset + size;
+}
+
+size_t DumpRows::RowOffset(size_t row) const {
+  if (row == next_row_) return next_offset_;
+  size_t offset = checkpoints_[row / kCheckpointRows];
+  DumpCell cell;
+  size_t column = 0;
+  for (size_t skip = row % kCheckpointRows; skip > 0; --skip) {
+    ++offset;  // the row's mark
+    while (offset < bytes_.size() && Byte(bytes_.data() + offset) != kRowMark) {
+      offset = DecodeCell(offset, cell, column);
+    }
+  }
+  return offset;
+}
+
+void DumpRows::CopyRow(size_t row, DumpCell* out) const {
+  std::fill(out, out + width_, DumpCell());
+  size_t offset = RowOffset(row) + 1;
+  DumpCell cell;
+  size_t column = 0;
+  while (offset < bytes_.size() && Byte(bytes_.data() + offset) != kRowMark) {
+    offset = DecodeCell(offset, cell, column);
+    out[column] = cell;
+  }
+  next_row_ = row + 1;
+  next_offset_ = offset;
 }
 
 void DumpRows::Clear() {
-  cells_.Release();
-  texts_.Release();
+  bytes_.Release();
+  checkpoints_ = {};
   rows_ = 0;
+  next_row_ = next_offset_ = 0;
 }
 
 namespace {
 
 // RapidJSON's input stream concept over one of our InStreams, through a
 // fixed buffer. A read fault ends the stream and is kept for the caller.
+// The buffer is refilled only when the reader looks past its end, so a
+// complete value returns at once instead of waiting for more input.
 class BufferedJsonStream {
  public:
   using Ch = char;
 
-  explicit BufferedJsonStream(InStream& in) : in_(in), buffer_(new char[kSize + 1]) { Refill(); }
+  explicit BufferedJsonStream(InStream& in) : in_(in), buffer_(new char[kSize + 1]) {
+    buffer_[0] = '\0';
+  }
 
-  Ch Peek() const { return buffer_[pos_]; }
+  Ch Peek() {
+    if (pos_ == chunk_) Refill();
+    return buffer_[pos_];
+  }
   Ch Take() {
-    Ch c = buffer_[pos_];
-    if (++pos_ >= chunk_) Refill();
+    Ch c = Peek();
+    if (pos_ < chunk_) ++pos_;
     return c;
   }
   size_t Tell() const { return consumed_ + pos_; }
@@ -72,11 +153,11 @@ class BufferedJsonStream {
   static constexpr size_t kSize = 64 * 1024;
 
   void Refill() {
+    if (ended_) return;
     consumed_ += chunk_;
     chunk_ = 0;
     pos_ = 0;
     buffer_[0] = '\0';  // the reader's end mark
-    if (ended_) return;
     auto n = in_.Read(buffer_.get(), kSize);
     if (!n) error_ = n.error();
     if (!n || *n == 0) {
@@ -143,7 +224,7 @@ class DumpReader : public JsonEventReader<DumpReader> {
   // Stores a container value of a row, which is kept only as its kind, and
   // skips its contents.
   void ContainerCell(DumpCell::Kind kind) {
-    Rows().Set(row_, column_, Cell(kind));
+    Rows().AddCell(column_, Cell(kind));
     state_ = kInRow;
     SkipContainer();
   }
@@ -216,7 +297,7 @@ void DumpReader::OnScalar(const JsonScalar& value) {
       if (value.kind == JsonKind::kString && !IsUtf8(value.text)) {
         TypeError(CellWhere(), "Text in UTF-8", "ungueltige Kodierung");
       }
-      Rows().Set(row_, column_, CellOf(value), value.text);
+      Rows().AddCell(column_, CellOf(value), value.text);
       state_ = kInRow;
       break;
     default:
@@ -315,7 +396,14 @@ Result<Dump> ReadDump(InStream& in) {
 
   BufferedJsonStream stream(in);
   DumpReader reader(dump);
-  rapidjson::ParseResult result = ParseJson<rapidjson::kParseStopWhenDoneFlag>(stream, reader);
+  rapidjson::ParseResult result;
+  try {
+    result = ParseJson<rapidjson::kParseStopWhenDoneFlag>(stream, reader);
+  } catch (const std::bad_alloc&) {
+    // What was read is given back before the message is made.
+    for (DumpRows& rows : dump.tables) rows.Clear();
+    return Fail("zu wenig Arbeitsspeicher fuer den Dump (Byte " + std::to_string(stream.Tell()) + ")");
+  }
   if (!stream.error().ok()) return Fail(stream.error().Wrap("JSON ungueltig"));
   if (auto fault = reader.Fault(result)) return Fail("JSON ungueltig: " + *fault);
   return dump;

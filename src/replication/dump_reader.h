@@ -1,5 +1,7 @@
 // The dump as the import holds it: for each catalogue table its rows as
-// compact cells in catalogue column order, read from a stream without a DOM.
+// compact cells, read from a stream without a DOM. Memory that runs out
+// while reading is reported as an error, never ends the process. One
+// thread at a time.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -7,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "base/io.h"
 #include "base/mapped_buffer.h"
@@ -15,7 +18,7 @@
 
 namespace korvane::replication {
 
-// One value of a dump row. A text is kept as a place in its table's texts.
+// One value of a dump row. A text is kept as a place in its table's rows.
 struct DumpCell {
   enum Kind : uint8_t { kAbsent, kNull, kInteger, kReal, kText, kArray, kObject };
   union {
@@ -29,36 +32,50 @@ struct DumpCell {
   DumpCell() : integer(0) {}
 };
 
-// The rows of one table, width cells each in catalogue column order, and
-// the bytes of their texts; both in buffers that grow without copying.
-// Cells are copied in and out whole, since the buffers may move.
+// The rows of one table as they came, in one buffer that grows without
+// copying: each row is a mark byte followed by the members it gave, each a
+// tag byte (kind and column) and its value, 8 bytes for a number, the
+// length and the bytes for a text. A row takes room for what it holds, not
+// for every column of its table, so hostile input cannot make the rows
+// much larger than the text they were read from.
 class DumpRows {
  public:
   explicit DumpRows(size_t width = 0) : width_(width) {}
   size_t size() const { return rows_; }
   bool empty() const { return rows_ == 0; }
-  // Copies the cells of one row to out.
+  // The memory the rows take, in bytes.
+  size_t HeldBytes() const { return bytes_.size() + checkpoints_.capacity() * sizeof(uint64_t); }
+  // Copies the cells of one row to out in catalogue column order, kAbsent
+  // where the row gave none; a column given twice keeps its last value.
+  // Rows copied in order cost one step each, others a short search.
   // REQUIRES: row < size(); out holds at least width cells.
-  void CopyRow(size_t row, DumpCell* out) const {
-    std::memcpy(out, cells_.data() + row * width_ * sizeof(DumpCell), width_ * sizeof(DumpCell));
-  }
+  void CopyRow(size_t row, DumpCell* out) const;
   // Never a null pointer, which SQLite would bind as NULL rather than "".
   std::string_view Text(const DumpCell& cell) const {
     if (cell.text_size == 0) return std::string_view("", 0);
-    return {texts_.data() + cell.text_offset, cell.text_size};
+    return {bytes_.data() + cell.text_offset, cell.text_size};
   }
 
-  // Appends a row of absent cells; returns its index.
+  // Appends a row without cells; returns its index.
   size_t AddRow();
-  // Sets one cell of a row; a text value is copied into the table's texts.
-  void Set(size_t row, size_t column, DumpCell cell, std::string_view text = {});
+  // Appends a cell to the last row; a text value is copied.
+  // REQUIRES: !empty(); column < width; cell.kind is not kAbsent.
+  void AddCell(size_t column, const DumpCell& cell, std::string_view text = {});
   void Clear();
 
  private:
+  // Where the mark of a row lies in bytes_.
+  size_t RowOffset(size_t row) const;
+  // The offset after the cell whose tag lies at offset, and the cell.
+  size_t DecodeCell(size_t offset, DumpCell& cell, size_t& column) const;
+
   size_t width_;
   size_t rows_ = 0;
-  MappedBuffer cells_;  // rows_ * width_ DumpCells
-  MappedBuffer texts_;
+  MappedBuffer bytes_;
+  std::vector<uint64_t> checkpoints_;  // the mark offset of every kCheckpointRows-th row
+  // Where the row after the one copied last begins.
+  mutable size_t next_row_ = 0;
+  mutable size_t next_offset_ = 0;
 };
 
 // The decoded dump; tables in catalogue order. A table that the dump lacks
@@ -68,8 +85,9 @@ struct Dump {
   std::array<DumpRows, kSyncTables.size()> tables;
 };
 
-// Reads the first JSON value of in and nothing after it. Syntax faults,
-// read faults and values of the wrong kind give "JSON ungueltig: ...".
+// Reads the first JSON value of in and nothing after it: it returns as soon
+// as the value is complete. Syntax faults, read faults and values of the
+// wrong kind give "JSON ungueltig: ...", memory that runs out an error too.
 Result<Dump> ReadDump(InStream& in);
 
 }  // namespace korvane::replication

@@ -110,8 +110,8 @@ Status PutMember(MappedBuffer& text, const Lead& lead, sqlite3_value* value, std
       break;
     }
     default: {  // text, and a BLOB as a text of the same bytes
-      // SQLite gives no pointer for an empty value; the view must still
-      // point somewhere, since it is copied with memcpy.
+      // SQLite gives an empty text or BLOB as a null pointer, which memcpy
+      // must not see even for no bytes.
       const void* bytes = sqlite3_value_blob(value);
       std::string_view raw = bytes ? std::string_view(static_cast<const char*>(bytes),
                                                       static_cast<size_t>(sqlite3_value_bytes(value)))

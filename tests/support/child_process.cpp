@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -63,6 +64,27 @@ struct Streams {
   int ours[3] = {-1, -1, -1};
 };
 
+// A child that ends before reading all its input must not take the test
+// process down with SIGPIPE; the write then simply fails.
+void IgnoreSigpipe() {
+  static const bool kIgnored = (::signal(SIGPIPE, SIG_IGN), true);
+  (void)kIgnored;
+}
+
+// A pseudo-terminal in raw mode, so that the bytes written to it arrive
+// unchanged (no line feed turned into carriage return and line feed).
+bool MakeTerminal(int& ours, int& child) {
+  ours = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (ours < 0 || ::grantpt(ours) != 0 || ::unlockpt(ours) != 0) return false;
+  const char* name = ::ptsname(ours);
+  if (name == nullptr) return false;
+  child = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios mode{};
+  if (child < 0 || ::tcgetattr(child, &mode) != 0) return false;
+  ::cfmakeraw(&mode);
+  return ::tcsetattr(child, TCSANOW, &mode) == 0;
+}
+
 bool MakeStreams(const ChildOptions& options, const TempDir& logs, Streams& s) {
   if (options.stdin_pipe) {
     int p[2];
@@ -73,7 +95,9 @@ bool MakeStreams(const ChildOptions& options, const TempDir& logs, Streams& s) {
     s.child[0] = ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
   }
   for (int fd : {1, 2}) {
-    if (options.capture_output) {
+    if (fd == 1 && options.stdout_terminal) {
+      if (!MakeTerminal(s.ours[1], s.child[1])) return false;
+    } else if (options.capture_output) {
       int p[2];
       if (::pipe2(p, O_CLOEXEC) != 0) return false;
       s.child[fd] = p[1], s.ours[fd] = p[0];
@@ -159,11 +183,19 @@ bool ChildProcess::Kill() {
   return *status_ == 128 + SIGKILL;
 }
 
+bool ChildProcess::WriteInput(std::string_view text) {
+  IgnoreSigpipe();
+  while (!text.empty()) {
+    ssize_t n = ::write(stdin_fd_, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
 std::pair<std::string, std::string> ChildProcess::Communicate(const std::string& input) {
-  // A child that ends before reading all its input must not take the test
-  // process down with SIGPIPE; the write then simply fails.
-  static const bool kIgnoreSigpipe = (::signal(SIGPIPE, SIG_IGN), true);
-  (void)kIgnoreSigpipe;
+  IgnoreSigpipe();
   std::string out, err;
   size_t written = 0;
   int in_fd = stdin_fd_;
@@ -186,6 +218,7 @@ std::pair<std::string, std::string> ChildProcess::Communicate(const std::string&
       if (n > 0) {
         (i == 0 ? out : err).append(buffer, static_cast<size_t>(n));
       } else if (n == 0 || errno != EINTR) {
+        // A terminal whose other side was closed reads as EIO, not as its end.
         int& fd = i == 0 ? stdout_fd_ : stderr_fd_;
         ::close(fd);
         fd = -1;

@@ -1,6 +1,8 @@
 // Test support: one way to run a program as a child process. Standard input
 // comes from /dev/null, a file or a pipe; standard output and error go to
-// pipes (read by Communicate) or to files in a folder of the child's own.
+// pipes (read by Communicate) or to files in a folder of the child's own,
+// or standard output to a terminal (a pseudo-terminal in raw mode, which
+// passes every byte unchanged), read by Communicate.
 // The child dies with the test process; the destructor kills one still
 // running. One object is used by one thread.
 #pragma once
@@ -30,6 +32,7 @@ struct ChildOptions {
   std::string stdin_file{};         // standard input read from this file
   bool stdin_pipe = false;        // standard input written by Communicate
   bool capture_output = false;    // outputs to pipes for Communicate, else to files
+  bool stdout_terminal = false;   // standard output to a terminal, read by Communicate
 };
 
 class ChildProcess {
@@ -51,6 +54,10 @@ class ChildProcess {
   int Wait();
   // SIGKILL, then wait. Returns whether the child was still running.
   bool Kill();
+
+  // Writes text to the child's standard input and leaves it open; false
+  // when the child stopped reading. REQUIRES: stdin_pipe.
+  bool WriteInput(std::string_view text);
 
   // REQUIRES: stdin_pipe and capture_output. Writes input, reads both
   // outputs until the child closes them, waits; returns {out, err}.

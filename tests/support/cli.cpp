@@ -16,7 +16,8 @@ CliResult RunKorvane(const std::vector<std::string>& args, const RunOptions& opt
                       .program = options.program,
                       .env = options.env,
                       .stdin_pipe = true,
-                      .capture_output = true});
+                      .capture_output = true,
+                      .stdout_terminal = options.terminal});
   CliResult result;
   if (!child.started()) return result;
   auto [out, err] = child.Communicate(options.input);
@@ -99,6 +100,10 @@ std::string SqlText(const std::string& db_path, const std::string& sql) {
     text += "\n";
   }
   return text;
+}
+
+std::string DumpText(const std::string& tables) {
+  return "{\"version\": 1, \"tables\": {" + tables + "}}";
 }
 
 std::string ReadFile(const std::string& path) {

@@ -21,11 +21,12 @@ struct CliResult {
 };
 
 struct RunOptions {
-  std::string cwd;    // working folder; empty: the current one
-  std::string input;  // standard input
+  std::string cwd{};    // working folder; empty: the current one
+  std::string input{};  // standard input
   // Variables set for the run; KORVANE_DB is always removed unless given here.
-  EnvChanges env;
+  EnvChanges env{};
   std::string program{};  // the binary to run; empty: the one just built
+  bool terminal = false;  // standard output to a terminal rather than a pipe
 };
 
 // Runs `korvane args...` and waits for it.
@@ -43,6 +44,9 @@ std::optional<std::string> SqlValue(const std::string& db_path, const std::strin
 // All rows of a query as one text: each value followed by "|" (NULL as
 // "NULL"), each row by a line feed.
 std::string SqlText(const std::string& db_path, const std::string& sql);
+
+// A dump of version 1 whose "tables" object holds the given members.
+std::string DumpText(const std::string& tables);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& text);

@@ -1,0 +1,116 @@
+// Stored values of any bytes in every listing: a value of many tabs lists,
+// and on a terminal control characters are written as '?' while a pipe
+// gets every byte as stored.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/cli.h"
+
+namespace korvane::test {
+namespace {
+
+using Words = std::vector<std::string>;
+
+// A master-data name of 131,000 tabs: one empty cell per tab, each in a
+// column of its own two blanks wide.
+TEST(ListingValues, NameOfManyTabs) {
+  TempDir dir;
+  const size_t kTabs = 131000;
+  RunOptions options{.cwd = dir.path()};
+  ASSERT_EQ(RunKorvane({"hersteller", "add", std::string(kTabs, '\t')}, options).status, 0);
+  CliResult r = RunKorvane({"hersteller", "list"}, options);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out == "NAME  KOMMENTAR\n" + std::string(6 + 2 * kTabs, ' ') + "-\n")
+      << r.out.size() << " bytes";
+}
+
+// Each value as stored and as a terminal must show it.
+const std::vector<std::pair<std::string, std::string>> kValues = {
+    {"evil\x1b]0;owned\x07name", "evil?]0;owned?name"},  // retitles the window
+    {"a\rb\x7f", "a?b?"},
+    {"csi\xc2\x9b", "csi?"},            // U+009B, the one-character CSI
+    {"raw\x9b" "2J", "raw?2J"},         // the same as a lone byte: 8-bit terminals act on it
+    {"d\x1b[2J", "d?[2J"},              // clears the screen
+    {std::string("s\0t", 3), "s?t"},
+    {"h\b", "h?"},
+    {"k\x7f\x01", "k??"},
+    {"l\xc2\x85", "l?"},
+    {"v\x1b" "c", "v?c"},                  // resets the terminal
+    {"dienst\x1b[8m", "dienst?[8m"},       // hides what follows
+    {"inhalt\rx", "inhalt?x"},
+    {"h\x07", "h?"},
+};
+
+// The text as the terminal must get it: every stored value replaced.
+std::string Masked(std::string text, int& replaced) {
+  for (const auto& [raw, masked] : kValues) {
+    for (size_t at = text.find(raw); at != std::string::npos; at = text.find(raw, at + 1)) {
+      text.replace(at, raw.size(), masked);
+      ++replaced;
+    }
+  }
+  return text;
+}
+
+class TerminalListingTest : public CliTest {
+ protected:
+  void SetUp() override {
+    InitStore();
+    std::string sql;
+    // Values are bound as blobs cast to text, so every byte is stored as is.
+    const auto v = [&](size_t i) {
+      std::string hex;
+      for (unsigned char c : kValues[i].first) {
+        const char* digits = "0123456789ABCDEF";
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+      }
+      return "CAST(X'" + hex + "' AS TEXT)";
+    };
+    SqlExec(db(),
+            "INSERT INTO host (id, name, arch, os, rolle) VALUES ('h1', " + v(0) + ", 'amd64', " +
+                v(1) + ", " + v(2) + ");"
+            "INSERT INTO host (id, name, arch, os, rolle) VALUES ('h2', " + v(3) +
+                ", 'arm64', '\xe2\x82\xac\xc4\x80 ok', 'x\ty');"
+            "INSERT INTO secret_ref (id, host_id, dienst, name, speicher) VALUES ('s1', 'h1', " +
+                v(4) + ", 'n', " + v(5) + ");"
+            "INSERT INTO hersteller (id, name, kommentar) VALUES ('m1', " + v(6) + ", " + v(7) + ");"
+            "INSERT INTO lieferant (id, name) VALUES ('l1', " + v(8) + ");"
+            "INSERT INTO verkaeufer (id, name) VALUES ('v1', " + v(9) + ");"
+            "INSERT INTO vorgang (id, typ, dienst, admin, host_id, verkaeufer_id)"
+            "  VALUES ('abc1', 'install', " + v(10) + ", 'jo', 'h2', 'v1');"
+            "INSERT INTO vorgang_position (id, vorgang_id, reihenfolge, art, inhalt, hash)"
+            "  VALUES ('p1', 'abc1', 1, 'material', " + v(11) + ", " + v(12) + ");");
+  }
+};
+
+TEST_F(TerminalListingTest, ControlCharactersBecomeQuestionMarks) {
+  const std::vector<Words> commands = {
+      {"hosts"},          {"host", "list"},       {"secret", "list"},  {"hersteller", "list"},
+      {"lieferant", "list"}, {"verkaeufer", "list"}, {"vorgang", "list"}, {"vorgang", "show", "abc1"},
+  };
+  int replaced = 0;
+  for (const Words& words : commands) {
+    SCOPED_TRACE(words[0] + " " + (words.size() > 1 ? words[1] : ""));
+    CliResult piped = Run(words);
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    int here = 0;
+    const std::string expected = Masked(piped.out, here);
+    EXPECT_GT(here, 0) << "no stored control character in:\n" << piped.out;
+    replaced += here;
+
+    CliResult shown = RunKorvane(words, {.cwd = dir_.path(), .terminal = true});
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.out, expected);
+    for (char c : shown.out) {
+      EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n')
+          << "control byte " << static_cast<int>(c);
+    }
+  }
+  // Every stored value was listed somewhere, as it is, through the pipe.
+  EXPECT_GE(replaced, static_cast<int>(kValues.size()));
+}
+
+}  // namespace
+}  // namespace korvane::test
