@@ -1,6 +1,7 @@
 // Stored values of any bytes in every listing: a value of many tabs lists,
 // and on a terminal control characters are written as '?' while a pipe
 // gets every byte as stored.
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,6 +111,43 @@ TEST_F(TerminalListingTest, ControlCharactersBecomeQuestionMarks) {
   }
   // Every stored value was listed somewhere, as it is, through the pipe.
   EXPECT_GE(replaced, static_cast<int>(kValues.size()));
+}
+
+// A line feed inside a value: a pipe gets it as stored (the listing's lines
+// then split there, as the format has it); a terminal shows '?', so that no
+// value can pose as a line of its own.
+TEST_F(CliTest, LineFeedInAValueIsOneLineOnATerminal) {
+  InitStore();
+  SqlExec(db(),
+          "INSERT INTO host (id, name, arch, os) VALUES ('h1', 'web' || char(10) || 'root  amd64', "
+          "'amd64', 'debian');"
+          "INSERT INTO secret_ref (id, host_id, dienst, name, speicher) VALUES ('s1', 'h1', 'pg', "
+          "'n' || char(10) || 'x', 'vault');"
+          "INSERT INTO vorgang (id, typ, dienst, admin, host_id) VALUES ('abc1', 'install', "
+          "'d' || char(10) || 'e', 'jo', 'h1');"
+          "INSERT INTO vorgang_position (id, vorgang_id, reihenfolge, art, inhalt) VALUES "
+          "('p1', 'abc1', 1, 'material', 'i' || char(10) || 'j');");
+  struct Case {
+    Words words;
+    int lines;  // on a terminal
+    std::string shown;
+  };
+  const Case cases[] = {
+      {{"hosts"}, 2, "web?root  amd64"},
+      {{"secret", "list"}, 2, "n?x"},
+      {{"vorgang", "list"}, 2, "d?e"},
+      {{"vorgang", "show", "abc1"}, 4, "i?j"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words[0]);
+    CliResult piped = Run(c.words);
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_GT(std::count(piped.out.begin(), piped.out.end(), '\n'), c.lines) << piped.out;
+    CliResult shown = RunKorvane(c.words, {.cwd = dir_.path(), .terminal = true});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(std::count(shown.out.begin(), shown.out.end(), '\n'), c.lines) << shown.out;
+    EXPECT_NE(shown.out.find(c.shown), std::string::npos) << shown.out;
+  }
 }
 
 }  // namespace

@@ -14,6 +14,8 @@ class OutStream {
   virtual ~OutStream() = default;
   // Writes all of data, or returns the error that stopped it.
   virtual Status Write(std::string_view data) = 0;
+  // Whether the bytes end up on a terminal, which acts on control characters.
+  virtual bool IsTerminal() const { return false; }
 };
 
 class InStream {

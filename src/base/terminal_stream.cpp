@@ -40,4 +40,13 @@ Status TerminalOutStream::Write(std::string_view data) {
   return out_.Write(masked);
 }
 
+void AppendValue(std::string& line, std::string_view value, const OutStream& out) {
+  const size_t from = line.size();
+  line += value;
+  if (!out.IsTerminal()) return;
+  for (size_t i = from; i < line.size(); ++i) {
+    if (line[i] == '\n') line[i] = '?';
+  }
+}
+
 }  // namespace korvane

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/column_writer.h"
+#include "base/terminal_stream.h"
 
 namespace korvane::inventory {
 
@@ -29,7 +30,7 @@ Status ListRows(store::Db& db, OutStream& out, std::string_view sql, std::string
     line.clear();
     for (int column = 0; column < stmt->ColumnCount(); ++column) {
       if (column > 0) line += '\t';
-      line += stmt->ColumnText(column);
+      AppendValue(line, stmt->ColumnText(column), out);
     }
     line += '\n';
     st = writer.Write(line);

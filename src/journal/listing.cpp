@@ -6,6 +6,7 @@
 
 #include "base/column_writer.h"
 #include "base/quote.h"
+#include "base/terminal_stream.h"
 #include "base/utf8.h"
 
 namespace korvane::journal {
@@ -94,11 +95,11 @@ Status WritePositionen(store::Db& db, OutStream& out, const std::string& vorgang
     if (!row) return row.error();
     if (!*row) break;
     std::string line = "  " + std::to_string(stmt->ColumnInt64(0)) + "\t";
-    line += stmt->ColumnText(1);
+    AppendValue(line, stmt->ColumnText(1), out);
     line += "\t";
-    line += stmt->ColumnText(2);
+    AppendValue(line, stmt->ColumnText(2), out);
     line += "\t";
-    line += InhaltCell(stmt->ColumnText(3), stmt->ColumnText(4));
+    AppendValue(line, InhaltCell(stmt->ColumnText(3), stmt->ColumnText(4)), out);
     line += "\n";
     st = writer.Write(line);
     if (!st.ok()) return st;
@@ -122,10 +123,11 @@ Status ListVorgaenge(store::Db& db, OutStream& out, int limit) {
     if (!row) return row.error();
     if (!*row) break;
     any = true;
-    std::string line(FirstChars(stmt->ColumnText(0), kListIdChars));
+    std::string line;
+    AppendValue(line, FirstChars(stmt->ColumnText(0), kListIdChars), out);
     for (int column = 1; column < 6; ++column) {
       line += "\t";
-      line += stmt->ColumnText(column);
+      AppendValue(line, stmt->ColumnText(column), out);
     }
     line += "\n";
     st = writer.Write(line);
@@ -142,8 +144,22 @@ Status ShowVorgang(store::Db& db, OutStream& out, std::string_view prefix) {
   auto vorgang = FindVorgang(db, prefix);
   if (!vorgang) return vorgang.error();
   const VorgangSummary& v = *vorgang;
-  Status st = out.Write("Vorgang " + v.id + "\n  " + v.typ + " / " + v.dienst + "  auf " + v.host +
-                        "  von " + v.verkaeufer + "  -> " + v.status + "  (" + v.wann + ")\n");
+  std::string head = "Vorgang ";
+  AppendValue(head, v.id, out);
+  head += "\n  ";
+  AppendValue(head, v.typ, out);
+  head += " / ";
+  AppendValue(head, v.dienst, out);
+  head += "  auf ";
+  AppendValue(head, v.host, out);
+  head += "  von ";
+  AppendValue(head, v.verkaeufer, out);
+  head += "  -> ";
+  AppendValue(head, v.status, out);
+  head += "  (";
+  AppendValue(head, v.wann, out);
+  head += ")\n";
+  Status st = out.Write(head);
   if (!st.ok()) return st;
   return WritePositionen(db, out, v.id);
 }
