@@ -13,7 +13,7 @@ bench_startup() {
   note "start-up: hosts on $(thousands "$small_hosts") hosts ..."
   KORVANE_DB="$work/small.db" t_runs=$((runs * 20)) t_warmup=20 timed startup -N \
     "$korvane hosts" "sqlite3 $work/small.db \"$hosts_query\""
-  figure_time "Commands" "hosts, $(thousands "$small_hosts") hosts (sqlite3 same query)" startup "<=1.5"
+  figure_time "Commands" "hosts, $(thousands "$small_hosts") hosts (sqlite3 same query)" startup "<=1.2"
 
   note "booking: vorgang add with 5 line items ..."
   bench_booking
