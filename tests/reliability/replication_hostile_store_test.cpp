@@ -39,6 +39,15 @@ std::string Hex(const std::string& bytes) {
 }
 
 // SQL expressions for hostile values, drawn from one seed.
+// text in SQL quotes. Built by appending: g++ 12 at -O3 misreads
+// "literal" + std::string as an overlapping copy (-Wrestrict).
+std::string Quoted(std::string_view text) {
+  std::string quoted = "'";
+  quoted += text;
+  quoted += '\'';
+  return quoted;
+}
+
 class ValueMaker {
  public:
   explicit ValueMaker(unsigned seed) : random_(seed) {}
@@ -60,8 +69,12 @@ class ValueMaker {
       case 5: return Bytes(Mixed(1 + Below(30), "\x80\xbf\xc0\xc3\xed\xa0\xf5\xfe\xff"));
       case 6: return Bytes(Mixed(1 + Below(30), "") + "\xc3\xa4\xf0\x9f\x98\x80\xe2\x80\xa8\xef\xbb\xbf\xcc\x81");
       case 7: return LargeText();
-      case 8: return "'" + Pick({"9223372036854775807", "-9223372036854775808", "1e308", "4.9e-324", "-0"}) + "'";
-      case 9: return "X'" + Hex(Mixed(1 + Below(30), "\x00\x1b\xff\x9b\t\n"sv)) + "'";  // a blob
+      case 8: return Quoted(Pick({"9223372036854775807", "-9223372036854775808", "1e308", "4.9e-324", "-0"}));
+      case 9: {  // a blob
+        std::string blob = "X";
+        blob += Quoted(Hex(Mixed(1 + Below(30), "\x00\x1b\xff\x9b\t\n"sv)));
+        return blob;
+      }
       case 10: return Pick({"1.7976931348623157e308", "-4.9e-324", "18446744073709551616", "0.1"});
       default: return Bytes(Pick({"{\"a\":[1,\"\\u0000\"]}", "<script>alert(1)</script>", "&amp;\"'\\",
                                   "\\ud800", "%_*?[]"}));
@@ -78,17 +91,18 @@ class ValueMaker {
   // without a fraction of a second, or the empty time. (A text that is no
   // time makes an import refuse the whole dump; its own tests show that.)
   std::string Time() {
-    const std::string time = "2025-0" + std::to_string(1 + Below(9)) + "-01 00:00:0" + std::to_string(Below(10));
+    std::string time = "2025-0";
+    time += std::to_string(1 + Below(9)) + "-01 00:00:0" + std::to_string(Below(10));
     switch (Below(5)) {
-      case 0: return "'" + time + "." + std::to_string(Below(1000)) + "'";
+      case 0: return Quoted(time + "." + std::to_string(Below(1000)));
       case 1: return "''";
-      default: return "'" + time + "'";
+      default: return Quoted(time);
     }
   }
   std::string Id() {
     std::string id(16, '\0');
     for (char& c : id) c = static_cast<char>(Below(256));
-    return "'" + Hex(id) + "'";
+    return Quoted(Hex(id));
   }
   std::string Pick(std::initializer_list<const char*> choices) {
     return std::string(choices.begin()[Below(choices.size())]);
@@ -129,7 +143,10 @@ std::string HostileRows(ValueMaker& v) {
   const auto add = [&](std::vector<std::string>& ids, const std::string& table,
                        const std::string& columns, const std::string& values) {
     ids.push_back(v.Id());
-    sql += "INSERT INTO " + table + " (id, " + columns + ") VALUES (" + ids.back() + ", " + values + ");\n";
+    sql += "INSERT INTO ";
+    sql += table;
+    sql += " (id, ";
+    sql += columns + ") VALUES (" + ids.back() + ", " + values + ");\n";
   };
   struct Stammdaten {
     const char* table;
