@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/completion.h"
 #include "app/config.h"
 #include "base/io.h"
 #include "base/terminal_stream.h"
@@ -140,6 +141,12 @@ int Run(int argc, char** argv) {
   if (word == "version" || word == "-v" || word == "--version") {
     (void)standard_output.Write("korvane vessa " KORVANE_VERSION "\n");
     return 0;
+  }
+  // The shell completion reads names from an existing store and must never
+  // create or migrate one, so it comes before the store is opened.
+  if (word == kCompleteWord) {
+    std::vector<std::string> args(argv + 2, argv + argc);
+    return PrintCompletionValues(*config, args, standard_output);
   }
   auto db = store::Open(config->db_pfad);
   Must(db ? Status() : db.error());

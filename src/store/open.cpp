@@ -63,4 +63,18 @@ Result<Db> OpenReadOnly(std::string_view path) {
   return db;
 }
 
+Result<Db> OpenExisting(std::string_view path) {
+  const std::string file(path);
+  sqlite3* handle = nullptr;
+  // Without SQLITE_OPEN_CREATE a missing file is an error, also when the
+  // path is a URI: a "mode=rwc" in it is refused as wider than these flags.
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX |
+                    SQLITE_OPEN_EXRESCODE;
+  int rc = sqlite3_open_v2(file.c_str(), &handle, flags, nullptr);
+  Db db(handle);
+  if (rc != SQLITE_OK) return Fail(db.Error(rc));
+  sqlite3_extended_result_codes(handle, 1);
+  return db;
+}
+
 }  // namespace korvane::store

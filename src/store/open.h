@@ -20,4 +20,11 @@ Result<Db> Open(std::string_view path);
 // up; SQLite's error, unwrapped, when it cannot be opened.
 Result<Db> OpenReadOnly(std::string_view path);
 
+// Opens a store file only if it exists: read-write, so that closing the last
+// connection removes the write-ahead log files again, but never creating the
+// file, and setting nothing up (no write-ahead log switch, no migrations).
+// For lookups that must leave no trace, such as the shell completion's; one
+// thread at a time. A missing file gives SQLite's error, unwrapped.
+Result<Db> OpenExisting(std::string_view path);
+
 }  // namespace korvane::store

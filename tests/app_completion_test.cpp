@@ -1,0 +1,207 @@
+// The bash completion (completion/korvane.bash) driven as bash drives it:
+// COMP_WORDS and COMP_CWORD set, the function called, COMPREPLY read. Names
+// come from the store only when the configured store file exists; completing
+// never creates, migrates or otherwise touches a store.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <dirent.h>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/cli.h"
+
+namespace korvane::test {
+namespace {
+
+const std::string kScript = std::string(KORVANE_SOURCE_DIR) + "/completion/korvane.bash";
+
+// COMPREPLY for the words of a command line, the last one being completed,
+// with korvane found on PATH as the just-built binary.
+std::vector<std::string> Complete(const std::string& cwd, const std::vector<std::string>& words,
+                                  EnvChanges env = {}) {
+  RunOptions options;
+  options.cwd = cwd;
+  options.program = "/bin/bash";
+  const char* path = std::getenv("PATH");
+  env.emplace_back("PATH", std::string(KORVANE_BUILD_DIR) + ":" + (path ? path : "/usr/bin:/bin"));
+  options.env = env;
+  std::vector<std::string> args = {
+      "--norc", "--noprofile", "-c",
+      "source \"$1\" || exit 3; shift; COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1));"
+      " _korvane || exit 4; for w in \"${COMPREPLY[@]}\"; do printf '%s\\n' \"$w\"; done",
+      "bash", kScript, "korvane"};
+  args.insert(args.end(), words.begin(), words.end());
+  CliResult r = RunKorvane(args, options);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::vector<std::string> reply;
+  size_t start = 0;
+  for (size_t end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1) {
+    reply.push_back(r.out.substr(start, end - start));
+  }
+  return reply;
+}
+
+std::vector<std::string> Entries(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return names;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+struct Case {
+  std::vector<std::string> words;  // after "korvane"; the last is being completed
+  std::vector<std::string> reply;
+};
+
+using Reply = std::vector<std::string>;
+
+// Words that need no store: the same in any folder.
+TEST(CompletionTest, OffersCommandSubcommandAndValueWords) {
+  const Case cases[] = {
+      {{""}, {"version", "init", "migrate", "host", "hosts", "secret", "hersteller", "lieferant",
+              "verkaeufer", "vorgang", "export", "import", "sync", "serve"}},
+      {{"ve"}, {"version", "verkaeufer"}},
+      {{"-"}, {"-v", "--version"}},
+      {{"Host"}, {}},
+      {{"host", ""}, {"list", "add", "show", "set", "rm"}},
+      {{"secret", "r"}, {"rm", "rotiert"}},
+      {{"lieferant", ""}, {"list", "add", "rm", "set"}},
+      {{"vorgang", ""}, {"list", "show", "add", "status", "position", "rm"}},
+      {{"host", "add", "web01", ""}, {"amd64", "arm64", "aarch64"}},
+      {{"host", "add", "web01", "ar"}, {"arm64"}},
+      {{"host", "add", "web01", "amd64", ""}, {}},
+      {{"host", "set", "web01", ""}, {"name", "arch", "os", "rolle", "vpn_ip", "public_ip", "kommentar"}},
+      {{"host", "set", "web01", "arch", "aa"}, {"aarch64"}},
+      {{"host", "set", "web01", "os", ""}, {}},
+      {{"secret", "set", "web01", "postgres", "app", ""}, {"speicher", "zweck", "kommentar"}},
+      {{"verkaeufer", "set", "Shop", ""}, {"name", "kommentar"}},
+      {{"vorgang", "status", "ab12", ""}, {"laufend", "erfolg", "fehler"}},
+      {{"vorgang", "position", "ab12", "1", ""}, {"offen", "ok"}},
+      {{"vorgang", "position", "ab12", ""}, {}},
+      {{"export", ""}, {}},
+      {{"serve", ""}, {}},
+  };
+  TempDir empty;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("korvane " + ::testing::PrintToString(c.words));
+    EXPECT_EQ(Complete(empty.path(), c.words), c.reply);
+  }
+  EXPECT_EQ(Entries(empty.path()), Reply{});
+}
+
+class StoredCompletionTest : public CliTest {
+ protected:
+  void SetUp() override {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"host", "add", "web01", "amd64", "debian12"},
+             {"host", "add", "db 02", "arm64", "debian12"},
+             {"host", "add", "alt", "arm64", "debian12"},
+             {"host", "rm", "alt"},
+             {"secret", "add", "web01", "postgres", "app", "vault:a"},
+             {"secret", "add", "web01", "postgres", "old", "vault:b"},
+             {"secret", "rm", "web01", "postgres", "old"},
+             {"secret", "add", "db 02", "mysql", "root", "vault:c"},
+             {"secret", "add", "", "backup", "key", "vault:d"},
+             {"hersteller", "add", "ACME"},
+             {"hersteller", "add", "Gone"},
+             {"hersteller", "rm", "Gone"},
+             {"lieferant", "add", "Müller GmbH"},
+         }) {
+      CliResult r = Run(args);
+      ASSERT_EQ(r.status, 0) << r.err;
+    }
+    CliResult booked = Run({"vorgang", "add"}, R"({"typ":"install","dienst":"x","admin":"a"})");
+    ASSERT_EQ(booked.status, 0) << booked.err;
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(booked.out, match, std::regex("([0-9a-f]{12})")));
+    vorgang_ = match[1];
+  }
+  std::string vorgang_;
+};
+
+TEST_F(StoredCompletionTest, OffersLiveNamesOfTheStore) {
+  const Case cases[] = {
+      {{"host", "show", ""}, {"db\\ 02", "web01"}},
+      {{"host", "rm", "w"}, {"web01"}},
+      {{"host", "set", "d"}, {"db\\ 02"}},
+      {{"host", "show", "db\\ "}, {"db\\ 02"}},
+      {{"host", "show", "x"}, {}},
+      {{"secret", "add", ""}, {"db\\ 02", "web01"}},
+      {{"secret", "rm", "web01", ""}, {"postgres"}},
+      {{"secret", "rotiert", "web01", "postgres", ""}, {"app"}},
+      {{"secret", "set", "\"db 02\"", "mysql", ""}, {"root"}},
+      {{"secret", "rm", "'db 02'", ""}, {"mysql"}},
+      {{"secret", "rm", "\"\"", ""}, {"backup"}},
+      {{"secret", "rm", "\"\"", "backup", ""}, {"key"}},
+      {{"secret", "rm", "nohost", ""}, {}},
+      {{"hersteller", "rm", ""}, {"ACME"}},
+      {{"lieferant", "set", "M"}, {"Müller\\ GmbH"}},
+      {{"verkaeufer", "rm", ""}, {}},
+      {{"vorgang", "show", ""}, {vorgang_}},
+      {{"vorgang", "rm", vorgang_.substr(0, 3)}, {vorgang_}},
+      {{"sync", "korv"}, {"korvane.db"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("korvane " + ::testing::PrintToString(c.words));
+    EXPECT_EQ(Complete(dir_.path(), c.words), c.reply);
+  }
+}
+
+// The store the configuration names: KORVANE_DB over config.json's dbPfad
+// over korvane.db. Where that file is missing nothing is listed and nothing
+// is created, even beside another store.
+TEST_F(StoredCompletionTest, ReadsOnlyTheConfiguredStoreAndOnlyWhenItExists) {
+  const std::vector<std::string> words = {"host", "show", ""};
+  const Reply names = {"db\\ 02", "web01"};
+
+  TempDir empty;
+  for (const auto& w : std::vector<std::vector<std::string>>{
+           words, {"secret", "rm", ""}, {"secret", "rm", "web01", ""}, {"hersteller", "rm", ""},
+           {"vorgang", "show", ""}}) {
+    EXPECT_EQ(Complete(empty.path(), w), Reply{});
+  }
+  EXPECT_EQ(Entries(empty.path()), Reply{}) << "completing in an empty folder left files";
+
+  TempDir other;
+  WriteFile(other / "config.json", "{\"dbPfad\": \"fleet.db\"}");
+  EXPECT_EQ(Complete(other.path(), words), Reply{});
+  WriteFile(other / "config.json", "{\"DBPFAD\": \"" + db() + "\"}");
+  EXPECT_EQ(Complete(other.path(), words), names);
+  EXPECT_EQ(Complete(other.path(), words, {{"KORVANE_DB", other / "missing.db"}}), Reply{});
+  EXPECT_EQ(Complete(empty.path(), words, {{"KORVANE_DB", db()}}), names);
+  EXPECT_FALSE(FileExists(other / "fleet.db"));
+  EXPECT_FALSE(FileExists(other / "missing.db"));
+  EXPECT_EQ(Entries(empty.path()), Reply{});
+
+  // Neither a malformed configuration nor a URI that asks for creation opens one.
+  WriteFile(other / "config.json", "{\"dbPfad\": ");
+  EXPECT_EQ(Complete(other.path(), words), Reply{});
+  EXPECT_EQ(Complete(empty.path(), words, {{"KORVANE_DB", "file:made.db?mode=rwc"}}), Reply{});
+  EXPECT_EQ(Entries(empty.path()), Reply{});
+}
+
+// A store file is read, never written: no migration of an empty or foreign
+// file, no write-ahead log files left beside a store.
+TEST_F(StoredCompletionTest, LeavesAStoreFileAsItWas) {
+  const std::string before = ReadFile(db());
+  EXPECT_EQ(Complete(dir_.path(), {"host", "show", ""}), (Reply{"db\\ 02", "web01"}));
+  EXPECT_EQ(ReadFile(db()), before);
+  EXPECT_EQ(Entries(dir_.path()), Reply{"korvane.db"});
+
+  TempDir blank;
+  WriteFile(blank / "korvane.db", "");
+  EXPECT_EQ(Complete(blank.path(), {"host", "show", ""}), Reply{});
+  EXPECT_EQ(ReadFile(blank / "korvane.db"), "");
+  EXPECT_EQ(Entries(blank.path()), Reply{"korvane.db"});
+}
+
+}  // namespace
+}  // namespace korvane::test
