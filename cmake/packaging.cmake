@@ -1,5 +1,6 @@
-# The Debian package of korvane (CPack DEB): the binary and its manual page
-# under /usr, with library dependencies that dpkg-shlibdeps reads from the binary.
+# The Debian package of korvane (CPack DEB): the binary, its manual page, the
+# bash completion, the copyright file and the changelog under /usr, with
+# library dependencies that dpkg-shlibdeps reads from the binary.
 
 # Debian installs manual pages compressed; -n keeps the archive free of the
 # file name and time, so the same page always gives the same bytes.
@@ -13,12 +14,24 @@ add_custom_command(
   VERBATIM)
 add_custom_target(korvane_man_page ALL DEPENDS ${KORVANE_MAN_PAGE})
 
+# The changelog: packaging/changelog, in Debian's format, is the only one;
+# compressed like the manual page, as Debian installs it.
+set(KORVANE_CHANGELOG ${CMAKE_BINARY_DIR}/doc/changelog.gz)
+add_custom_command(
+  OUTPUT ${KORVANE_CHANGELOG}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/doc
+  COMMAND ${KORVANE_GZIP} -9nc ${CMAKE_SOURCE_DIR}/packaging/changelog > ${KORVANE_CHANGELOG}
+  DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog
+  VERBATIM)
+add_custom_target(korvane_changelog ALL DEPENDS ${KORVANE_CHANGELOG})
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME korvane)
 # The one version of the project, the same the program prints.
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "korvane maintainers <maintainers@users.noreply.c-seed-ed113868.example>")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+include(${CMAKE_CURRENT_LIST_DIR}/copyright.cmake)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "records of a small server fleet in one SQLite file")
 # One string: separate arguments would become a list joined by semicolons.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "\
@@ -35,3 +48,8 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
+
+install(FILES ${KORVANE_MAN_PAGE} DESTINATION share/man/man1)
+install(FILES ${KORVANE_COPYRIGHT} ${KORVANE_CHANGELOG} DESTINATION share/doc/korvane)
+install(FILES ${CMAKE_SOURCE_DIR}/completion/korvane.bash
+        DESTINATION share/bash-completion/completions RENAME korvane)

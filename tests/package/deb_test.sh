@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build tree with cpack in a fresh temporary
-# folder, unpacks it and checks the binary, its declared dependencies and files.
+# folder, unpacks it and checks the binary, its declared dependencies and
+# files, and that lintian reports neither an error nor a warning on it. Also
+# checks that `cmake --install` puts the same files under a prefix.
 # Usage: deb_test.sh <build dir> <project version> <source dir>
 set -euo pipefail
 build=$1 version=$2 source=$3
 
-for tool in cpack dpkg-deb dpkg-shlibdeps dpkg; do
+for tool in cpack dpkg-deb dpkg-shlibdeps dpkg dpkg-parsechangelog lintian; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is missing (scripts/setup test installs it)"
     exit 77
@@ -46,15 +48,57 @@ done
 # The web overview is part of the program: no HTTP, TLS or Boost library.
 if grep -Eiq 'httplib|libssl|boost' <<<"$depends"; then fail "Depends names a web library: $depends"; fi
 
-# Only the program, the manual page and their folders, all under /usr.
-stray=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '^\./usr/' | grep -vx '\./' || true)
-[ -z "$stray" ] || fail "files outside /usr: $stray"
+# Debian's own checks: any error or warning fails (so does lintian failing to
+# run); informational and pedantic tags are shown. lintian's standard error
+# only says that it runs as root.
+lintian_status=0
+lintian_out=$(lintian --display-info --pedantic --fail-on error,warning "$deb" 2>lintian.err) ||
+  lintian_status=$?
+echo "lintian:"; sed 's/^/  /' <<<"$lintian_out"
+if [ "$lintian_status" != 0 ] || grep -Eq '^[EW]: ' <<<"$lintian_out"; then
+  cat lintian.err >&2
+  fail "lintian reports errors or warnings (status $lintian_status)"
+fi
+
+# Exactly these files, all under /usr, each as the tree has it.
+expected_files='./usr/bin/korvane
+./usr/share/bash-completion/completions/korvane
+./usr/share/doc/korvane/changelog.gz
+./usr/share/doc/korvane/copyright
+./usr/share/man/man1/korvane.1.gz'
+files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
+[ "$files" = "$expected_files" ] || fail "the package holds: $files"
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
-page="$root/usr/share/man/man1/korvane.1.gz"
-[ -f "$page" ] || fail "no usr/share/man/man1/korvane.1.gz in the package"
-gzip -dc "$page" | cmp -s - "$source/man/korvane.1" || fail "the packaged manual page differs from man/korvane.1"
+# The documents, the manual page and the completion match their sources.
+check_files() {
+  local prefix=$1 where=$2
+  gzip -dc "$prefix/share/man/man1/korvane.1.gz" | cmp -s - "$source/man/korvane.1" ||
+    fail "$where: the manual page differs from man/korvane.1"
+  gzip -dc "$prefix/share/doc/korvane/changelog.gz" | cmp -s - "$source/packaging/changelog" ||
+    fail "$where: the changelog differs from packaging/changelog"
+  cmp -s "$prefix/share/bash-completion/completions/korvane" "$source/completion/korvane.bash" ||
+    fail "$where: the completion differs from completion/korvane.bash"
+  local copyright="$prefix/share/doc/korvane/copyright"
+  grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" ||
+    fail "$where: the copyright file is not in the machine-readable format"
+  # The licence text of LICENSE, as the copyright file indents it.
+  sed -n '/^License: Expat$/,$p' "$copyright" | tail -n +2 | sed 's/^ //; s/^\.$//' |
+    cmp -s - <(sed '1,/^Copyright (c)/d' "$source/LICENSE" | sed '/./,$!d') ||
+    fail "$where: the copyright file does not carry the text of LICENSE"
+}
+check_files "$root/usr" package
+changelog_version=$(gzip -dc "$root/usr/share/doc/korvane/changelog.gz" |
+  dpkg-parsechangelog -l - -S Version)
+[ "$changelog_version" = "$version" ] ||
+  fail "the changelog's newest entry is $changelog_version, the project is $version"
+
+# cmake --install puts the same files under a prefix of one's choice.
+cmake --install "$build" --prefix "$work/prefix" >install.log 2>&1 || { cat install.log >&2; fail "cmake --install"; }
+installed=$(cd "$work/prefix" && find . -type f | sed 's|^\./|./usr/|' | sort)
+[ "$installed" = "$expected_files" ] || fail "cmake --install put: $installed"
+check_files "$work/prefix" "cmake --install"
 
 # The unpacked program serves the overview on its own.
 mkdir serve
