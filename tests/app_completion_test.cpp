@@ -4,9 +4,11 @@
 // never creates, migrates or otherwise touches a store.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,44 @@ TEST(CompletionTest, OffersCommandSubcommandAndValueWords) {
     EXPECT_EQ(Complete(empty.path(), c.words), c.reply);
   }
   EXPECT_EQ(Entries(empty.path()), Reply{});
+}
+
+std::set<std::string> Matches(const std::string& text, const std::regex& pattern) {
+  std::set<std::string> found;
+  for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it) {
+    found.insert((*it)[1]);
+  }
+  return found;
+}
+
+// A word the program routes but the completion does not know is a word
+// nobody finds by Tab: the dispatch table's command words and the
+// subcommand words compared in the inventory and the journal must all be offered.
+TEST(CompletionTest, OffersEveryWordTheProgramRoutes) {
+  const std::string source = KORVANE_SOURCE_DIR;
+  const std::string main_cpp = ReadFile(source + "/src/app/main.cpp");
+  const std::string table = main_cpp.substr(main_cpp.find("const Command kCommands[]"));
+  const std::set<std::string> commands =
+      Matches(table.substr(0, table.find("};")), std::regex(R"re(\{"([a-z]+)",)re"));
+  const std::set<std::string> subwords =
+      Matches(ReadFile(source + "/src/inventory/inventory.cpp") +
+                  ReadFile(source + "/src/journal/journal.cpp"),
+              std::regex(R"re((?:words\[0\]|sub) == "([a-z]+)")re"));
+  ASSERT_GE(commands.size(), 10u);
+  ASSERT_GE(subwords.size(), 8u);
+
+  TempDir empty;
+  const std::vector<std::string> offered_commands = Complete(empty.path(), {""});
+  std::set<std::string> offered_subwords;
+  for (const char* command : {"host", "secret", "hersteller", "lieferant", "verkaeufer", "vorgang"}) {
+    for (const std::string& word : Complete(empty.path(), {command, ""})) offered_subwords.insert(word);
+  }
+  for (const std::string& command : commands) {
+    EXPECT_NE(std::find(offered_commands.begin(), offered_commands.end(), command),
+              offered_commands.end())
+        << command;
+  }
+  for (const std::string& word : subwords) EXPECT_TRUE(offered_subwords.count(word)) << word;
 }
 
 class StoredCompletionTest : public CliTest {
