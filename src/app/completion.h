@@ -7,7 +7,9 @@
 //                                                secret references ("" = none)
 //   secret <host> <dienst>                       names of those references
 // It reads the store file that the configuration names only if that file
-// exists: it never creates one, applies no migrations and writes nothing.
+// exists: it never creates one, applies no migrations and changes no row
+// (closing may fold a write-ahead log that a crashed run left into the file,
+// as closing any connection does).
 // Values that hold a line feed are left out (a line could not carry them).
 // Errors: none are printed; a missing store, an unknown <was> or a store
 // that cannot be read give status 1, anything else status 0.
