@@ -42,9 +42,12 @@ _korvane_offer() {
   done
 }
 
-# Offers the values that `korvane __complete <was> [words]` lists.
+# Offers the values that `korvane __complete <was> [words]` lists. Without
+# KORVANE_DB and config.json the store is ./korvane.db; when that is missing
+# too there is nothing to ask, and no program is run at all.
 _korvane_offer_stored() {
   local program values
+  [[ -n ${KORVANE_DB-} || -e config.json || -e korvane.db ]] || return 0
   program=$(_korvane_program)
   mapfile -t values < <("$program" __complete "$@" 2>/dev/null)
   _korvane_offer "${values[@]}"

@@ -27,7 +27,10 @@ std::vector<std::string> Complete(const std::string& cwd, const std::vector<std:
   options.cwd = cwd;
   options.program = "/bin/bash";
   const char* path = std::getenv("PATH");
-  env.emplace_back("PATH", std::string(KORVANE_BUILD_DIR) + ":" + (path ? path : "/usr/bin:/bin"));
+  const bool has_path = std::any_of(env.begin(), env.end(), [](const auto& e) { return e.first == "PATH"; });
+  if (!has_path) {
+    env.emplace_back("PATH", std::string(KORVANE_BUILD_DIR) + ":" + (path ? path : "/usr/bin:/bin"));
+  }
   options.env = env;
   std::vector<std::string> args = {
       "--norc", "--noprofile", "-c",
@@ -226,6 +229,30 @@ TEST_F(StoredCompletionTest, ReadsOnlyTheConfiguredStoreAndOnlyWhenItExists) {
   EXPECT_EQ(Complete(other.path(), words), Reply{});
   EXPECT_EQ(Complete(empty.path(), words, {{"KORVANE_DB", "file:made.db?mode=rwc"}}), Reply{});
   EXPECT_EQ(Entries(empty.path()), Reply{});
+}
+
+// Where no store can be (no KORVANE_DB, no config.json, no korvane.db) no
+// program is run at all, so not even a korvane that lacks the lookup word
+// (and would take it for an unknown command, which creates a store) can act.
+TEST(CompletionTest, RunsNoProgramWhereNoStoreCanBe) {
+  TempDir bin, folder;
+  WriteFile(bin / "korvane", "#!/bin/sh\necho ran >> '" + bin / "calls" + "'\necho web01\n");
+  ASSERT_EQ(::chmod((bin / "korvane").c_str(), 0755), 0);
+  const EnvChanges env = {{"PATH", bin.path() + ":/usr/bin:/bin"}};
+  const std::vector<std::string> words = {"host", "show", ""};
+
+  EXPECT_EQ(Complete(folder.path(), words, env), Reply{});
+  EXPECT_EQ(Complete(folder.path(), {"vorgang", "rm", ""}, env), Reply{});
+  EXPECT_FALSE(FileExists(bin / "calls"));
+  EXPECT_EQ(Entries(folder.path()), Reply{});
+
+  // Any of the three makes it ask the program.
+  EnvChanges with_db = env;
+  with_db.emplace_back("KORVANE_DB", folder / "fleet.db");
+  EXPECT_EQ(Complete(folder.path(), words, with_db), Reply{"web01"});
+  WriteFile(folder / "config.json", "{}");
+  EXPECT_EQ(Complete(folder.path(), words, env), Reply{"web01"});
+  EXPECT_EQ(ReadFile(bin / "calls"), "ran\nran\n");
 }
 
 // A store file is read, never written: no migration of an empty or foreign
