@@ -27,17 +27,25 @@ Status SwitchToWal(Db& db) {
   }
 }
 
-}  // namespace
-
-Result<Db> Open(std::string_view path) {
+// The connection with the given open flags and extended result codes; on a
+// failure SQLite's error, the connection closed.
+Result<Db> OpenWithFlags(std::string_view path, int flags) {
   const std::string file(path);
   sqlite3* handle = nullptr;
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
-                    SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_EXRESCODE;
-  int rc = sqlite3_open_v2(file.c_str(), &handle, flags, nullptr);
+  int rc = sqlite3_open_v2(file.c_str(), &handle, flags | SQLITE_OPEN_EXRESCODE, nullptr);
   Db db(handle);
   if (rc != SQLITE_OK) return Fail(db.Error(rc));
   sqlite3_extended_result_codes(handle, 1);
+  return db;
+}
+
+}  // namespace
+
+Result<Db> Open(std::string_view path) {
+  auto opened = OpenWithFlags(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
+                                        SQLITE_OPEN_FULLMUTEX);
+  if (!opened) return opened;
+  Db& db = *opened;
   // The busy timeout comes first: the switch to the write-ahead log reads
   // the file's header, and while another process is creating or switching
   // the same file that read would otherwise fail at once.
@@ -47,34 +55,21 @@ Result<Db> Open(std::string_view path) {
   }
   Status st = SwitchToWal(db);
   if (!st.ok()) return Fail(st);
-  return db;
+  return opened;
 }
 
 Result<Db> OpenReadOnly(std::string_view path) {
-  const std::string file(path);
-  sqlite3* handle = nullptr;
-  const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
-  int rc = sqlite3_open_v2(file.c_str(), &handle, flags, nullptr);
-  Db db(handle);
-  if (rc != SQLITE_OK) return Fail(db.Error(rc));
-  sqlite3_extended_result_codes(handle, 1);
-  Status st = db.Exec("PRAGMA busy_timeout = 5000");
+  auto opened = OpenWithFlags(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+  if (!opened) return opened;
+  Status st = opened->Exec("PRAGMA busy_timeout = 5000");
   if (!st.ok()) return Fail(st);
-  return db;
+  return opened;
 }
 
 Result<Db> OpenExisting(std::string_view path) {
-  const std::string file(path);
-  sqlite3* handle = nullptr;
   // Without SQLITE_OPEN_CREATE a missing file is an error, also when the
   // path is a URI: a "mode=rwc" in it is refused as wider than these flags.
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX |
-                    SQLITE_OPEN_EXRESCODE;
-  int rc = sqlite3_open_v2(file.c_str(), &handle, flags, nullptr);
-  Db db(handle);
-  if (rc != SQLITE_OK) return Fail(db.Error(rc));
-  sqlite3_extended_result_codes(handle, 1);
-  return db;
+  return OpenWithFlags(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
 }
 
 }  // namespace korvane::store
