@@ -5,6 +5,8 @@
 // Inputs may abbreviate long runs, so that short ones reach values of many
 // tabs or deep nesting: the byte 0x01, a count byte n and two unit bytes
 // stand for the unit repeated 512 * (n + 1) times (up to 256 KiB of units).
+#include <sqlite3.h>
+
 #include <string>
 #include <utility>
 #include <vector>

@@ -8,7 +8,6 @@
 #include "base/json_write.h"
 #include "store/open.h"
 #include "web/api_json.h"
-#include "web/queries.h"
 #include "web/rows.h"
 
 namespace korvane::web {

@@ -1,4 +1,4 @@
-// Field lookup, the empty-value rule and the confirmation line.
+// Field lookup and the empty-value rule.
 #include "inventory/change.h"
 
 #include "base/quote.h"
@@ -29,15 +29,6 @@ Result<std::optional<std::string_view>> FieldValue(const Field& field, std::stri
     return Fail(std::move(message));
   }
   return store::NullIf(value);
-}
-
-void Confirm(OutStream& out, std::string_view what, std::string_view name, std::string_view id) {
-  std::string line(what);
-  line += name;
-  line += " (";
-  line += store::ShortId(id);
-  line += ")\n";
-  (void)out.Write(line);
 }
 
 }  // namespace korvane::inventory

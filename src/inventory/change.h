@@ -1,6 +1,6 @@
 // What the commands that change or retire a row share: the fields a "set"
-// command may change, the change of one live row found by its name inside
-// one write transaction, and the confirmation line. Each call runs on the
+// command may change, and the change or retirement of one live row found by
+// its name inside one write transaction. Each call runs on the
 // caller's thread with the handle it is given.
 #pragma once
 #include <optional>
@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "base/io.h"
 #include "base/status.h"
 #include "store/change.h"
 #include "store/sqlite_db.h"
@@ -29,27 +28,39 @@ Result<const Field*> FindField(std::span<const Field> fields, std::string_view w
 // empty value of a required field: "feld %q darf nicht leer sein".
 Result<std::optional<std::string_view>> FieldValue(const Field& field, std::string_view value);
 
-// In one write transaction: find() (returning Result<std::string>) names the
-// live row of table to change, which then gets values, or is retired when
-// retire is set. Returns the row's id; a failure changes nothing.
-template <class Find>
-Result<std::string> ChangeOne(store::Db& db, std::string_view table, Find&& find,
-                              std::span<const store::ColumnValue> values, bool retire = false) {
+// In one write transaction: find() names a row, change(id) (returning
+// Result<int64_t>, the rows changed) changes it. Returns the row's id.
+template <class Find, class Change>
+Result<std::string> InFoundRow(store::Db& db, Find& find, Change&& change) {
   std::string id;
   Status st = store::InWriteTransaction(db, [&]() -> Status {
     Result<std::string> found = find();
     if (!found) return found.error();
     id = std::move(*found);
-    auto changed = retire ? store::RetireLiveRows(db, table, "id", id)
-                          : store::ChangeLiveRows(db, table, "id", id, values);
+    auto changed = change(id);
     return changed ? Status() : changed.error();
   });
   if (!st.ok()) return Fail(st);
   return id;
 }
 
-// Writes "<what><name> (<id12>)" as one line. The change is committed
-// already: a lost line does not undo it, so a write failure is ignored.
-void Confirm(OutStream& out, std::string_view what, std::string_view name, std::string_view id);
+// In one write transaction: find() (returning Result<std::string>) names the
+// live row of table, which then gets values. Returns the row's id; a failure
+// changes nothing.
+template <class Find>
+Result<std::string> ChangeOne(store::Db& db, std::string_view table, Find&& find,
+                              std::span<const store::ColumnValue> values) {
+  return InFoundRow(db, find, [&](const std::string& id) {
+    return store::ChangeLiveRows(db, table, "id", id, values);
+  });
+}
+
+// As ChangeOne, but the found row is retired (marked deleted).
+template <class Find>
+Result<std::string> RetireOne(store::Db& db, std::string_view table, Find&& find) {
+  return InFoundRow(db, find, [&](const std::string& id) {
+    return store::RetireLiveRows(db, table, "id", id);
+  });
+}
 
 }  // namespace korvane::inventory

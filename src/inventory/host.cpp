@@ -6,10 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "base/confirm.h"
 #include "base/quote.h"
 #include "inventory/change.h"
-#include "inventory/listing.h"
+#include "store/host_queries.h"
 #include "store/ids.h"
+#include "store/listing.h"
+#include "store/secret_queries.h"
+#include "store/vorgang_queries.h"
 
 namespace korvane::inventory {
 
@@ -36,24 +40,6 @@ constexpr Field kHostFields[] = {
     {"vpn_ip", false}, {"public_ip", false}, {"kommentar", false},
 };
 
-// The host's fields, one line each: upper-case title and value.
-constexpr std::string_view kShowFields =
-    "WITH f(n, title) AS (VALUES (1,'NAME'),(2,'ID'),(3,'ARCH'),(4,'OS'),(5,'ROLLE'),"
-    "(6,'VPN_IP'),(7,'PUBLIC_IP'),(8,'KOMMENTAR'),(9,'ERSTELLT'),(10,'GEAENDERT'))\n"
-    "\tSELECT f.title, COALESCE(CASE f.n WHEN 1 THEN h.name WHEN 2 THEN h.id WHEN 3 THEN h.arch\n"
-    "\t\tWHEN 4 THEN h.os WHEN 5 THEN h.rolle WHEN 6 THEN h.vpn_ip WHEN 7 THEN h.public_ip\n"
-    "\t\tWHEN 8 THEN h.kommentar WHEN 9 THEN h.erstellt_am ELSE h.geaendert_am END, '-')\n"
-    "\tFROM f, host h WHERE h.id = ? ORDER BY f.n";
-
-constexpr std::string_view kShowSecrets =
-    "SELECT dienst, name, COALESCE(zweck,'-'), speicher, COALESCE(rotiert_am,'-')\n"
-    "\tFROM secret_ref WHERE host_id = ? AND geloescht_am IS NULL ORDER BY dienst, name, id";
-
-constexpr std::string_view kShowVorgaenge =
-    "SELECT substr(id,1,8), typ, dienst, status, substr(erstellt_am,1,16)\n"
-    "\tFROM vorgang WHERE host_id = ? AND geloescht_am IS NULL\n"
-    "\tORDER BY erstellt_am DESC, id DESC LIMIT 5";
-
 }  // namespace
 
 Status AddHost(store::Db& db, Words words, OutStream& out) {
@@ -66,20 +52,18 @@ Status AddHost(store::Db& db, Words words, OutStream& out) {
   Status checked = CheckArch(arch);
   if (!checked.ok()) return checked;
   const std::string id = store::NewId();
-  Status st = store::RunWithTexts(db,
-                                  "INSERT INTO host (id,name,arch,os,rolle,vpn_ip,public_ip)\n\t\t\t"
-                                  "VALUES (?,?,?,?,?,?,?)",
-                                  {id, name, arch, words[2], store::NullIf(WordAt(words, 3)),
-                                   store::NullIf(WordAt(words, 4)), store::NullIf(WordAt(words, 5))});
+  Status st = store::Run(db,
+                         "INSERT INTO host (id,name,arch,os,rolle,vpn_ip,public_ip)\n\t\t\t"
+                         "VALUES (?,?,?,?,?,?,?)",
+                         {id, name, arch, words[2], store::NullIf(WordAt(words, 3)),
+                          store::NullIf(WordAt(words, 4)), store::NullIf(WordAt(words, 5))});
   if (!st.ok()) return st;
-  // The row is stored; a lost confirmation line does not undo it.
-  (void)out.Write("Host angelegt: " + name + " (" + std::string(store::ShortId(id)) + ")\n");
+  Confirm(out, "Host angelegt: ", name, store::ShortId(id));
   return Status();
 }
 
 Status ListHosts(store::Db& db, OutStream& out) {
-  return ListRows(db, out, "SELECT name, arch, os, COALESCE(rolle, '-') FROM v_host_inventory",
-                  "HOST\tARCH\tOS\tROLLE\n", "(keine Hosts)\n");
+  return store::ListRows(db, out, {store::kHostListing, "HOST\tARCH\tOS\tROLLE\n", "(keine Hosts)\n"});
 }
 
 Status ShowHost(store::Db& db, Words words, OutStream& out) {
@@ -89,18 +73,20 @@ Status ShowHost(store::Db& db, Words words, OutStream& out) {
   if (!tx) return tx.error();
   auto id = store::FindLiveIdByName(db, store::LookupTable::kHost, words[0]);
   if (!id) return id.error();
-  Status st = ListRows(db, out, kShowFields, "", "", {*id});
-  if (st.ok()) st = out.Write("\n");
-  if (st.ok()) {
-    st = ListRows(db, out, kShowSecrets, "DIENST\tNAME\tZWECK\tSPEICHER\tROTIERT\n",
-                  "(keine Secret-Referenzen)\n", {*id});
+  const store::Listing blocks[] = {
+      {store::kHostFields, "", ""},
+      {store::kSecretsOfHost, "DIENST\tNAME\tZWECK\tSPEICHER\tROTIERT\n", "(keine Secret-Referenzen)\n"},
+      {store::kVorgaengeOfHost, "ID\tTYP\tDIENST\tSTATUS\tWANN\n", "(keine Vorgaenge)\n"},
+  };
+  for (const store::Listing& block : blocks) {
+    if (&block != blocks) {
+      Status st = out.Write("\n");
+      if (!st.ok()) return st;
+    }
+    Status st = store::ListRows(db, out, block, {*id});
+    if (!st.ok()) return st;
   }
-  if (st.ok()) st = out.Write("\n");
-  if (st.ok()) {
-    st = ListRows(db, out, kShowVorgaenge, "ID\tTYP\tDIENST\tSTATUS\tWANN\n", "(keine Vorgaenge)\n",
-                  {*id});
-  }
-  return st;
+  return Status();
 }
 
 Status ChangeHost(store::Db& db, Words words, OutStream& out) {
@@ -132,17 +118,16 @@ Status ChangeHost(store::Db& db, Words words, OutStream& out) {
     return Fail(std::move(message));
   }, change);
   if (!id) return id.error();
-  Confirm(out, "Host geaendert: ", rename ? wert : name, *id);
+  Confirm(out, "Host geaendert: ", rename ? wert : name, store::ShortId(*id));
   return Status();
 }
 
 Status RemoveHost(store::Db& db, Words words, OutStream& out) {
   if (words.empty()) return Status::Error("usage: host rm <name>");
-  auto id = ChangeOne(
-      db, "host", [&] { return store::FindLiveIdByName(db, store::LookupTable::kHost, words[0]); }, {},
-      true);
+  auto id = RetireOne(db, "host",
+                      [&] { return store::FindLiveIdByName(db, store::LookupTable::kHost, words[0]); });
   if (!id) return id.error();
-  Confirm(out, "Host entfernt: ", words[0], *id);
+  Confirm(out, "Host entfernt: ", words[0], store::ShortId(*id));
   return Status();
 }
 

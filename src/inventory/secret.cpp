@@ -6,10 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/confirm.h"
 #include "base/quote.h"
 #include "inventory/change.h"
-#include "inventory/listing.h"
 #include "store/ids.h"
+#include "store/listing.h"
+#include "store/secret_queries.h"
 
 namespace korvane::inventory {
 
@@ -39,28 +41,27 @@ Status AddSecret(store::Db& db, Words words, OutStream& out) {
   const std::string id = store::NewId();
   std::optional<std::string_view> host_ref;
   if (*host_id) host_ref = **host_id;
-  Status st = store::RunWithTexts(db,
-                                  "INSERT INTO secret_ref (id,host_id,dienst,name,speicher,zweck)\n\t\t\t"
-                                  "VALUES (?,?,?,?,?,?)",
-                                  {id, host_ref, dienst, name, speicher, store::NullIf(WordAt(words, 4))});
+  Status st = store::Run(db,
+                         "INSERT INTO secret_ref (id,host_id,dienst,name,speicher,zweck)\n\t\t\t"
+                         "VALUES (?,?,?,?,?,?)",
+                         {id, host_ref, dienst, name, speicher, store::NullIf(WordAt(words, 4))});
   if (!st.ok()) return st;
-  (void)out.Write("Secret-Referenz angelegt: " + dienst + "/" + name + " -> " + speicher + " (" +
-                  std::string(store::ShortId(id)) + ")\n");
+  Confirm(out, "Secret-Referenz angelegt: ", dienst + "/" + name + " -> " + speicher,
+          store::ShortId(id));
   return Status();
 }
 
 Status ListSecrets(store::Db& db, OutStream& out) {
-  return ListRows(db, out,
-                  "SELECT COALESCE(host,'-'), dienst, secret, COALESCE(zweck,'-'),\n\t\t"
-                  "speicher, COALESCE(rotiert_am,'-') FROM v_secret_inventory",
-                  "HOST\tDIENST\tNAME\tZWECK\tSPEICHER\tROTIERT\n", "(keine Secret-Referenzen)\n");
+  return store::ListRows(db, out,
+                         {store::kSecretListing, "HOST\tDIENST\tNAME\tZWECK\tSPEICHER\tROTIERT\n",
+                          "(keine Secret-Referenzen)\n"});
 }
 
 Status RemoveSecret(store::Db& db, Words words, OutStream& out) {
   if (words.size() < 3) return Status::Error("usage: secret rm <host> <dienst> <name>");
-  auto id = ChangeOne(db, "secret_ref", FindSecret(db, words), {}, true);
+  auto id = RetireOne(db, "secret_ref", FindSecret(db, words));
   if (!id) return id.error();
-  Confirm(out, "Secret-Referenz entfernt: ", Named(words), *id);
+  Confirm(out, "Secret-Referenz entfernt: ", Named(words), store::ShortId(*id));
   return Status();
 }
 
@@ -81,7 +82,7 @@ Status RotateSecret(store::Db& db, Words words, OutStream& out) {
   const store::ColumnValue change[] = {{"rotiert_am", zeit}};
   auto id = ChangeOne(db, "secret_ref", FindSecret(db, words), change);
   if (!id) return id.error();
-  Confirm(out, "Secret-Referenz rotiert: ", Named(words) + " am " + zeit, *id);
+  Confirm(out, "Secret-Referenz rotiert: ", Named(words) + " am " + zeit, store::ShortId(*id));
   return Status();
 }
 
@@ -96,7 +97,7 @@ Status ChangeSecret(store::Db& db, Words words, OutStream& out) {
   const store::ColumnValue change[] = {{(*field)->name, *value}};
   auto id = ChangeOne(db, "secret_ref", FindSecret(db, words), change);
   if (!id) return id.error();
-  Confirm(out, "Secret-Referenz geaendert: ", Named(words), *id);
+  Confirm(out, "Secret-Referenz geaendert: ", Named(words), store::ShortId(*id));
   return Status();
 }
 

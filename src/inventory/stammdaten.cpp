@@ -4,9 +4,11 @@
 
 #include <string>
 
+#include "base/confirm.h"
 #include "inventory/change.h"
-#include "inventory/listing.h"
 #include "store/ids.h"
+#include "store/listing.h"
+#include "store/stammdaten_queries.h"
 
 namespace korvane::inventory {
 
@@ -34,25 +36,24 @@ Status AddStammdaten(store::Db& db, StammdatenKind kind, Words words, OutStream&
   if (words.empty()) return Status::Error("usage: " + table + " add <name> [kommentar]");
   const std::string& name = words[0];
   const std::string id = store::NewId();
-  Status st = store::RunWithTexts(db, "INSERT INTO " + table + " (id,name,kommentar) VALUES (?,?,?)",
-                                  {id, name, store::NullIf(WordAt(words, 1))});
+  Status st = store::Run(db, "INSERT INTO " + table + " (id,name,kommentar) VALUES (?,?,?)",
+                         {id, name, store::NullIf(WordAt(words, 1))});
   if (!st.ok()) return st;
-  (void)out.Write(table + " angelegt: " + name + " (" + std::string(store::ShortId(id)) + ")\n");
+  Confirm(out, table + " angelegt: ", name, store::ShortId(id));
   return Status();
 }
 
 Status ListStammdaten(store::Db& db, StammdatenKind kind, OutStream& out) {
-  const std::string sql = "SELECT name, COALESCE(kommentar,'-') FROM " + std::string(TableName(kind)) +
-                          " WHERE geloescht_am IS NULL ORDER BY name";
-  return ListRows(db, out, sql, "NAME\tKOMMENTAR\n", "(keine)\n");
+  const std::string sql = store::StammdatenListing(TableName(kind));
+  return store::ListRows(db, out, {sql, "NAME\tKOMMENTAR\n", "(keine)\n"});
 }
 
 Status RemoveStammdaten(store::Db& db, StammdatenKind kind, Words words, OutStream& out) {
   const std::string table(TableName(kind));
   if (words.empty()) return Status::Error(std::string("usage: ") + table + " rm <name>");
-  auto id = ChangeOne(db, table, FindNamed(db, kind, words[0]), {}, true);
+  auto id = RetireOne(db, table, FindNamed(db, kind, words[0]));
   if (!id) return id.error();
-  Confirm(out, table + " entfernt: ", words[0], *id);
+  Confirm(out, table + " entfernt: ", words[0], store::ShortId(*id));
   return Status();
 }
 
@@ -68,7 +69,7 @@ Status ChangeStammdaten(store::Db& db, StammdatenKind kind, Words words, OutStre
   const store::ColumnValue change[] = {{(*field)->name, *value}};
   auto id = ChangeOne(db, table, FindNamed(db, kind, words[0]), change);
   if (!id) return id.error();
-  Confirm(out, table + " geaendert: ", (*field)->name == "name" ? words[2] : words[0], *id);
+  Confirm(out, table + " geaendert: ", (*field)->name == "name" ? words[2] : words[0], store::ShortId(*id));
   return Status();
 }
 

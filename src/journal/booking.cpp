@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/confirm.h"
 #include "journal/vorgang_input.h"
 #include "journal/vorgang_reader.h"
 #include "store/ids.h"
@@ -30,17 +31,9 @@ std::optional<std::string_view> AsBound(const OptionalId& id) {
 
 Status InsertVorgang(store::Db& db, const std::string& id, const VorgangInput& input,
                      const OptionalId& host_id, const OptionalId& verkaeufer_id) {
-  auto stmt = db.Prepare(kInsertVorgang);
-  if (!stmt) return stmt.error();
-  Status st = stmt->BindText(1, id);
-  if (st.ok()) st = stmt->BindText(2, input.typ);
-  if (st.ok()) st = stmt->BindText(3, input.dienst);
-  if (st.ok()) st = stmt->BindText(4, input.admin);
-  if (st.ok()) st = stmt->BindText(5, input.status);
-  if (st.ok()) st = stmt->BindOptionalText(6, AsBound(host_id));
-  if (st.ok()) st = stmt->BindOptionalText(7, AsBound(verkaeufer_id));
-  if (!st.ok()) return st;
-  return stmt->Run();
+  return store::Run(db, kInsertVorgang,
+                    {id, input.typ, input.dienst, input.admin, input.status, AsBound(host_id),
+                     AsBound(verkaeufer_id)});
 }
 
 Status InsertPositionen(store::Db& db, const std::string& vorgang_id,
@@ -51,12 +44,8 @@ Status InsertPositionen(store::Db& db, const std::string& vorgang_id,
   for (size_t i = 0; i < positionen.size(); ++i) {
     const PositionInput& position = positionen[i];
     stmt->Reset();
-    Status st = stmt->BindText(1, vorgang_id);
-    if (st.ok()) st = stmt->BindInt64(2, static_cast<int64_t>(i + 1));
-    if (st.ok()) st = stmt->BindText(3, position.art);
-    if (st.ok()) st = stmt->BindText(4, position.inhalt);
-    if (st.ok()) st = stmt->BindText(5, position.status);
-    if (st.ok()) st = stmt->BindOptionalText(6, store::NullIf(position.hash));
+    Status st = stmt->BindAll({vorgang_id, static_cast<int64_t>(i + 1), position.art, position.inhalt,
+                               position.status, store::NullIf(position.hash)});
     if (st.ok()) st = stmt->Run();
     if (!st.ok()) return st;
   }
@@ -94,10 +83,8 @@ Status AddVorgang(store::Db& db, InStream& in, OutStream& out) {
 
   auto id = Book(db, *input, *host_id, *verkaeufer_id);
   if (!id) return id.error();
-  // The booking stands even when the confirmation cannot be written.
-  (void)out.Write("Vorgang gebucht: " + std::string(store::ShortId(*id)) + " (" +
-                  std::to_string(input->positionen.size()) + " Position(en), status=" +
-                  input->status + ")\n");
+  Confirm(out, "Vorgang gebucht: ", store::ShortId(*id),
+          std::to_string(input->positionen.size()) + " Position(en), status=" + input->status);
   return Status();
 }
 

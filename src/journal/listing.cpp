@@ -4,37 +4,15 @@
 
 #include <string>
 
-#include "base/column_writer.h"
-#include "base/quote.h"
 #include "base/terminal_stream.h"
 #include "base/utf8.h"
+#include "journal/vorgang_prefix.h"
+#include "store/listing.h"
+#include "store/vorgang_queries.h"
 
 namespace korvane::journal {
 
 namespace {
-
-constexpr std::string_view kListQuery =
-    "SELECT v.id, v.typ, v.dienst, v.status, COALESCE(h.name,'-'),\n"
-    "\t\tsubstr(v.erstellt_am,1,16)\n"
-    "\t\tFROM vorgang v LEFT JOIN host h ON h.id = v.host_id\n"
-    "\t\tWHERE v.geloescht_am IS NULL\n"
-    "\t\tORDER BY v.erstellt_am DESC, v.id DESC LIMIT ?";
-
-// LIKE: "%" and "_" in the prefix are wildcards, ASCII letters match in
-// either case; of several matches the smallest id is shown.
-constexpr std::string_view kShowQuery =
-    "SELECT v.id, v.typ, v.dienst, v.status, COALESCE(h.name,'-'), COALESCE(k.name,'-'),\n"
-    "\t\tsubstr(v.erstellt_am,1,16)\n"
-    "\t\tFROM vorgang v\n"
-    "\t\tLEFT JOIN host h ON h.id = v.host_id\n"
-    "\t\tLEFT JOIN verkaeufer k ON k.id = v.verkaeufer_id\n"
-    "\t\tWHERE v.id LIKE ? AND v.geloescht_am IS NULL\n"
-    "\t\tORDER BY v.id LIMIT 1";
-
-constexpr std::string_view kPositionQuery =
-    "SELECT reihenfolge, art, status, inhalt, COALESCE(hash,'')\n"
-    "\t\tFROM vorgang_position WHERE vorgang_id = ? AND geloescht_am IS NULL\n"
-    "\t\tORDER BY reihenfolge";
 
 constexpr size_t kListIdChars = 8;
 constexpr size_t kInhaltMaxBytes = 60;
@@ -70,78 +48,51 @@ struct VorgangSummary {
   std::string id, typ, dienst, status, host, verkaeufer, wann;
 };
 
-Result<VorgangSummary> FindVorgang(store::Db& db, std::string_view prefix) {
-  auto stmt = db.Prepare(kShowQuery);
+Result<VorgangSummary> ReadVorgang(store::Db& db, const std::string& id) {
+  auto stmt = db.Prepare(store::kVorgangById, {id});
   if (!stmt) return Fail(stmt.error());
-  Status st = stmt->BindText(1, std::string(prefix) + "%");
-  if (!st.ok()) return Fail(st);
   auto row = stmt->Step();
   if (!row) return Fail(row.error());
-  if (!*row) return Fail("kein Vorgang mit id-Praefix " + Quote(prefix));
+  if (!*row) return Fail("kein Vorgang mit id " + id);
   const auto text = [&](int column) { return std::string(stmt->ColumnText(column)); };
   return VorgangSummary{text(0), text(1), text(2), text(3), text(4), text(5), text(6)};
 }
 
-Status WritePositionen(store::Db& db, OutStream& out, const std::string& vorgang_id) {
-  auto stmt = db.Prepare(kPositionQuery);
-  if (!stmt) return stmt.error();
-  Status st = stmt->BindText(1, vorgang_id);
-  if (!st.ok()) return st;
-  ColumnWriter writer(out);
-  st = writer.Write("  #\tART\tSTATUS\tINHALT\n");
-  if (!st.ok()) return st;
-  for (;;) {
-    auto row = stmt->Step();
-    if (!row) return row.error();
-    if (!*row) break;
-    std::string line = "  " + std::to_string(stmt->ColumnInt64(0)) + "\t";
-    AppendValue(line, stmt->ColumnText(1), out);
-    line += "\t";
-    AppendValue(line, stmt->ColumnText(2), out);
-    line += "\t";
-    AppendValue(line, InhaltCell(stmt->ColumnText(3), stmt->ColumnText(4)), out);
-    line += "\n";
-    st = writer.Write(line);
-    if (!st.ok()) return st;
+// A listed operation: the id's beginning, then every other column.
+void AppendVorgangColumns(const store::Stmt& row, const OutStream& out, std::string& line) {
+  AppendValue(line, FirstChars(row.ColumnText(0), kListIdChars), out);
+  for (int column = 1; column < row.ColumnCount(); ++column) {
+    line += '\t';
+    AppendValue(line, row.ColumnText(column), out);
   }
-  return writer.Flush();
+}
+
+// An item: its number, kind, status and the INHALT cell.
+void AppendPositionColumns(const store::Stmt& row, const OutStream& out, std::string& line) {
+  line += "  " + std::to_string(row.ColumnInt64(0)) + "\t";
+  AppendValue(line, row.ColumnText(1), out);
+  line += "\t";
+  AppendValue(line, row.ColumnText(2), out);
+  line += "\t";
+  AppendValue(line, InhaltCell(row.ColumnText(3), row.ColumnText(4)), out);
 }
 
 }  // namespace
 
 Status ListVorgaenge(store::Db& db, OutStream& out, int limit) {
-  auto stmt = db.Prepare(kListQuery);
-  if (!stmt) return stmt.error();
-  Status st = stmt->BindInt64(1, limit);
-  if (!st.ok()) return st;
-  ColumnWriter writer(out);
-  st = writer.Write("ID\tTYP\tDIENST\tSTATUS\tHOST\tWANN\n");
-  if (!st.ok()) return st;
-  bool any = false;
-  for (;;) {
-    auto row = stmt->Step();
-    if (!row) return row.error();
-    if (!*row) break;
-    any = true;
-    std::string line;
-    AppendValue(line, FirstChars(stmt->ColumnText(0), kListIdChars), out);
-    for (int column = 1; column < 6; ++column) {
-      line += "\t";
-      AppendValue(line, stmt->ColumnText(column), out);
-    }
-    line += "\n";
-    st = writer.Write(line);
-    if (!st.ok()) return st;
-  }
-  if (!any) {
-    st = writer.Write("(keine Vorgaenge)\n");
-    if (!st.ok()) return st;
-  }
-  return writer.Flush();
+  return store::ListRows(db, out,
+                         {store::kVorgangListing, "ID\tTYP\tDIENST\tSTATUS\tHOST\tWANN\n",
+                          "(keine Vorgaenge)\n"},
+                         {limit}, AppendVorgangColumns);
 }
 
 Status ShowVorgang(store::Db& db, OutStream& out, std::string_view prefix) {
-  auto vorgang = FindVorgang(db, prefix);
+  // One read transaction: the operation and its items show one state.
+  auto tx = store::Transaction::Begin(db);
+  if (!tx) return tx.error();
+  auto id = FirstVorgang(db, prefix);
+  if (!id) return id.error();
+  auto vorgang = ReadVorgang(db, *id);
   if (!vorgang) return vorgang.error();
   const VorgangSummary& v = *vorgang;
   std::string head = "Vorgang ";
@@ -161,7 +112,8 @@ Status ShowVorgang(store::Db& db, OutStream& out, std::string_view prefix) {
   head += ")\n";
   Status st = out.Write(head);
   if (!st.ok()) return st;
-  return WritePositionen(db, out, v.id);
+  return store::ListRows(db, out, {store::kPositionListing, "  #\tART\tSTATUS\tINHALT\n", ""}, {v.id},
+                         AppendPositionColumns);
 }
 
 }  // namespace korvane::journal

@@ -7,63 +7,25 @@
 #include <optional>
 #include <string>
 
+#include "base/confirm.h"
 #include "base/quote.h"
 #include "journal/vorgang_input.h"
+#include "journal/vorgang_prefix.h"
 #include "store/change.h"
 #include "store/ids.h"
+#include "store/vorgang_queries.h"
 
 namespace korvane::journal {
 
 namespace {
-
-// LIKE, as "vorgang show" matches: "%" and "_" are wildcards, ASCII letters
-// match in either case.
-constexpr std::string_view kMatchQuery =
-    "SELECT count(*), min(id) FROM vorgang WHERE id LIKE ? AND geloescht_am IS NULL";
-
-// The operation's status and its live "ok" items, one item (?2) left out.
-constexpr std::string_view kGateQuery =
-    "SELECT v.status, (SELECT count(*) FROM vorgang_position p\n"
-    "\t\tWHERE p.vorgang_id = v.id AND p.geloescht_am IS NULL AND p.status = 'ok'\n"
-    "\t\tAND p.id IS NOT ?2) FROM vorgang v WHERE v.id = ?1";
-
-// Of several live items with one number (possible only through imports),
-// the one with the smallest id.
-constexpr std::string_view kFindPosition =
-    "SELECT id FROM vorgang_position\n"
-    "\t\tWHERE vorgang_id = ? AND reihenfolge = ? AND geloescht_am IS NULL ORDER BY id LIMIT 1";
-
-// The id of the one live operation whose id begins with prefix.
-Result<std::string> FindOneVorgang(store::Db& db, std::string_view prefix) {
-  auto stmt = db.Prepare(kMatchQuery);
-  if (!stmt) return Fail(stmt.error());
-  Status st = stmt->BindText(1, std::string(prefix) + "%");
-  if (!st.ok()) return Fail(st);
-  auto row = stmt->Step();
-  if (!row) return Fail(row.error());
-  const int64_t matches = *row ? stmt->ColumnInt64(0) : 0;
-  if (matches == 0) return Fail("kein Vorgang mit id-Praefix " + Quote(prefix));
-  if (matches > 1) {
-    std::string message = "Vorgang ";
-    message += Quote(prefix);
-    message += " mehrdeutig: ";
-    message += std::to_string(matches);
-    message += " Treffer";
-    return Fail(std::move(message));
-  }
-  return std::string(stmt->ColumnText(1));
-}
 
 // Whether the operation may carry status once the item `except` (if any)
 // is no longer "ok": the success gate, with its message.
 Status CheckGate(store::Db& db, const std::string& vorgang_id, std::string_view status,
                  std::optional<std::string_view> except) {
   if (status != "erfolg") return Status();
-  auto stmt = db.Prepare(kGateQuery);
+  auto stmt = db.Prepare(store::kVorgangGate, {vorgang_id, except});
   if (!stmt) return stmt.error();
-  Status st = stmt->BindText(1, vorgang_id);
-  if (st.ok()) st = stmt->BindOptionalText(2, except);
-  if (!st.ok()) return st;
   auto row = stmt->Step();
   if (!row) return row.error();
   if (*row && stmt->ColumnInt64(1) == 0) return Status::Error(std::string(kErfolgGate));
@@ -72,11 +34,8 @@ Status CheckGate(store::Db& db, const std::string& vorgang_id, std::string_view 
 
 // The status the operation carries now.
 Result<std::string> StatusOf(store::Db& db, const std::string& vorgang_id) {
-  auto stmt = db.Prepare(kGateQuery);
+  auto stmt = db.Prepare(store::kVorgangGate, {vorgang_id, std::nullopt});
   if (!stmt) return Fail(stmt.error());
-  Status st = stmt->BindText(1, vorgang_id);
-  if (st.ok()) st = stmt->BindNull(2);
-  if (!st.ok()) return Fail(st);
   auto row = stmt->Step();
   if (!row) return Fail(row.error());
   return std::string(*row ? stmt->ColumnText(0) : std::string_view());
@@ -84,11 +43,8 @@ Result<std::string> StatusOf(store::Db& db, const std::string& vorgang_id) {
 
 Result<std::string> FindPosition(store::Db& db, const std::string& vorgang_id, int64_t nr,
                                  std::string_view word) {
-  auto stmt = db.Prepare(kFindPosition);
+  auto stmt = db.Prepare(store::kPositionByNumber, {vorgang_id, nr});
   if (!stmt) return Fail(stmt.error());
-  Status st = stmt->BindText(1, vorgang_id);
-  if (st.ok()) st = stmt->BindInt64(2, nr);
-  if (!st.ok()) return Fail(st);
   auto row = stmt->Step();
   if (!row) return Fail(row.error());
   if (!*row) return Fail("position " + Quote(word) + " nicht gefunden");
@@ -118,25 +74,13 @@ template <class Change>
 Result<std::string> ChangeVorgang(store::Db& db, std::string_view prefix, Change&& change) {
   std::string id;
   Status st = store::InWriteTransaction(db, [&]() -> Status {
-    auto found = FindOneVorgang(db, prefix);
+    auto found = OnlyVorgang(db, prefix);
     if (!found) return found.error();
     id = std::move(*found);
     return change(id);
   });
   if (!st.ok()) return Fail(st);
   return id;
-}
-
-void Confirm(OutStream& out, std::string_view id, std::string_view what, std::string_view detail) {
-  std::string line = "Vorgang ";
-  line += what;
-  line += ": ";
-  line += store::ShortId(id);
-  line += " (";
-  line += detail;
-  line += ")\n";
-  // The change is committed; a lost confirmation line does not undo it.
-  (void)out.Write(line);
 }
 
 }  // namespace
@@ -152,7 +96,7 @@ Status ChangeVorgangStatus(store::Db& db, Words words, OutStream& out) {
     return ChangeStatus(db, "vorgang", vorgang_id, status);
   });
   if (!id) return id.error();
-  Confirm(out, *id, "geaendert", "status=" + status);
+  Confirm(out, "Vorgang geaendert: ", store::ShortId(*id), "status=" + status);
   return Status();
 }
 
@@ -178,7 +122,8 @@ Status ChangePositionStatus(store::Db& db, Words words, OutStream& out) {
     return ChangeStatus(db, "vorgang_position", *position, status);
   });
   if (!id) return id.error();
-  Confirm(out, *id, "geaendert", "Position " + std::to_string(*nr) + ": " + status);
+  Confirm(out, "Vorgang geaendert: ", store::ShortId(*id),
+          "Position " + std::to_string(*nr) + ": " + status);
   return Status();
 }
 
@@ -193,7 +138,7 @@ Status RemoveVorgang(store::Db& db, Words words, OutStream& out) {
     return retired ? Status() : retired.error();
   });
   if (!id) return id.error();
-  Confirm(out, *id, "entfernt", std::to_string(positionen) + " Position(en)");
+  Confirm(out, "Vorgang entfernt: ", store::ShortId(*id), std::to_string(positionen) + " Position(en)");
   return Status();
 }
 

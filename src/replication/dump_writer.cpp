@@ -86,36 +86,29 @@ bool PlainAscii(std::string_view text) {
   return true;
 }
 
-// Writes one row member: its lead and its value, read as an SQLite value
-// object (one call per column rather than one per property, each of which
-// takes the connection's lock). `escaped` is scratch space for texts.
-Status PutMember(MappedBuffer& text, const Lead& lead, sqlite3_value* value, std::string& escaped) {
+// Writes one row member: its lead and its value. `escaped` is scratch
+// space for texts.
+Status PutMember(MappedBuffer& text, const Lead& lead, const store::Value& value,
+                 std::string& escaped) {
   std::string_view literal;
   std::string real;
   char digits[24];
-  switch (sqlite3_value_type(value)) {
-    case SQLITE_NULL:
+  switch (value.type) {
+    case store::ValueType::kNull:
       literal = "null";
       break;
-    case SQLITE_INTEGER: {
-      int64_t integer = sqlite3_value_int64(value);
-      literal = {digits, std::to_chars(digits, digits + sizeof digits, integer).ptr};
+    case store::ValueType::kInteger:
+      literal = {digits, std::to_chars(digits, digits + sizeof digits, value.integer).ptr};
       break;
-    }
-    case SQLITE_FLOAT: {
-      auto json = JsonReal(sqlite3_value_double(value));
+    case store::ValueType::kReal: {
+      auto json = JsonReal(value.real);
       if (!json) return Status::Error("unendliche Zahl hat keine JSON-Form");
       real = std::move(*json);
       literal = real;
       break;
     }
     default: {  // text, and a BLOB as a text of the same bytes
-      // SQLite gives an empty text or BLOB as a null pointer, which memcpy
-      // must not see even for no bytes.
-      const void* bytes = sqlite3_value_blob(value);
-      std::string_view raw = bytes ? std::string_view(static_cast<const char*>(bytes),
-                                                      static_cast<size_t>(sqlite3_value_bytes(value)))
-                                   : std::string_view("", 0);
+      std::string_view raw = value.text;
       if (PlainAscii(raw)) {
         char* at = text.Room(kLeadRoom + raw.size() + 2);
         std::memcpy(at, lead.bytes, kLeadRoom);
@@ -172,8 +165,7 @@ Status PutRow(store::Stmt& scan, const SyncTable& table, const RowLayout& layout
   scratch.Append("   {\n");
   for (size_t m = 0; m < layout.order.size(); ++m) {
     // Column 0 of the scan is the rowid.
-    Status st = PutMember(scratch, layout.leads[m],
-                          sqlite3_column_value(scan.get(), layout.order[m] + 1), escaped);
+    Status st = PutMember(scratch, layout.leads[m], scan.ColumnValue(layout.order[m] + 1), escaped);
     if (!st.ok()) {
       return st.Wrap(std::string(table.name) + "." +
                      std::string(table.columns[static_cast<size_t>(layout.order[m])]));

@@ -77,7 +77,7 @@ Result<TableStatements> PrepareTable(Db& db, const SyncTable& table) {
   const std::string name(table.name);
   auto empty = TableEmpty(db, name);
   if (!empty) return Fail(empty.error());
-  auto lookup = db.Prepare("SELECT geaendert_am, geloescht_am IS NULL FROM " + name + " WHERE id=?");
+  auto lookup = db.Prepare("SELECT geaendert_am, geloescht_am FROM " + name + " WHERE id=?");
   if (!lookup) return Fail(lookup.error());
   std::string marks(table.columns.size() * 2 - 1, ',');
   for (size_t i = 0; i < marks.size(); i += 2) marks[i] = '?';
@@ -93,25 +93,21 @@ Result<TableStatements> PrepareTable(Db& db, const SyncTable& table) {
 }
 
 // Texts are bound without a copy: the dump outlives every statement.
-Status BindText(Db& db, Stmt& stmt, int index, std::string_view text) {
-  int rc = sqlite3_bind_text64(stmt.get(), index, text.data(), text.size(), SQLITE_STATIC,
-                               SQLITE_UTF8);
-  return rc == SQLITE_OK ? Status() : db.Error(rc);
-}
+Status BindText(Stmt& stmt, int index, std::string_view text) { return stmt.BindTextView(index, text); }
 
-Status BindCell(Db& db, Stmt& stmt, int index, const DumpRow& row, size_t column,
+Status BindCell(Stmt& stmt, int index, const DumpRow& row, size_t column,
                 std::string_view name) {
   const DumpCell& cell = row.cells[column];
   // A number as change time counts as the empty time, and is stored as that:
   // the text of the number, which a TEXT column would make of it, would
   // rank after real times and keep later changes from ever replacing the row.
   if ((cell.kind == DumpCell::kInteger || cell.kind == DumpCell::kReal) && name == "geaendert_am") {
-    return BindText(db, stmt, index, std::string_view("", 0));
+    return BindText(stmt, index, std::string_view("", 0));
   }
   switch (cell.kind) {
     case DumpCell::kInteger: return stmt.BindInt64(index, cell.integer);
     case DumpCell::kReal: return stmt.BindDouble(index, cell.real);
-    case DumpCell::kText: return BindText(db, stmt, index, row.Text(column));
+    case DumpCell::kText: return BindText(stmt, index, row.Text(column));
     case DumpCell::kArray:
       return Status::Error("Spalte " + Quote(name) + ": Liste kann nicht gespeichert werden");
     case DumpCell::kObject:
@@ -123,14 +119,14 @@ Status BindCell(Db& db, Stmt& stmt, int index, const DumpRow& row, size_t column
 
 // Binds the row's cells from catalogue position `from` on to the parameters
 // 1, 2, ..., then the id when `from` skipped it, and runs the statement.
-Status BindAndRun(Db& db, Stmt& stmt, const SyncTable& table, const DumpRow& row, size_t from) {
+Status BindAndRun(Stmt& stmt, const SyncTable& table, const DumpRow& row, size_t from) {
   int index = 1;
   for (size_t c = from; c < table.columns.size(); ++c) {
-    Status st = BindCell(db, stmt, index++, row, c, table.columns[c]);
+    Status st = BindCell(stmt, index++, row, c, table.columns[c]);
     if (!st.ok()) return st;
   }
   if (from > 0) {
-    Status st = BindText(db, stmt, index, row.Text(0));
+    Status st = BindText(stmt, index, row.Text(0));
     if (!st.ok()) return st;
   }
   Status st = stmt.Run();
@@ -148,8 +144,8 @@ struct LocalCopy {
 // How the store's copy of the row compares with the dump's. Change times
 // are texts whose byte order is time order; a missing or non-text time in
 // the dump counts as the empty text and so is never newer.
-Result<LocalCopy> CompareWithLocal(Db& db, TableStatements& stmts, const DumpRow& row) {
-  Status st = BindText(db, stmts.lookup, 1, row.Text(0));
+Result<LocalCopy> CompareWithLocal(TableStatements& stmts, const DumpRow& row) {
+  Status st = BindText(stmts.lookup, 1, row.Text(0));
   if (!st.ok()) return Fail(st);
   auto found = stmts.lookup.Step();
   LocalCopy local;
@@ -158,7 +154,7 @@ Result<LocalCopy> CompareWithLocal(Db& db, TableStatements& stmts, const DumpRow
     std::string_view incoming =
         changed.kind == DumpCell::kText ? row.Text(stmts.changed_column) : std::string_view();
     local.age = incoming > stmts.lookup.ColumnText(0) ? Local::kOlder : Local::kNotOlder;
-    local.live = stmts.lookup.ColumnInt64(1) != 0;
+    local.live = stmts.lookup.ColumnIsNull(1);
   }
   stmts.lookup.Reset();
   if (!found) return Fail(found.error());
@@ -185,31 +181,31 @@ Status CheckRow(const TableStatements& stmts, const DumpRow& row) {
 
 // Inserts a row the store lacks, replaces one whose stored geaendert_am is
 // older than the row's, and leaves every other row alone.
-Result<ImportCounts> MergeRow(Db& db, TableStatements& stmts, const SyncTable& table,
+Result<ImportCounts> MergeRow(TableStatements& stmts, const SyncTable& table,
                               const DumpRow& row) {
   Status checked = CheckRow(stmts, row);
   if (!checked.ok()) return Fail(checked);
 
   Status inserted;
   if (stmts.insert_first) {
-    inserted = BindAndRun(db, stmts.insert, table, row, 0);
+    inserted = BindAndRun(stmts.insert, table, row, 0);
     if (inserted.ok()) return ImportCounts{1, 0};
   }
-  auto local = CompareWithLocal(db, stmts, row);
+  auto local = CompareWithLocal(stmts, row);
   if (!local) return Fail(local.error());
   switch (local->age) {
     case Local::kMissing: {
       // A failed first insert of a row that the store lacks is the row's
       // failure; one whose id is there after all was merged before.
       if (stmts.insert_first) return Fail(inserted);
-      Status st = BindAndRun(db, stmts.insert, table, row, 0);
+      Status st = BindAndRun(stmts.insert, table, row, 0);
       if (!st.ok()) return Fail(st);
       return ImportCounts{1, 0};
     }
     case Local::kNotOlder:
       return ImportCounts{0, 0};
     case Local::kOlder: {
-      Status st = BindAndRun(db, stmts.update, table, row, 1);
+      Status st = BindAndRun(stmts.update, table, row, 1);
       if (!st.ok()) return Fail(st);
       return ImportCounts{0, 1};
     }
@@ -234,16 +230,16 @@ enum class Plan : uint8_t {
 // incoming copy replaces is marked deleted for the moment, with a change
 // time of its own that neither the old nor the incoming one equals, so that
 // no write of the two fires the change-time trigger.
-Result<Plan> FirstPass(Db& db, TableStatements& stmts, Stmt& park, const SyncTable& table,
+Result<Plan> FirstPass(TableStatements& stmts, Stmt& park, const SyncTable& table,
                        const DumpRow& row, ImportCounts& counts) {
   Status checked = CheckRow(stmts, row);
   if (!checked.ok()) return Fail(checked);
-  auto local = CompareWithLocal(db, stmts, row);
+  auto local = CompareWithLocal(stmts, row);
   if (!local) return Fail(local.error());
   if (local->age == Local::kNotOlder) return Plan::kSkip;
   if (local->age == Local::kMissing || !local->live) return Plan::kMerge;
   if (!IsLive(stmts, row)) {
-    Status st = BindAndRun(db, stmts.update, table, row, 1);
+    Status st = BindAndRun(stmts.update, table, row, 1);
     if (!st.ok()) return Fail(st);
     ++counts.updated;
     return Plan::kSkip;
@@ -252,7 +248,7 @@ Result<Plan> FirstPass(Db& db, TableStatements& stmts, Stmt& park, const SyncTab
   std::string parked_time(row.Text(stmts.changed_column));
   parked_time += '~';
   Status st = park.BindText(1, parked_time);
-  if (st.ok()) st = BindText(db, park, 2, row.Text(0));
+  if (st.ok()) st = BindText(park, 2, row.Text(0));
   if (st.ok()) st = park.Run();
   park.Reset();
   if (!st.ok()) return Fail(st);
@@ -268,10 +264,10 @@ Status ExplainFailure(Db& db, const LiveKey& key, const TableStatements& stmts,
   if (!IsLive(stmts, row)) return failure;
   auto other = db.Prepare(key.other_live_row);
   if (!other) return failure;
-  Status st = BindText(db, *other, 1, row.Text(0));
+  Status st = BindText(*other, 1, row.Text(0));
   int index = 2;
   for (std::string_view column : key.columns) {
-    if (st.ok()) st = BindCell(db, *other, index++, row, ColumnPosition(table, column), column);
+    if (st.ok()) st = BindCell(*other, index++, row, ColumnPosition(table, column), column);
   }
   if (!st.ok()) return failure;
   auto found = other->Step();
@@ -295,7 +291,7 @@ Status MergeTable(Db& db, const SyncTable& table, const DumpRows& rows, ImportCo
     plans.resize(rows.size(), Plan::kMerge);
     for (size_t r = 0; r < rows.size(); ++r) {
       rows.CopyRow(r, row.cells.data());
-      auto plan = FirstPass(db, *stmts, *park, table, row, counts);
+      auto plan = FirstPass(*stmts, *park, table, row, counts);
       if (!plan) return plan.error().Wrap(table.name);
       plans[r] = *plan;
     }
@@ -306,10 +302,10 @@ Status MergeTable(Db& db, const SyncTable& table, const DumpRows& rows, ImportCo
     rows.CopyRow(r, row.cells.data());
     Result<ImportCounts> merged = ImportCounts{0, 1};
     if (plan == Plan::kParked) {
-      Status st = BindAndRun(db, stmts->update, table, row, 1);
+      Status st = BindAndRun(stmts->update, table, row, 1);
       if (!st.ok()) merged = Fail(st);
     } else {
-      merged = MergeRow(db, *stmts, table, row);
+      merged = MergeRow(*stmts, table, row);
     }
     if (!merged) {
       Status failure = merged.error();

@@ -4,7 +4,9 @@
 #include <array>
 
 #include "base/quote.h"
+#include "store/host_queries.h"
 #include "store/ids.h"
+#include "store/secret_queries.h"
 
 namespace korvane::replication {
 
@@ -14,14 +16,8 @@ constexpr std::string_view kHostKey[] = {"name"};
 constexpr std::string_view kSecretKey[] = {"host_id", "dienst", "name"};
 
 const std::array<LiveKey, 2> kLiveKeys = {{
-    {"host",
-     "SELECT id, name, NULL FROM host WHERE geloescht_am IS NULL AND id<>?1 AND name=?2 LIMIT 1",
-     kHostKey, "host"},
-    {"secret_ref",
-     "SELECT s.id, s.dienst || '/' || s.name, h.name FROM secret_ref s"
-     " LEFT JOIN host h ON h.id = s.host_id WHERE s.geloescht_am IS NULL AND s.id<>?1"
-     " AND s.host_id=?2 AND s.dienst=?3 AND s.name=?4 LIMIT 1",
-     kSecretKey, "secret"},
+    {"host", store::kHostOtherLive, kHostKey, "host"},
+    {"secret_ref", store::kSecretOtherLive, kSecretKey, "secret"},
 }};
 
 }  // namespace

@@ -2,7 +2,7 @@
 // itself, from each row's own previous time, in the same statement.
 #include "store/change.h"
 
-#include <sqlite3.h>
+#include <vector>
 
 namespace korvane::store {
 
@@ -54,17 +54,15 @@ Result<int64_t> UpdateLive(Db& db, std::string_view table, std::string_view key_
   sql += " WHERE ";
   sql += key_column;
   sql += "=? AND geloescht_am IS NULL";
+  std::vector<Param> params;
+  for (const ColumnValue& value : values) params.emplace_back(value.value);
+  params.emplace_back(key);
   auto stmt = db.Prepare(sql);
   if (!stmt) return Fail(stmt.error());
-  int index = 1;
-  for (const ColumnValue& value : values) {
-    Status st = stmt->BindOptionalText(index++, value.value);
-    if (!st.ok()) return Fail(st);
-  }
-  Status st = stmt->BindText(index, key);
+  Status st = stmt->BindAll(params);
   if (st.ok()) st = stmt->Run();
   if (!st.ok()) return Fail(st);
-  return static_cast<int64_t>(sqlite3_changes64(db.get()));
+  return db.Changes();
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 
 #include "base/quote.h"
+#include "store/secret_queries.h"
 
 namespace korvane::store {
 
@@ -59,15 +59,9 @@ namespace {
 
 // The first live row that the query (live rows of one key, bound from
 // parameter 1 on, ordered by erstellt_am and id) yields; nullopt for none.
-Result<std::optional<std::string>> FirstId(Db& db, std::string_view sql,
-                                           std::initializer_list<std::optional<std::string_view>> key) {
-  auto stmt = db.Prepare(sql);
+Result<std::optional<std::string>> FirstId(Db& db, std::string_view sql, Params key) {
+  auto stmt = db.Prepare(sql, key);
   if (!stmt) return Fail(stmt.error());
-  int index = 1;
-  for (const auto& value : key) {
-    Status st = stmt->BindOptionalText(index++, value);
-    if (!st.ok()) return Fail(st);
-  }
   auto row = stmt->Step();
   if (!row) return Fail(row.error());
   if (!*row) return std::optional<std::string>();
@@ -103,11 +97,7 @@ Result<std::string> FindLiveSecretId(Db& db, std::string_view host_word, std::st
   if (!host_id) return Fail(host_id.error());
   std::optional<std::string_view> host;
   if (*host_id) host = **host_id;
-  // "IS" matches the NULL host of references that belong to none.
-  auto id = FirstId(db,
-                    "SELECT id FROM secret_ref WHERE host_id IS ? AND dienst=? AND name=?"
-                    " AND geloescht_am IS NULL ORDER BY erstellt_am, id LIMIT 1",
-                    {host, dienst, name});
+  auto id = FirstId(db, kSecretByKey, {host, dienst, name});
   if (!id) return Fail(id.error());
   if (*id) return std::move(**id);
   std::string message = "secret_ref ";

@@ -1,6 +1,8 @@
 // Open: the store's connection settings, applied in a fixed order.
 #include "store/open.h"
 
+#include <sqlite3.h>
+
 #include <chrono>
 #include <string>
 #include <thread>

@@ -3,6 +3,8 @@
 // serialized connection each see the message of their own failure.
 #include "store/sqlite_db.h"
 
+#include <sqlite3.h>
+
 namespace korvane::store {
 
 std::string SqliteErrorText(int extended_code, std::string_view detail) {
@@ -26,6 +28,12 @@ Status ErrorOf(sqlite3* db, int code) {
 
 }  // namespace
 
+DbLock::DbLock(const Db& db) : mutex_(db.get() ? sqlite3_db_mutex(db.get()) : nullptr) {
+  sqlite3_mutex_enter(mutex_);
+}
+
+DbLock::~DbLock() { sqlite3_mutex_leave(mutex_); }
+
 Db& Db::operator=(Db&& other) noexcept {
   if (this != &other) {
     Close();
@@ -41,9 +49,16 @@ void Db::Close() {
 
 Status Db::Error(int code) const { return ErrorOf(handle_, code); }
 
+int64_t Db::Changes() const { return sqlite3_changes64(handle_); }
+
+std::string Db::FileName() const {
+  const char* file = handle_ ? sqlite3_db_filename(handle_, "main") : nullptr;
+  return file ? std::string(file) : std::string();
+}
+
 Status Db::Exec(std::string_view sql) {
   std::string text(sql);
-  DbLock lock(handle_);
+  DbLock lock(*this);
   int rc = sqlite3_exec(handle_, text.c_str(), nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return ErrorOf(handle_, rc);
   return Status();
@@ -51,7 +66,7 @@ Status Db::Exec(std::string_view sql) {
 
 Result<Stmt> Db::Prepare(std::string_view sql) {
   sqlite3_stmt* stmt = nullptr;
-  DbLock lock(handle_);
+  DbLock lock(*this);
   int rc = sqlite3_prepare_v2(handle_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
   if (rc != SQLITE_OK) {
     Status error = ErrorOf(handle_, rc);
@@ -59,6 +74,14 @@ Result<Stmt> Db::Prepare(std::string_view sql) {
     return Fail(error);
   }
   return Stmt(this, stmt);
+}
+
+Result<Stmt> Db::Prepare(std::string_view sql, Params params) {
+  auto stmt = Prepare(sql);
+  if (!stmt) return stmt;
+  Status st = stmt->BindAll(params);
+  if (!st.ok()) return Fail(st);
+  return stmt;
 }
 
 Result<Transaction> Transaction::Begin(Db& db) {
@@ -92,6 +115,8 @@ void Transaction::Rollback() {
   db_ = nullptr;
 }
 
+Stmt::~Stmt() { sqlite3_finalize(stmt_); }
+
 Stmt& Stmt::operator=(Stmt&& other) noexcept {
   if (this != &other) {
     sqlite3_finalize(stmt_);
@@ -111,6 +136,11 @@ Status Stmt::BindText(int index, std::string_view text) {
                                         SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
+Status Stmt::BindTextView(int index, std::string_view text) {
+  return BindResult(sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_STATIC,
+                                        SQLITE_UTF8));
+}
+
 Status Stmt::BindOptionalText(int index, std::optional<std::string_view> text) {
   return text ? BindText(index, *text) : BindNull(index);
 }
@@ -125,8 +155,26 @@ Status Stmt::BindDouble(int index, double value) {
 
 Status Stmt::BindNull(int index) { return BindResult(sqlite3_bind_null(stmt_, index)); }
 
+Status Stmt::Bind(int index, const Param& param) {
+  switch (param.kind()) {
+    case Param::Kind::kText: return BindText(index, param.text());
+    case Param::Kind::kInteger: return BindInt64(index, param.integer());
+    case Param::Kind::kNull: break;
+  }
+  return BindNull(index);
+}
+
+Status Stmt::BindAll(std::span<const Param> params) {
+  int index = 1;
+  for (const Param& param : params) {
+    Status st = Bind(index++, param);
+    if (!st.ok()) return st;
+  }
+  return Status();
+}
+
 Result<bool> Stmt::Step() {
-  DbLock lock(db_->get());
+  DbLock lock(*db_);
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
@@ -145,22 +193,63 @@ void Stmt::Reset() { sqlite3_reset(stmt_); }
 
 void Stmt::ClearBindings() { sqlite3_clear_bindings(stmt_); }
 
-std::string_view Stmt::ColumnText(int column) const {
-  const void* data = sqlite3_column_blob(stmt_, column);
-  int size = sqlite3_column_bytes(stmt_, column);
-  if (data == nullptr) return std::string_view();
+int Stmt::ColumnCount() const { return sqlite3_column_count(stmt_); }
+
+std::string_view Stmt::ColumnName(int column) const { return sqlite3_column_name(stmt_, column); }
+
+namespace {
+
+ValueType TypeOf(int type) {
+  switch (type) {
+    case SQLITE_NULL: return ValueType::kNull;
+    case SQLITE_INTEGER: return ValueType::kInteger;
+    case SQLITE_FLOAT: return ValueType::kReal;
+    case SQLITE_TEXT: return ValueType::kText;
+    default: return ValueType::kBlob;
+  }
+}
+
+// SQLite gives an empty text or BLOB as a null pointer, which must not
+// reach memcpy even for no bytes.
+std::string_view BytesOf(const void* data, int size) {
+  if (data == nullptr) return std::string_view("", 0);
   return std::string_view(static_cast<const char*>(data), static_cast<size_t>(size));
 }
 
-Status RunWithTexts(Db& db, std::string_view sql,
-                    std::initializer_list<std::optional<std::string_view>> texts) {
-  auto stmt = db.Prepare(sql);
-  if (!stmt) return stmt.error();
-  int index = 1;
-  for (const auto& text : texts) {
-    Status st = stmt->BindOptionalText(index++, text);
-    if (!st.ok()) return st;
+}  // namespace
+
+ValueType Stmt::ColumnType(int column) const { return TypeOf(sqlite3_column_type(stmt_, column)); }
+
+std::string_view Stmt::ColumnText(int column) const {
+  const void* data = sqlite3_column_blob(stmt_, column);
+  return BytesOf(data, sqlite3_column_bytes(stmt_, column));
+}
+
+int64_t Stmt::ColumnInt64(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+double Stmt::ColumnDouble(int column) const { return sqlite3_column_double(stmt_, column); }
+
+Value Stmt::ColumnValue(int column) const {
+  sqlite3_value* value = sqlite3_column_value(stmt_, column);
+  Value out;
+  out.type = TypeOf(sqlite3_value_type(value));
+  switch (out.type) {
+    case ValueType::kNull: break;
+    case ValueType::kInteger: out.integer = sqlite3_value_int64(value); break;
+    case ValueType::kReal: out.real = sqlite3_value_double(value); break;
+    default: {
+      // The pointer first, then the size: asking for the pointer may
+      // convert the value, which changes its size.
+      const void* data = sqlite3_value_blob(value);
+      out.text = BytesOf(data, sqlite3_value_bytes(value));
+    }
   }
+  return out;
+}
+
+Status Run(Db& db, std::string_view sql, Params params) {
+  auto stmt = db.Prepare(sql, params);
+  if (!stmt) return stmt.error();
   return stmt->Run();
 }
 

@@ -1,16 +1,22 @@
-// A small RAII wrapper over the SQLite C API: a connection, statements, and
-// the store's error text. A Db opened in serialized mode may be shared
-// between threads; a Stmt belongs to one thread at a time.
+// A small RAII wrapper over the SQLite C API: a connection, statements, the
+// values bound to and read from them, and the store's error text. It is the
+// only code that calls SQLite; the C header stays inside store/, so the
+// other folders see only these types. A Db opened in serialized mode may be
+// shared between threads; a Stmt belongs to one thread at a time.
 #pragma once
-#include <sqlite3.h>
-
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/status.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+struct sqlite3_mutex;
 
 namespace korvane::store {
 
@@ -18,23 +24,52 @@ namespace korvane::store {
 // the two are equal, and " (SQLITE_BUSY)" after code 5.
 std::string SqliteErrorText(int extended_code, std::string_view detail);
 
+class Db;
 class Stmt;
 
 // Holds a connection's mutex for a scope. SQLite's own calls take the same
 // (recursive) mutex, so work that runs many calls on a shared connection
-// takes it once instead of contending for it at every call.
+// takes it once instead of contending for it at every call. A connection
+// without a mutex (opened for one thread) makes this a no-op.
 class DbLock {
  public:
-  explicit DbLock(sqlite3* db) : mutex_(db ? sqlite3_db_mutex(db) : nullptr) {
-    sqlite3_mutex_enter(mutex_);
-  }
-  ~DbLock() { sqlite3_mutex_leave(mutex_); }
+  explicit DbLock(const Db& db);
+  ~DbLock();
   DbLock(const DbLock&) = delete;
   DbLock& operator=(const DbLock&) = delete;
 
  private:
   sqlite3_mutex* mutex_;
 };
+
+// A value bound to a statement parameter: NULL, a text or an integer. A
+// text is a view; the caller keeps its bytes alive until the binding call
+// returns (bindings copy them, but for Stmt::BindTextView).
+class Param {
+ public:
+  enum class Kind { kNull, kText, kInteger };
+
+  Param(std::nullopt_t) {}
+  Param(std::string_view text) : kind_(Kind::kText), text_(text) {}
+  Param(const std::string& text) : Param(std::string_view(text)) {}
+  Param(const char* text) : Param(std::string_view(text)) {}
+  // nullopt as NULL.
+  Param(std::optional<std::string_view> text)
+      : kind_(text ? Kind::kText : Kind::kNull), text_(text.value_or(std::string_view())) {}
+  Param(int64_t value) : kind_(Kind::kInteger), integer_(value) {}
+  Param(int value) : Param(int64_t{value}) {}
+
+  Kind kind() const { return kind_; }
+  std::string_view text() const { return text_; }
+  int64_t integer() const { return integer_; }
+
+ private:
+  Kind kind_ = Kind::kNull;
+  std::string_view text_;
+  int64_t integer_ = 0;
+};
+
+using Params = std::initializer_list<Param>;
 
 class Db {
  public:
@@ -46,6 +81,7 @@ class Db {
   Db& operator=(const Db&) = delete;
   ~Db() { Close(); }
 
+  // For store/ and for tools that copy whole files (sqlite3_backup).
   sqlite3* get() const { return handle_; }
   explicit operator bool() const { return handle_ != nullptr; }
   // Closes the connection; the result is ignored, as every caller does.
@@ -54,8 +90,14 @@ class Db {
   // Runs a script of statements without parameters, stopping at the first failure.
   Status Exec(std::string_view sql);
   Result<Stmt> Prepare(std::string_view sql);
+  // Prepares sql and binds params to its parameters 1, 2, ... in order.
+  Result<Stmt> Prepare(std::string_view sql, Params params);
   // The error for a failed call, built while the connection's mutex is held.
   Status Error(int code) const;
+  // Rows changed by the latest INSERT, UPDATE or DELETE on this connection.
+  int64_t Changes() const;
+  // The path of the main database file; empty for a store without a file.
+  std::string FileName() const;
 
  private:
   sqlite3* handle_ = nullptr;
@@ -80,25 +122,42 @@ class Transaction {
   Db* db_;
 };
 
+// The storage class of a value in a result row.
+enum class ValueType { kNull, kInteger, kReal, kText, kBlob };
+
+// One value of a result row, read once in its storage class. The text (of
+// a text or a BLOB) points into the statement and stays valid until the
+// statement steps, resets or is destroyed; it is never a null pointer.
+struct Value {
+  ValueType type = ValueType::kNull;
+  int64_t integer = 0;
+  double real = 0;
+  std::string_view text;
+};
+
 class Stmt {
  public:
   Stmt() = default;
   Stmt(Db* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
-  Stmt(Stmt&& other) noexcept
-      : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)) {}
+  Stmt(Stmt&& other) noexcept : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)) {}
   Stmt& operator=(Stmt&& other) noexcept;
   Stmt(const Stmt&) = delete;
   Stmt& operator=(const Stmt&) = delete;
-  ~Stmt() { sqlite3_finalize(stmt_); }
-
-  sqlite3_stmt* get() const { return stmt_; }
+  ~Stmt();
 
   // Parameters count from 1, as in SQLite.
   Status BindText(int index, std::string_view text);
+  // Binds text without copying it. REQUIRES: its bytes stay valid until the
+  // statement is reset or rebound.
+  Status BindTextView(int index, std::string_view text);
   Status BindOptionalText(int index, std::optional<std::string_view> text);
   Status BindInt64(int index, int64_t value);
   Status BindDouble(int index, double value);
   Status BindNull(int index);
+  Status Bind(int index, const Param& param);
+  // Binds params to the parameters 1, 2, ... in order.
+  Status BindAll(std::span<const Param> params);
+  Status BindAll(Params params) { return BindAll(std::span(params.begin(), params.size())); }
 
   // true: a row is ready; false: the statement is done.
   Result<bool> Step();
@@ -110,14 +169,17 @@ class Stmt {
 
   // The columns of the current row. REQUIRES: the last Step() gave true
   // (names and the count need only a prepared statement).
-  int ColumnCount() const { return sqlite3_column_count(stmt_); }
-  std::string_view ColumnName(int column) const { return sqlite3_column_name(stmt_, column); }
-  int ColumnType(int column) const { return sqlite3_column_type(stmt_, column); }
-  bool ColumnIsNull(int column) const { return ColumnType(column) == SQLITE_NULL; }
+  int ColumnCount() const;
+  std::string_view ColumnName(int column) const;
+  ValueType ColumnType(int column) const;
+  bool ColumnIsNull(int column) const { return ColumnType(column) == ValueType::kNull; }
   // Column text (a BLOB's bytes as they are); empty for NULL.
   std::string_view ColumnText(int column) const;
-  int64_t ColumnInt64(int column) const { return sqlite3_column_int64(stmt_, column); }
-  double ColumnDouble(int column) const { return sqlite3_column_double(stmt_, column); }
+  int64_t ColumnInt64(int column) const;
+  double ColumnDouble(int column) const;
+  // The whole value at once: one call into SQLite (and one hold of a shared
+  // connection's mutex) rather than one per property.
+  Value ColumnValue(int column) const;
 
  private:
   Status BindResult(int code);
@@ -125,9 +187,8 @@ class Stmt {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
-// Prepares sql, binds texts to the parameters 1, 2, ... in order (nullopt as
-// NULL) and runs it to its end.
-Status RunWithTexts(Db& db, std::string_view sql,
-                    std::initializer_list<std::optional<std::string_view>> texts);
+// Prepares sql, binds params to the parameters 1, 2, ... in order and runs
+// it to its end.
+Status Run(Db& db, std::string_view sql, Params params);
 
 }  // namespace korvane::store

@@ -2,8 +2,6 @@
 // compact array of objects whose members are strings in byte order of names.
 #include "web/api_json.h"
 
-#include <sqlite3.h>
-
 #include <utility>
 #include <vector>
 
@@ -27,8 +25,8 @@ std::vector<std::pair<std::string, int>> Members(const store::Stmt& stmt) {
 
 // The column's text as QueryRows has it, escaped; texts without a copy.
 void AppendValue(std::string& out, const store::Stmt& stmt, int column) {
-  const int type = stmt.ColumnType(column);
-  if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+  const store::ValueType type = stmt.ColumnType(column);
+  if (type == store::ValueType::kText || type == store::ValueType::kBlob) {
     AppendJsonString(out, stmt.ColumnText(column));
   } else {
     AppendJsonString(out, ColumnAsText(stmt, column));
@@ -39,7 +37,7 @@ void AppendValue(std::string& out, const store::Stmt& stmt, int column) {
 
 Result<std::string> QueryJson(store::Db& db, std::string_view sql) {
   // One hold of the shared connection for the whole query, as in QueryRows.
-  store::DbLock lock(db.get());
+  store::DbLock lock(db);
   auto stmt = db.Prepare(sql);
   if (!stmt) return Fail(stmt.error());
   const auto members = Members(*stmt);

@@ -7,10 +7,12 @@
 #include <array>
 #include <cstdlib>
 
-#include "web/page_template.h"
-#include "web/queries.h"
-#include "web/rows.h"
 #include "base/embedded.h"
+#include "store/host_queries.h"
+#include "store/secret_queries.h"
+#include "store/vorgang_queries.h"
+#include "web/page_template.h"
+#include "web/rows.h"
 
 namespace korvane::web {
 
@@ -50,9 +52,9 @@ void PrepareOverview() { Overview(); }
 
 OverviewPage RenderOverview(store::Db& db) {
   // Query errors are not shown: each section keeps the rows read before one.
-  RowsResult hosts = QueryRows(db, kHostsQuery);
-  RowsResult vorgaenge = QueryRows(db, kVorgaengeQuery);
-  RowsResult secrets = QueryRows(db, kSecretsQuery);
+  RowsResult hosts = QueryRows(db, store::kHostOverview);
+  RowsResult vorgaenge = QueryRows(db, store::kVorgangOverview);
+  RowsResult secrets = QueryRows(db, store::kSecretOverview);
   PageData data = {{"Hosts", &hosts.rows}, {"Vorgaenge", &vorgaenge.rows}, {"Secrets", &secrets.rows}};
   return {Overview().Execute(data), hosts.status.ok() && vorgaenge.status.ok() && secrets.status.ok()};
 }

@@ -1,7 +1,5 @@
 // QueryRows: a fixed query's result as rows of texts keyed by column name.
 // The statement belongs to the calling thread; the handle may be shared.
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <map>
 
@@ -36,11 +34,11 @@ Row::const_iterator Row::find(std::string_view name) const {
 
 std::string ColumnAsText(const store::Stmt& stmt, int column) {
   switch (stmt.ColumnType(column)) {
-    case SQLITE_NULL:
+    case store::ValueType::kNull:
       return std::string();
-    case SQLITE_INTEGER:
+    case store::ValueType::kInteger:
       return std::to_string(stmt.ColumnInt64(column));
-    case SQLITE_FLOAT:
+    case store::ValueType::kReal:
       return TextReal(stmt.ColumnDouble(column));
     default:  // text and BLOB alike: the bytes as stored
       return std::string(stmt.ColumnText(column));
@@ -59,7 +57,7 @@ RowsResult QueryRows(store::Db& db, std::string_view sql) {
   RowsResult result;
   // One hold of the shared connection for the whole query: taking it at
   // every step and column read makes concurrent requests fight over it.
-  store::DbLock lock(db.get());
+  store::DbLock lock(db);
   auto stmt = db.Prepare(sql);
   if (!stmt) {
     result.status = stmt.error();

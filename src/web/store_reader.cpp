@@ -7,10 +7,12 @@
 #include <string>
 #include <utility>
 
+#include "store/host_queries.h"
 #include "store/open.h"
+#include "store/secret_queries.h"
+#include "store/vorgang_queries.h"
 #include "web/api_json.h"
 #include "web/overview.h"
-#include "web/queries.h"
 
 namespace korvane::web {
 
@@ -18,9 +20,9 @@ namespace {
 
 std::string_view JsonQuery(BodyKind kind) {
   switch (kind) {
-    case BodyKind::kHosts: return kHostsQuery;
-    case BodyKind::kVorgaenge: return kVorgaengeQuery;
-    default: return kSecretsQuery;
+    case BodyKind::kHosts: return store::kHostOverview;
+    case BodyKind::kVorgaenge: return store::kVorgangOverview;
+    default: return store::kSecretOverview;
   }
 }
 
@@ -30,9 +32,9 @@ StoreReader::StoreReader(store::Db own, store::Db* shared)
     : own_(std::move(own)), db_(own_ ? &own_ : shared) {}
 
 Result<std::unique_ptr<StoreReader>> StoreReader::Open(store::Db& shared) {
-  const char* file = sqlite3_db_filename(shared.get(), "main");
+  const std::string file = shared.FileName();
   store::Db own;
-  if (file != nullptr && *file != '\0') {
+  if (!file.empty()) {
     auto opened = store::OpenReadOnly(file);
     if (!opened) return Fail(opened.error());
     own = std::move(*opened);
@@ -45,7 +47,7 @@ Result<std::unique_ptr<StoreReader>> StoreReader::Open(store::Db& shared) {
 }
 
 std::optional<int64_t> StoreReader::DataVersion() {
-  store::DbLock lock(db_->get());
+  store::DbLock lock(*db_);
   auto row = data_version_->Step();
   std::optional<int64_t> version;
   if (row && *row) version = data_version_->ColumnInt64(0);

@@ -1,0 +1,38 @@
+// The SQL that reads the host table: the listing, one host's fields, the
+// overview's rows, the names the completion offers, and the other live host
+// of a name that an import would clash with. Every reader of hosts takes its
+// text from here. Constant texts.
+#pragma once
+#include <string_view>
+
+namespace korvane::store {
+
+// Live hosts by name: name, arch, os and role ("-" for none).
+inline constexpr std::string_view kHostListing =
+    "SELECT name, arch, os, COALESCE(rolle, '-') FROM v_host_inventory";
+
+// One host's fields as (title, value) lines, "-" for absent values; ?1 is
+// the host's id.
+inline constexpr std::string_view kHostFields =
+    "WITH f(n, title) AS (VALUES (1,'NAME'),(2,'ID'),(3,'ARCH'),(4,'OS'),(5,'ROLLE'),"
+    "(6,'VPN_IP'),(7,'PUBLIC_IP'),(8,'KOMMENTAR'),(9,'ERSTELLT'),(10,'GEAENDERT'))\n"
+    "\tSELECT f.title, COALESCE(CASE f.n WHEN 1 THEN h.name WHEN 2 THEN h.id WHEN 3 THEN h.arch\n"
+    "\t\tWHEN 4 THEN h.os WHEN 5 THEN h.rolle WHEN 6 THEN h.vpn_ip WHEN 7 THEN h.public_ip\n"
+    "\t\tWHEN 8 THEN h.kommentar WHEN 9 THEN h.erstellt_am ELSE h.geaendert_am END, '-')\n"
+    "\tFROM f, host h WHERE h.id = ? ORDER BY f.n";
+
+// The overview's hosts (the page and /api/hosts), by name.
+inline constexpr std::string_view kHostOverview =
+    "SELECT name, arch, os, COALESCE(rolle,'-') AS rolle,\n"
+    "\t\tCOALESCE(vpn_ip,'-') AS vpn_ip FROM v_host_inventory";
+
+// The distinct names of live hosts, sorted.
+inline constexpr std::string_view kHostNames =
+    "SELECT DISTINCT name FROM host WHERE geloescht_am IS NULL ORDER BY 1";
+
+// The live host named ?2 other than the row ?1: its id, its name and no
+// host word (the columns of every live-key clash query).
+inline constexpr std::string_view kHostOtherLive =
+    "SELECT id, name, NULL FROM host WHERE geloescht_am IS NULL AND id<>?1 AND name=?2 LIMIT 1";
+
+}  // namespace korvane::store

@@ -1,0 +1,54 @@
+// The SQL that reads the secret_ref table: the listing, a host's
+// references, the overview's rows, the services and names the completion
+// offers, the live reference a command names, and the other live reference
+// of a key that an import would clash with. Every reader of secret
+// references takes its text from here. Constant texts.
+#pragma once
+#include <string_view>
+
+namespace korvane::store {
+
+// Live references by host name, service and name: host ("-" for none),
+// service, name, purpose, store and rotation time ("-" for none).
+inline constexpr std::string_view kSecretListing =
+    "SELECT COALESCE(host,'-'), dienst, secret, COALESCE(zweck,'-'),\n\t\t"
+    "speicher, COALESCE(rotiert_am,'-') FROM v_secret_inventory";
+
+// The live references of the host ?1: service, name, purpose, store and
+// rotation time.
+inline constexpr std::string_view kSecretsOfHost =
+    "SELECT dienst, name, COALESCE(zweck,'-'), speicher, COALESCE(rotiert_am,'-')\n"
+    "\tFROM secret_ref WHERE host_id = ? AND geloescht_am IS NULL ORDER BY dienst, name, id";
+
+// The overview's references (the page and /api/secrets).
+inline constexpr std::string_view kSecretOverview =
+    "SELECT COALESCE(host,'-') AS host, dienst, secret, speicher,\n"
+    "\t\tCOALESCE(rotiert_am,'-') AS rotiert FROM v_secret_inventory";
+
+// A reference belongs to the live host named ?1, or to none when ?1 is
+// empty, as in `secret add`. The distinct services of such live references:
+inline constexpr std::string_view kSecretDienste =
+    "SELECT DISTINCT s.dienst FROM secret_ref s LEFT JOIN host h ON h.id = s.host_id"
+    " WHERE s.geloescht_am IS NULL AND CASE WHEN ?1 = '' THEN s.host_id IS NULL"
+    " ELSE h.name = ?1 AND h.geloescht_am IS NULL END ORDER BY 1";
+// ... and the distinct names of those with the service ?2.
+inline constexpr std::string_view kSecretNames =
+    "SELECT DISTINCT s.name FROM secret_ref s LEFT JOIN host h ON h.id = s.host_id"
+    " WHERE s.geloescht_am IS NULL AND s.dienst = ?2 AND CASE WHEN ?1 = '' THEN s.host_id IS NULL"
+    " ELSE h.name = ?1 AND h.geloescht_am IS NULL END ORDER BY 1";
+
+// The id of the live reference of host id ?1 (NULL: none; "IS" matches the
+// NULL host of references that belong to none), service ?2 and name ?3;
+// of several, the one created first, then the smallest id.
+inline constexpr std::string_view kSecretByKey =
+    "SELECT id FROM secret_ref WHERE host_id IS ? AND dienst=? AND name=?"
+    " AND geloescht_am IS NULL ORDER BY erstellt_am, id LIMIT 1";
+
+// The live reference of host id ?2, service ?3 and name ?4 other than the
+// row ?1: its id, "<dienst>/<name>" and its host's name.
+inline constexpr std::string_view kSecretOtherLive =
+    "SELECT s.id, s.dienst || '/' || s.name, h.name FROM secret_ref s"
+    " LEFT JOIN host h ON h.id = s.host_id WHERE s.geloescht_am IS NULL AND s.id<>?1"
+    " AND s.host_id=?2 AND s.dienst=?3 AND s.name=?4 LIMIT 1";
+
+}  // namespace korvane::store

@@ -1,0 +1,17 @@
+// The SQL that reads the master-data tables hersteller, lieferant and
+// verkaeufer, which share one shape: the listing and the names the
+// completion offers. Every reader of master data takes its text from here.
+// Pure functions of fixed table names, never of user text.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace korvane::store {
+
+// Live entries of table by name: name and comment ("-" for none).
+std::string StammdatenListing(std::string_view table);
+
+// The distinct names of table's live entries, sorted.
+std::string StammdatenNames(std::string_view table);
+
+}  // namespace korvane::store

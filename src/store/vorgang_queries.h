@@ -1,0 +1,73 @@
+// The SQL that reads the vorgang and vorgang_position tables: the listing,
+// one operation and its items, a host's latest operations, the overview's
+// rows, the short ids the completion offers, the operations an id prefix
+// matches, the success gate's count and an item by its number. Every reader
+// of operations takes its text from here. Constant texts.
+#pragma once
+#include <string_view>
+
+namespace korvane::store {
+
+// The newest live operations, at most ?1: id, type, service, status, host
+// name ("-" for none) and the creation time to the minute.
+inline constexpr std::string_view kVorgangListing =
+    "SELECT v.id, v.typ, v.dienst, v.status, COALESCE(h.name,'-'),\n"
+    "\t\tsubstr(v.erstellt_am,1,16)\n"
+    "\t\tFROM vorgang v LEFT JOIN host h ON h.id = v.host_id\n"
+    "\t\tWHERE v.geloescht_am IS NULL\n"
+    "\t\tORDER BY v.erstellt_am DESC, v.id DESC LIMIT ?";
+
+// The operation ?1: id, type, service, status, host name, seller name ("-"
+// for none) and the creation time to the minute.
+inline constexpr std::string_view kVorgangById =
+    "SELECT v.id, v.typ, v.dienst, v.status, COALESCE(h.name,'-'), COALESCE(k.name,'-'),\n"
+    "\t\tsubstr(v.erstellt_am,1,16)\n"
+    "\t\tFROM vorgang v\n"
+    "\t\tLEFT JOIN host h ON h.id = v.host_id\n"
+    "\t\tLEFT JOIN verkaeufer k ON k.id = v.verkaeufer_id\n"
+    "\t\tWHERE v.id = ?";
+
+// The live items of the operation ?1 in order: number, kind, status,
+// content and hash ("" for none).
+inline constexpr std::string_view kPositionListing =
+    "SELECT reihenfolge, art, status, inhalt, COALESCE(hash,'')\n"
+    "\t\tFROM vorgang_position WHERE vorgang_id = ? AND geloescht_am IS NULL\n"
+    "\t\tORDER BY reihenfolge";
+
+// The 5 latest live operations of the host ?1: the id's first 8
+// characters, type, service, status and the creation time to the minute.
+inline constexpr std::string_view kVorgaengeOfHost =
+    "SELECT substr(id,1,8), typ, dienst, status, substr(erstellt_am,1,16)\n"
+    "\tFROM vorgang WHERE host_id = ? AND geloescht_am IS NULL\n"
+    "\tORDER BY erstellt_am DESC, id DESC LIMIT 5";
+
+// The overview's 30 latest operations (the page and /api/vorgaenge).
+inline constexpr std::string_view kVorgangOverview =
+    "SELECT substr(v.id,1,8) AS id, v.typ, v.dienst, v.status,\n"
+    "\t\tCOALESCE(h.name,'-') AS host, substr(v.erstellt_am,1,16) AS wann\n"
+    "\t\tFROM vorgang v LEFT JOIN host h ON h.id=v.host_id\n"
+    "\t\tWHERE v.geloescht_am IS NULL ORDER BY v.erstellt_am DESC, v.id DESC LIMIT 30";
+
+// The distinct first 12 characters of live operations' ids, sorted.
+inline constexpr std::string_view kVorgangShortIds =
+    "SELECT DISTINCT substr(id, 1, 12) FROM vorgang WHERE geloescht_am IS NULL ORDER BY 1";
+
+// How many live operations the LIKE pattern ?1 matches, and the smallest
+// of their ids. LIKE: "%" and "_" are wildcards, ASCII letters match in
+// either case.
+inline constexpr std::string_view kVorgangMatches =
+    "SELECT count(*), min(id) FROM vorgang WHERE id LIKE ? AND geloescht_am IS NULL";
+
+// The status of the operation ?1 and its live "ok" items, the item ?2 left out.
+inline constexpr std::string_view kVorgangGate =
+    "SELECT v.status, (SELECT count(*) FROM vorgang_position p\n"
+    "\t\tWHERE p.vorgang_id = v.id AND p.geloescht_am IS NULL AND p.status = 'ok'\n"
+    "\t\tAND p.id IS NOT ?2) FROM vorgang v WHERE v.id = ?1";
+
+// The live item number ?2 of the operation ?1; of several (possible only
+// through imports), the one with the smallest id.
+inline constexpr std::string_view kPositionByNumber =
+    "SELECT id FROM vorgang_position\n"
+    "\t\tWHERE vorgang_id = ? AND reihenfolge = ? AND geloescht_am IS NULL ORDER BY id LIMIT 1";
+
+}  // namespace korvane::store
