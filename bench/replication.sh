@@ -91,8 +91,8 @@ dump_bytes=$(stat -c %s dump.json)
 
 # A hostile dump: millions of rows without any member (3 bytes each), all
 # read before the merge refuses the first. Whatever the dump, the import
-# must stay within 2.5 times its size plus 32 MiB; this one once took 68
-# times its size.
+# must stay within 2.5 times its size plus 32 MiB: rows held as a vector of
+# full-width cells would take 68 times its size.
 echo "bench: hostile import ..." >&2
 hostile_rows=3000000
 [ -z "${BENCH_SMOKE:-}" ] || hostile_rows=30000

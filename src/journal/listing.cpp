@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/quote.h"
 #include "base/terminal_stream.h"
 #include "base/utf8.h"
 #include "journal/vorgang_prefix.h"
@@ -53,7 +54,7 @@ Result<VorgangSummary> ReadVorgang(store::Db& db, const std::string& id) {
   if (!stmt) return Fail(stmt.error());
   auto row = stmt->Step();
   if (!row) return Fail(row.error());
-  if (!*row) return Fail("kein Vorgang mit id " + id);
+  if (!*row) return Fail("kein Vorgang mit id " + Quote(id));
   const auto text = [&](int column) { return std::string(stmt->ColumnText(column)); };
   return VorgangSummary{text(0), text(1), text(2), text(3), text(4), text(5), text(6)};
 }

@@ -1,5 +1,6 @@
-// The head of every answer. Headers come in the byte order of their names,
-// the order the overview's answers have always had.
+// The head of every answer. Headers come in the byte order of their names:
+// one fixed order for every answer, so clients and tests may compare heads
+// byte for byte.
 #include "web/reply.h"
 
 namespace korvane::web {

@@ -1,6 +1,6 @@
 // The HTTP/1.1 server of the overview. One listening socket; a small pool of
-// threads runs every connection as a coroutine of its own, so a slow or idle
-// client holds up nobody. Requests on a connection are read one after the
+// threads runs every connection as a chain of asynchronous steps of its own,
+// so a slow or idle client holds up nobody. Requests on a connection are read one after the
 // other (pipelined ones too) and answered in order; any method token is
 // accepted; a header block over 1 MiB is answered 431, a request that does
 // not parse 400, and both end the connection. A body is read and dropped in
