@@ -1,5 +1,6 @@
 // The process entry: configuration, the version question, opening and
 // migrating the store, dispatch of the command word, and error reporting.
+// Every path returns its status rather than ending the process.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -43,14 +44,17 @@ constexpr std::string_view kUsage =
     "  korvane serve [addr]                     (read-only Web-Overview, Default :8099)\n"
     "  (DB-Pfad via config.json \"dbPfad\" bzw. $KORVANE_DB)\n";
 
-// Writes the usage text; every caller then ends the process with status 2.
-void Usage() { (void)standard_error.Write(kUsage); }
+// Writes the usage text and gives the status it ends with.
+int Usage() {
+  (void)standard_error.Write(kUsage);
+  return 2;
+}
 
-// Returns at once on success; otherwise reports the error and ends with status 1.
-void Must(const Status& status) {
-  if (status.ok()) return;
+// Reports an error and gives the status the process ends with.
+int Finish(const Status& status) {
+  if (status.ok()) return 0;
   (void)standard_error.Write("fehler: " + status.message() + "\n");
-  std::exit(1);
+  return 1;
 }
 
 // What a command operation is handed by the entry.
@@ -127,11 +131,10 @@ const Command* FindCommand(std::string_view word) {
   return nullptr;
 }
 
+// Every path returns, so that the store's handle is closed on each: a
+// process that ends with it open leaves the write-ahead log files behind.
 int Run(int argc, char** argv) {
-  if (argc < 2) {
-    Usage();
-    return 2;
-  }
+  if (argc < 2) return Usage();
   auto config = LoadConfig("config.json", std::getenv("KORVANE_DB"));
   if (!config) {
     (void)standard_error.Write("config laden: " + config.error().message() + "\n");
@@ -149,24 +152,19 @@ int Run(int argc, char** argv) {
     return PrintCompletionValues(*config, args, standard_output);
   }
   auto db = store::Open(config->db_pfad);
-  Must(db ? Status() : db.error());
+  if (!db) return Finish(db.error());
   store::MigrateResult migrated = store::Migrate(*db, store::SchemaFiles());
-  Must(migrated.status);
+  if (!migrated.status.ok()) return Finish(migrated.status);
 
   const Command* command = FindCommand(word);
-  if (command == nullptr) {
-    Usage();
-    std::exit(2);
-  }
+  if (command == nullptr) return Usage();
   // On a terminal, control characters in stored values must not act on it;
   // a pipe or a file gets every byte as it is.
   TerminalOutStream terminal(standard_output);
   OutStream& out = ::isatty(1) == 1 ? static_cast<OutStream&>(terminal) : standard_output;
   std::vector<std::string> args(argv + 2, argv + argc);
   CommandContext context{*config, *db, word, args, standard_input, out, migrated.applied};
-  Must(RunCommand(*command, context));
-  db->Close();
-  return 0;
+  return Finish(RunCommand(*command, context));
 }
 
 }  // namespace
