@@ -1,6 +1,7 @@
-// The process entry: configuration, the words that need no store, opening
-// and migrating the store, dispatch from the tables (app/commands.h), and
-// error reporting. Every path returns its status rather than ending the process.
+// The process entry: configuration, the words that need no store, the
+// lookup of the command word before the store is opened, opening and
+// migrating it, dispatch from the tables (app/commands.h), and error
+// reporting. Every path returns its status rather than ending the process.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -80,11 +81,12 @@ int Run(int argc, char** argv) {
     Invocation invocation{*config, word, args, standard_input, standard_output};
     return Finish(Guarded([&] { return RunCommand(*command, invocation); }));
   }
+  // An unknown word gets the usage text without a store being created.
+  if (!IsStoreWord(word)) return Usage();
   auto db = store::Open(config->db_pfad);
   if (!db) return Finish(db.error());
   store::MigrateResult migrated = store::Migrate(*db, store::SchemaFiles());
   if (!migrated.status.ok()) return Finish(migrated.status);
-  if (!IsStoreWord(word)) return Usage();
 
   // On a terminal, control characters in stored values must not act on it;
   // a pipe or a file gets every byte as it is.
