@@ -11,11 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "base/command_table.h"
 #include "inventory/inventory.h"
 #include "journal/journal.h"
 #include "replication/catalogue.h"
 #include "replication/dump_writer.h"
 #include "replication/import.h"
+#include "store/command.h"
 #include "store/migrate.h"
 #include "store/open.h"
 #include "targets.h"
@@ -109,19 +111,28 @@ std::string ExpandRuns(std::string_view input) {
   return text;
 }
 
+// Runs a command line of the inventory or the journal as the entry routes it.
+Status RunLine(Db& db, const std::vector<std::string>& line, OutStream& out) {
+  StringInStream no_input("");
+  for (store::CommandTable table : {inventory::Commands(), journal::Commands()}) {
+    if (const store::Command* command = FindWord(table, line[0])) {
+      store::CommandContext context{db, Words(line).subspan(1), no_input, out};
+      return RunCommand(*command, context);
+    }
+  }
+  return Status::Error("no such command: " + line[0]);
+}
+
 // Every listing of the store, each operation shown too: none may fail,
 // whatever values the merge brought in.
 void ListEverything(Db& db) {
   StringOutStream out;
-  StringInStream no_input("");
-  const std::vector<std::string> list = {"list"};
-  Require(inventory::CmdHosts(db, out).ok(), "the host listing failed");
-  Require(inventory::CmdSecret(db, list, out).ok(), "the secret listing failed");
-  for (auto kind : {inventory::StammdatenKind::kHersteller, inventory::StammdatenKind::kLieferant,
-                    inventory::StammdatenKind::kVerkaeufer}) {
-    Require(inventory::CmdStammdaten(db, kind, list, out).ok(), "a master-data listing failed");
+  Require(RunLine(db, {"hosts"}, out).ok(), "the host listing failed");
+  Require(RunLine(db, {"secret", "list"}, out).ok(), "the secret listing failed");
+  for (const char* kind : {"hersteller", "lieferant", "verkaeufer"}) {
+    Require(RunLine(db, {kind, "list"}, out).ok(), "a master-data listing failed");
   }
-  Require(journal::CmdVorgang(db, list, no_input, out).ok(), "the operations listing failed");
+  Require(RunLine(db, {"vorgang", "list"}, out).ok(), "the operations listing failed");
   auto ids = db.Prepare("SELECT id FROM vorgang WHERE geloescht_am IS NULL ORDER BY id LIMIT 4");
   Require(ids.has_value(), "a check query failed to prepare");
   for (;;) {
@@ -130,8 +141,8 @@ void ListEverything(Db& db) {
     if (!*row) break;
     // As a command line can give it: up to a NUL byte.
     std::string_view id = ids->ColumnText(0);
-    const std::vector<std::string> show = {"show", std::string(id.substr(0, id.find('\0')))};
-    Require(journal::CmdVorgang(db, show, no_input, out).ok(), "showing an operation failed");
+    const std::string prefix(id.substr(0, id.find('\0')));
+    Require(RunLine(db, {"vorgang", "show", prefix}, out).ok(), "showing an operation failed");
   }
 }
 

@@ -32,14 +32,25 @@ TEST_F(Entry, NoWordPrintsUsageAndTouchesNothing) {
   EXPECT_FALSE(FileExists(db()));
 }
 
-TEST_F(Entry, UnknownWordsOpenTheStoreThenPrintUsage) {
-  for (const char* word : {"--help", "Init", "hostx", ""}) {
+// The word is looked up before the store is opened: an unknown one creates
+// no store, not even the one KORVANE_DB names, and leaves one as it was.
+TEST_F(Entry, UnknownWordsPrintUsageAndTouchNoStore) {
+  for (const char* word : {"--help", "Init", "hostx", "", "__completex"}) {
     CliResult r = Run({word});
     EXPECT_EQ(r.status, 2) << word;
     EXPECT_EQ(r.out, "") << word;
     EXPECT_EQ(r.err, kUsage) << word;
   }
-  EXPECT_EQ(SqlValue(db(), "SELECT count(*) FROM _migrations"), "2");
+  EXPECT_FALSE(FileExists(db()));
+  RunOptions options;
+  options.cwd = dir_.path();
+  options.env.push_back({"KORVANE_DB", dir_ / "fleet.db"});
+  EXPECT_EQ(RunKorvane({"hostx", "list"}, options).status, 2);
+  EXPECT_FALSE(FileExists(dir_ / "fleet.db"));
+
+  WriteFile(db(), "");
+  EXPECT_EQ(Run({"hostx"}).status, 2);
+  EXPECT_EQ(ReadFile(db()), "");
 }
 
 TEST_F(Entry, VersionNeedsNoStore) {

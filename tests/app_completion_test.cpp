@@ -1,17 +1,20 @@
 // The bash completion (completion/korvane.bash) driven as bash drives it:
-// COMP_WORDS and COMP_CWORD set, the function called, COMPREPLY read. Names
-// come from the store only when the configured store file exists; completing
-// never creates, migrates or otherwise touches a store.
-#include <sys/stat.h>
-
+// COMP_WORDS and COMP_CWORD set, the function called, COMPREPLY read, with
+// the words taken from the program's tables. Names come from the store only
+// when the configured store file exists; completing never creates, migrates
+// or otherwise touches a store.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "app/commands.h"
+#include "base/command_table.h"
 #include "support/cli.h"
 
 namespace korvane::test {
@@ -98,42 +101,89 @@ TEST(CompletionTest, OffersCommandSubcommandAndValueWords) {
   EXPECT_EQ(Entries(empty.path()), Reply{});
 }
 
-std::set<std::string> Matches(const std::string& text, const std::regex& pattern) {
-  std::set<std::string> found;
-  for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it) {
-    found.insert((*it)[1]);
-  }
-  return found;
+// The command words the entry routes, from its tables: every visible word
+// with its subcommand words, and the hidden ones apart.
+struct RoutedWords {
+  std::vector<std::string> commands;
+  std::map<std::string, std::vector<std::string>> subwords;  // by command word
+  std::set<std::string> hidden;
+};
+
+RoutedWords Routed() {
+  RoutedWords routed;
+  app::ForEachTable([&](auto table) {
+    for (const auto& command : table) {
+      if (command.hidden) {
+        routed.hidden.insert(std::string(command.word));
+        continue;
+      }
+      routed.commands.emplace_back(command.word);
+      for (const auto& sub : command.subcommands) routed.subwords[std::string(command.word)].emplace_back(sub.word);
+    }
+  });
+  return routed;
 }
 
 // A word the program routes but the completion does not know is a word
-// nobody finds by Tab: the dispatch table's command words and the
-// subcommand words compared in the inventory and the journal must all be offered.
+// nobody finds by Tab: every command and subcommand word of the entry's
+// tables must be offered (the dash forms once a dash is typed). Only the
+// completion's own word is hidden.
 TEST(CompletionTest, OffersEveryWordTheProgramRoutes) {
-  const std::string source = KORVANE_SOURCE_DIR;
-  const std::string main_cpp = ReadFile(source + "/src/app/main.cpp");
-  const std::string table = main_cpp.substr(main_cpp.find("const Command kCommands[]"));
-  const std::set<std::string> commands =
-      Matches(table.substr(0, table.find("};")), std::regex(R"re(\{"([a-z]+)",)re"));
-  const std::set<std::string> subwords =
-      Matches(ReadFile(source + "/src/inventory/inventory.cpp") +
-                  ReadFile(source + "/src/journal/journal.cpp"),
-              std::regex(R"re((?:words\[0\]|sub) == "([a-z]+)")re"));
-  ASSERT_GE(commands.size(), 10u);
-  ASSERT_GE(subwords.size(), 8u);
+  const RoutedWords routed = Routed();
+  ASSERT_GE(routed.commands.size(), 10u);
+  ASSERT_GE(routed.subwords.size(), 6u);
+  EXPECT_EQ(routed.hidden, std::set<std::string>{"__complete"});
 
   TempDir empty;
-  const std::vector<std::string> offered_commands = Complete(empty.path(), {""});
-  std::set<std::string> offered_subwords;
-  for (const char* command : {"host", "secret", "hersteller", "lieferant", "verkaeufer", "vorgang"}) {
-    for (const std::string& word : Complete(empty.path(), {command, ""})) offered_subwords.insert(word);
+  std::vector<std::string> offered = Complete(empty.path(), {""});
+  for (const std::string& word : Complete(empty.path(), {"-"})) offered.push_back(word);
+  for (const std::string& command : routed.commands) {
+    EXPECT_NE(std::find(offered.begin(), offered.end(), command), offered.end()) << command;
   }
-  for (const std::string& command : commands) {
-    EXPECT_NE(std::find(offered_commands.begin(), offered_commands.end(), command),
-              offered_commands.end())
-        << command;
+  for (const auto& [command, words] : routed.subwords) {
+    EXPECT_EQ(Complete(empty.path(), {command, ""}), words) << command;
   }
-  for (const std::string& word : subwords) EXPECT_TRUE(offered_subwords.count(word)) << word;
+  EXPECT_EQ(Entries(empty.path()), Reply{});
+}
+
+// The command lines that complete a stored value: each argument that a table
+// offers values of the store for, the earlier arguments filled in.
+std::vector<std::vector<std::string>> StoredPositions() {
+  std::vector<std::vector<std::string>> lines;
+  auto add = [&](std::vector<std::string> line, std::span<const Offer> offers) {
+    for (const Offer& offer : offers) {
+      if (offer.source == OfferSource::kStored) {
+        lines.push_back(line);
+        lines.back().push_back("");
+      }
+      line.push_back("x");
+    }
+  };
+  app::ForEachTable([&](auto table) {
+    for (const auto& command : table) {
+      add({std::string(command.word)}, command.offers);
+      for (const auto& sub : command.subcommands) add({std::string(command.word), std::string(sub.word)}, sub.offers);
+    }
+  });
+  return lines;
+}
+
+// The program is asked at every word, also where no store can be: asking it
+// must create none. At each position that offers stored values, in an empty
+// folder, whether the store is the default, KORVANE_DB's or config.json's:
+// nothing is offered and no file appears.
+TEST(CompletionTest, CreatesNoStoreWhereNoneIs) {
+  const std::vector<std::vector<std::string>> lines = StoredPositions();
+  ASSERT_GE(lines.size(), 15u);
+  for (const auto& words : lines) {
+    SCOPED_TRACE("korvane " + ::testing::PrintToString(words));
+    TempDir folder;
+    EXPECT_EQ(Complete(folder.path(), words), Reply{});
+    EXPECT_EQ(Complete(folder.path(), words, {{"KORVANE_DB", folder / "fleet.db"}}), Reply{});
+    WriteFile(folder / "config.json", "{\"dbPfad\": \"fleet.db\"}");
+    EXPECT_EQ(Complete(folder.path(), words), Reply{});
+    EXPECT_EQ(Entries(folder.path()), Reply{"config.json"});
+  }
 }
 
 class StoredCompletionTest : public CliTest {
@@ -225,30 +275,6 @@ TEST_F(StoredCompletionTest, ReadsOnlyTheConfiguredStoreAndOnlyWhenItExists) {
   EXPECT_EQ(Complete(other.path(), words), Reply{});
   EXPECT_EQ(Complete(empty.path(), words, {{"KORVANE_DB", "file:made.db?mode=rwc"}}), Reply{});
   EXPECT_EQ(Entries(empty.path()), Reply{});
-}
-
-// Where no store can be (no KORVANE_DB, no config.json, no korvane.db) no
-// program is run at all, so not even a korvane that lacks the lookup word
-// (and would take it for an unknown command, which creates a store) can act.
-TEST(CompletionTest, RunsNoProgramWhereNoStoreCanBe) {
-  TempDir bin, folder;
-  WriteFile(bin / "korvane", "#!/bin/sh\necho ran >> '" + bin / "calls" + "'\necho web01\n");
-  ASSERT_EQ(::chmod((bin / "korvane").c_str(), 0755), 0);
-  const EnvChanges env = {{"PATH", bin.path() + ":/usr/bin:/bin"}};
-  const std::vector<std::string> words = {"host", "show", ""};
-
-  EXPECT_EQ(Complete(folder.path(), words, env), Reply{});
-  EXPECT_EQ(Complete(folder.path(), {"vorgang", "rm", ""}, env), Reply{});
-  EXPECT_FALSE(FileExists(bin / "calls"));
-  EXPECT_EQ(Entries(folder.path()), Reply{});
-
-  // Any of the three makes it ask the program.
-  EnvChanges with_db = env;
-  with_db.emplace_back("KORVANE_DB", folder / "fleet.db");
-  EXPECT_EQ(Complete(folder.path(), words, with_db), Reply{"web01"});
-  WriteFile(folder / "config.json", "{}");
-  EXPECT_EQ(Complete(folder.path(), words, env), Reply{"web01"});
-  EXPECT_EQ(ReadFile(bin / "calls"), "ran\nran\n");
 }
 
 // A store file is read, never written: no migration of an empty or foreign

@@ -1,55 +1,60 @@
-// The completion's lookups: one read-only query per kind of value.
+// The completion's answers: the position of the word being completed is
+// found in the entry's tables, and its offer read from fixed words, from
+// the store, or handed to the shell as file names.
 #include "app/completion.h"
 
+#include <charconv>
+#include <optional>
+#include <span>
 #include <string>
-#include <string_view>
+#include <vector>
 
+#include "app/commands.h"
+#include "store/host_queries.h"
 #include "store/open.h"
+#include "store/secret_queries.h"
 #include "store/sqlite_db.h"
+#include "store/stammdaten_queries.h"
+#include "store/vorgang_queries.h"
 
 namespace korvane::app {
 namespace {
 
-// One query per <was>; its parameters are the words after <was>.
+// The lookups of stored values: one read-only query per lookup name that the
+// tables' offers use. Its parameters are the first arguments of the command
+// being completed (the host, then the service of a secret reference).
+
 struct Lookup {
-  std::string_view was;
+  std::string_view name;
   size_t parameters;
-  std::string_view sql;
+  std::string (*sql)();  // the query from its table's query home
 };
 
 constexpr Lookup kLookups[] = {
-    {"host", 0, "SELECT DISTINCT name FROM host WHERE geloescht_am IS NULL ORDER BY 1"},
-    {"hersteller", 0, "SELECT DISTINCT name FROM hersteller WHERE geloescht_am IS NULL ORDER BY 1"},
-    {"lieferant", 0, "SELECT DISTINCT name FROM lieferant WHERE geloescht_am IS NULL ORDER BY 1"},
-    {"verkaeufer", 0, "SELECT DISTINCT name FROM verkaeufer WHERE geloescht_am IS NULL ORDER BY 1"},
-    {"vorgang", 0, "SELECT DISTINCT substr(id, 1, 12) FROM vorgang WHERE geloescht_am IS NULL ORDER BY 1"},
-    // A reference belongs to the live host of that name, or to none when the
-    // host word is empty, as in `secret add`.
-    {"dienst", 1,
-     "SELECT DISTINCT s.dienst FROM secret_ref s LEFT JOIN host h ON h.id = s.host_id"
-     " WHERE s.geloescht_am IS NULL AND CASE WHEN ?1 = '' THEN s.host_id IS NULL"
-     " ELSE h.name = ?1 AND h.geloescht_am IS NULL END ORDER BY 1"},
-    {"secret", 2,
-     "SELECT DISTINCT s.name FROM secret_ref s LEFT JOIN host h ON h.id = s.host_id"
-     " WHERE s.geloescht_am IS NULL AND s.dienst = ?2 AND CASE WHEN ?1 = '' THEN s.host_id IS NULL"
-     " ELSE h.name = ?1 AND h.geloescht_am IS NULL END ORDER BY 1"},
+    {"host", 0, [] { return std::string(store::kHostNames); }},
+    {"hersteller", 0, [] { return store::StammdatenNames("hersteller"); }},
+    {"lieferant", 0, [] { return store::StammdatenNames("lieferant"); }},
+    {"verkaeufer", 0, [] { return store::StammdatenNames("verkaeufer"); }},
+    {"vorgang", 0, [] { return std::string(store::kVorgangShortIds); }},
+    {"dienst", 1, [] { return std::string(store::kSecretDienste); }},
+    {"secret", 2, [] { return std::string(store::kSecretNames); }},
 };
 
-const Lookup* FindLookup(std::string_view was) {
+const Lookup* FindLookup(std::string_view name) {
   for (const Lookup& lookup : kLookups) {
-    if (lookup.was == was) return &lookup;
+    if (lookup.name == name) return &lookup;
   }
   return nullptr;
 }
 
-// All values first, then one write: a failure half way prints nothing.
+// The values of a lookup, one per line.
 Result<std::string> Values(store::Db& db, const Lookup& lookup, Words parameters) {
-  auto stmt = db.Prepare(lookup.sql);
+  std::vector<store::Param> params;
+  for (size_t i = 0; i < lookup.parameters; ++i) params.emplace_back(WordAt(parameters, i));
+  auto stmt = db.Prepare(lookup.sql());
   if (!stmt) return Fail(stmt.error());
-  for (size_t i = 0; i < lookup.parameters; ++i) {
-    Status st = stmt->BindText(static_cast<int>(i) + 1, WordAt(parameters, i));
-    if (!st.ok()) return Fail(st);
-  }
+  Status st = stmt->BindAll(params);
+  if (!st.ok()) return Fail(st);
   std::string lines;
   for (;;) {
     auto row = stmt->Step();
@@ -62,18 +67,134 @@ Result<std::string> Values(store::Db& db, const Lookup& lookup, Words parameters
   }
 }
 
+// The stored values the lookup named finds, one per line; none when the
+// store file is missing or cannot be read.
+Result<std::string> StoredValues(const Config& config, std::string_view name, Words earlier) {
+  const Lookup* lookup = FindLookup(name);
+  if (lookup == nullptr) return Fail("keine Abfrage " + std::string(name));
+  auto db = store::OpenExisting(config.db_pfad);
+  if (!db) return std::string();
+  // A writer holds the lock only briefly; completion should not wait long.
+  if (!db->Exec("PRAGMA busy_timeout = 1000").ok()) return std::string();
+  auto values = Values(*db, *lookup, earlier);
+  return values ? std::move(*values) : std::string();
+}
+
+constexpr std::string_view kWordsLine = "words\n";
+constexpr std::string_view kFilesLine = "files\n";
+
+std::string WordLines(std::span<const std::string_view> words) {
+  std::string lines(kWordsLine);
+  for (std::string_view word : words) {
+    lines += word;
+    lines += '\n';
+  }
+  return lines;
+}
+
+// The answer for the argument at index of a command or subcommand whose
+// arguments before it are earlier.
+Result<std::string> ArgumentAnswer(const Config& config, std::span<const Offer> offers, size_t index,
+                                   Words earlier) {
+  if (index >= offers.size()) return std::string(kWordsLine);
+  const Offer& offer = offers[index];
+  switch (offer.source) {
+    case OfferSource::kNothing: break;
+    case OfferSource::kWords:
+      if (offer.only_if_position != Offer::kAlways &&
+          WordAt(earlier, offer.only_if_position) != offer.only_if_word) {
+        break;
+      }
+      return WordLines(offer.words);
+    case OfferSource::kStored: {
+      auto values = StoredValues(config, offer.lookup, earlier);
+      if (!values) return values;
+      return std::string(kWordsLine) + *values;
+    }
+    case OfferSource::kFiles: return std::string(kFilesLine);
+  }
+  return std::string(kWordsLine);
+}
+
+// The answer at position (>= 2) of line, whose first word is command's.
+// REQUIRES: line holds at least position words.
+template <class Context>
+Result<std::string> CommandAnswer(const Config& config, const Command<Context>& command,
+                                  Words line, size_t position) {
+  if (command.run != nullptr) {
+    return ArgumentAnswer(config, command.offers, position - 2, line.subspan(1, position - 2));
+  }
+  if (position == 2) {
+    std::string lines(kWordsLine);
+    for (const Subcommand<Context>& sub : command.subcommands) (lines += sub.word) += '\n';
+    return lines;
+  }
+  const Subcommand<Context>* sub = FindWord(command.subcommands, line[1]);
+  if (sub == nullptr) return std::string(kWordsLine);
+  return ArgumentAnswer(config, sub->offers, position - 3, line.subspan(2, position - 3));
+}
+
+// The command words, the ones beginning with '-' only for a typed word that does.
+std::string CommandWords(std::string_view typed) {
+  std::string lines(kWordsLine);
+  const bool dash = typed.starts_with('-');
+  ForEachTable([&](auto table) {
+    for (const auto& command : table) {
+      if (!command.hidden && command.word.starts_with('-') == dash) (lines += command.word) += '\n';
+    }
+  });
+  return lines;
+}
+
+Result<std::string> Answer(const Config& config, Words line, size_t position) {
+  if (position == 1) return CommandWords(line[0]);
+  std::optional<Result<std::string>> answer;
+  ForEachTable([&](auto table) {
+    if (answer) return;
+    if (const auto* command = FindWord(table, line[0])) {
+      answer = CommandAnswer(config, *command, line, position);
+    }
+  });
+  return answer ? std::move(*answer) : Result<std::string>(std::string(kWordsLine));
+}
+
+std::string Listing() {
+  std::string lines;
+  ForEachTable([&](auto table) {
+    for (const auto& command : table) {
+      if (command.hidden) continue;
+      (lines += command.word) += '\n';
+      for (const auto& sub : command.subcommands) {
+        lines += command.word;
+        lines += ' ';
+        (lines += sub.word) += '\n';
+      }
+    }
+  });
+  return lines;
+}
+
+Status Usage() { return Status::Error("usage: __complete <n> <wort>... | --list"); }
+
 }  // namespace
 
-int PrintCompletionValues(const Config& config, Words words, OutStream& out) {
-  const Lookup* lookup = words.empty() ? nullptr : FindLookup(words[0]);
-  if (lookup == nullptr) return 1;
-  auto db = store::OpenExisting(config.db_pfad);
-  if (!db) return 1;
-  // A writer holds the lock only briefly; completion should not wait long.
-  if (!db->Exec("PRAGMA busy_timeout = 1000").ok()) return 1;
-  auto lines = Values(*db, *lookup, words.subspan(1));
-  if (!lines) return 1;
-  return out.Write(*lines).ok() ? 0 : 1;
+Status PrintCompletion(const Config& config, Words words, OutStream& out) {
+  if (words.size() == 1 && words[0] == "--list") return out.Write(Listing());
+  if (words.empty()) return Usage();
+  size_t position = 0;
+  const std::string& n = words[0];
+  auto [end, error] = std::from_chars(n.data(), n.data() + n.size(), position);
+  const size_t given = words.size() - 1;
+  if (error != std::errc() || end != n.data() + n.size() || position == 0 || position > given + 1) {
+    return Usage();
+  }
+  // The word being completed may be one past the words given: it is empty then.
+  std::vector<std::string> line(words.begin() + 1, words.end());
+  if (line.size() < position) line.resize(position);
+  // All of the answer first, then one write: a failure half way prints nothing.
+  auto answer = Answer(config, line, position);
+  if (!answer) return answer.error();
+  return out.Write(*answer);
 }
 
 }  // namespace korvane::app

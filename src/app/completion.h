@@ -1,21 +1,32 @@
-// The names the shell completion offers from the store:
-// `korvane __complete <was> [words]` prints the live values a command word
-// may take, one per line, sorted:
-//   host | hersteller | lieferant | verkaeufer   names of live rows
-//   vorgang                                      short ids of live operations
-//   dienst <host>                                services of the host's live
-//                                                secret references ("" = none)
-//   secret <host> <dienst>                       names of those references
-// It reads the store file that the configuration names only if that file
-// exists: it never creates one, applies no migrations and changes no row
-// (closing may fold a write-ahead log that a crashed run left into the file,
-// as closing any connection does).
-// Values that hold a line feed are left out (a line could not carry them).
-// Errors: none are printed; a missing store, an unknown <was> or a store
-// that cannot be read give status 1, anything else status 0.
+// The shell completion's answers, from the tables of the words the entry
+// routes (app/commands.h), under the hidden word kCompleteWord:
+//   korvane __complete <n> <word>...
+// The words are the command line after the program name, as the shell will
+// pass them (quoting removed); n >= 1 is the position of the word being
+// completed (an empty word where the line is shorter). The first line of the
+// answer is "words", followed by the candidates, one per line, or "files",
+// for a file name that the shell completes itself. Candidates are not
+// filtered by what is typed, except that a word beginning with '-' is
+// offered only once the typed word begins with '-'. Hidden words are never
+// offered.
+//   korvane __complete --list
+// prints every word the entry routes but the hidden ones, one line per
+// command ("host") and per subcommand ("host add").
+// Stored values (names of live rows, services and names of a host's live
+// secret references, short ids of live operations) are read from the store
+// file that the configuration names only if that file exists: it never
+// creates one, applies no migrations and changes no row (closing may fold a
+// write-ahead log that a crashed run left into the file, as closing any
+// connection does). A store that cannot be read offers nothing, and values
+// that hold a line feed are left out (a line could not carry them).
+// Errors: malformed arguments, a lookup that a table names but that does
+// not exist, and a failed write; nothing is written then.
 #pragma once
+#include <string_view>
+
 #include "app/config.h"
 #include "base/io.h"
+#include "base/status.h"
 #include "base/words.h"
 
 namespace korvane::app {
@@ -24,6 +35,6 @@ namespace korvane::app {
 inline constexpr std::string_view kCompleteWord = "__complete";
 
 // REQUIRES: words are the words after kCompleteWord.
-int PrintCompletionValues(const Config& config, Words words, OutStream& out);
+Status PrintCompletion(const Config& config, Words words, OutStream& out);
 
 }  // namespace korvane::app

@@ -3,6 +3,8 @@
 // its name inside one write transaction. Each call runs on the
 // caller's thread with the handle it is given.
 #pragma once
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,6 +22,14 @@ struct Field {
   std::string_view name;
   bool required;  // the empty value is refused; other fields store it as NULL
 };
+
+// The names of fields, in their order: the words a "set" command takes.
+template <size_t N>
+constexpr std::array<std::string_view, N> FieldNames(const Field (&fields)[N]) {
+  std::array<std::string_view, N> names{};
+  for (size_t i = 0; i < N; ++i) names[i] = fields[i].name;
+  return names;
+}
 
 // The field named word. Unknown: "feld %q ungueltig (<names joined by |>)".
 Result<const Field*> FindField(std::span<const Field> fields, std::string_view word);

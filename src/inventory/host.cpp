@@ -19,10 +19,6 @@ namespace korvane::inventory {
 
 namespace {
 
-// The architecture words a host may carry; stored as typed, so "arm64" and
-// "aarch64" stay two values.
-constexpr std::array<std::string_view, 3> kValidArch = {"amd64", "arm64", "aarch64"};
-
 bool IsValidArch(std::string_view word) {
   for (std::string_view arch : kValidArch) {
     if (arch == word) return true;
@@ -34,11 +30,6 @@ Status CheckArch(std::string_view arch) {
   if (IsValidArch(arch)) return Status();
   return Status::Error("arch " + Quote(arch) + " ungueltig (amd64|arm64|aarch64)");
 }
-
-constexpr Field kHostFields[] = {
-    {"name", true},   {"arch", true},      {"os", true},        {"rolle", false},
-    {"vpn_ip", false}, {"public_ip", false}, {"kommentar", false},
-};
 
 }  // namespace
 

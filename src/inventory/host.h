@@ -3,12 +3,26 @@
 // host's architecture is one of a fixed set of words; names of live hosts
 // are unique (the store's index).
 #pragma once
+#include <array>
+#include <string_view>
+
 #include "base/io.h"
 #include "base/status.h"
 #include "base/words.h"
+#include "inventory/change.h"
 #include "store/sqlite_db.h"
 
 namespace korvane::inventory {
+
+// The architecture words a host may carry; stored as typed, so "arm64" and
+// "aarch64" stay two values.
+inline constexpr std::array<std::string_view, 3> kValidArch = {"amd64", "arm64", "aarch64"};
+
+// The fields "host set" may change.
+inline constexpr Field kHostFields[] = {
+    {"name", true},   {"arch", true},      {"os", true},        {"rolle", false},
+    {"vpn_ip", false}, {"public_ip", false}, {"kommentar", false},
+};
 
 // words: <name> <arch> <os> [rolle] [vpn_ip] [public_ip]
 Status AddHost(store::Db& db, Words words, OutStream& out);

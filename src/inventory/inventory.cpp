@@ -1,8 +1,7 @@
-// The inventory's command words: each routes its subcommand or answers with
-// its usage line; an unknown subcommand is named in the error.
+// The inventory's command words and what the completion offers for their
+// arguments: fixed words from the tables where the commands check them, and
+// stored names by the completion's lookup names.
 #include "inventory/inventory.h"
-
-#include <string>
 
 #include "inventory/host.h"
 #include "inventory/secret.h"
@@ -10,49 +9,80 @@
 
 namespace korvane::inventory {
 
-std::string_view TableName(StammdatenKind kind) {
-  switch (kind) {
-    case StammdatenKind::kHersteller: return "hersteller";
-    case StammdatenKind::kLieferant: return "lieferant";
-    case StammdatenKind::kVerkaeufer: return "verkaeufer";
-  }
-  return "hersteller";
-}
+namespace {
 
-Status CmdHost(store::Db& db, Words words, OutStream& out) {
-  if (words.empty()) {
-    return Status::Error("usage: host <list | add <name> <arch> <os> [rolle] [vpn_ip] [public_ip]>");
-  }
-  if (words[0] == "list") return ListHosts(db, out);
-  if (words[0] == "add") return AddHost(db, words.subspan(1), out);
-  if (words[0] == "show") return ShowHost(db, words.subspan(1), out);
-  if (words[0] == "set") return ChangeHost(db, words.subspan(1), out);
-  if (words[0] == "rm") return RemoveHost(db, words.subspan(1), out);
-  return Status::Error("unbekannt: host " + words[0]);
-}
+using store::CommandContext;
+using store::Subcommand;
 
-Status CmdHosts(store::Db& db, OutStream& out) { return ListHosts(db, out); }
+constexpr auto kHostFieldNames = FieldNames(kHostFields);
+constexpr auto kSecretFieldNames = FieldNames(kSecretFields);
+constexpr auto kStammdatenFieldNames = FieldNames(kStammdatenFields);
 
-Status CmdSecret(store::Db& db, Words words, OutStream& out) {
-  if (words.empty()) {
-    return Status::Error("usage: secret <list | add <host> <dienst> <name> <speicher> [zweck]>");
-  }
-  if (words[0] == "list") return ListSecrets(db, out);
-  if (words[0] == "add") return AddSecret(db, words.subspan(1), out);
-  if (words[0] == "rm") return RemoveSecret(db, words.subspan(1), out);
-  if (words[0] == "rotiert") return RotateSecret(db, words.subspan(1), out);
-  if (words[0] == "set") return ChangeSecret(db, words.subspan(1), out);
-  return Status::Error("unbekannt: secret " + words[0]);
-}
+constexpr Offer kHostAdd[] = {{}, OfferWords(kValidArch)};
+constexpr Offer kHostName[] = {OfferStored("host")};
+constexpr Offer kHostSet[] = {OfferStored("host"), OfferWords(kHostFieldNames),
+                              OfferWordsAfter(1, "arch", kValidArch)};
 
-Status CmdStammdaten(store::Db& db, StammdatenKind kind, Words words, OutStream& out) {
-  const std::string table(TableName(kind));
-  if (words.empty()) return Status::Error("usage: " + table + " <list | add <name> [kommentar]>");
-  if (words[0] == "list") return ListStammdaten(db, kind, out);
-  if (words[0] == "add") return AddStammdaten(db, kind, words.subspan(1), out);
-  if (words[0] == "rm") return RemoveStammdaten(db, kind, words.subspan(1), out);
-  if (words[0] == "set") return ChangeStammdaten(db, kind, words.subspan(1), out);
-  return Status::Error("unbekannt: " + table + " " + words[0]);
-}
+constexpr Subcommand kHostWords[] = {
+    {"list", "", [](CommandContext& c) { return ListHosts(c.db, c.out); }},
+    {"add", "<name> <arch> <os> [rolle] [vpn_ip] [public_ip]",
+     [](CommandContext& c) { return AddHost(c.db, c.args, c.out); }, kHostAdd},
+    {"show", "<name>", [](CommandContext& c) { return ShowHost(c.db, c.args, c.out); }, kHostName},
+    {"set", "<name> <feld> <wert>", [](CommandContext& c) { return ChangeHost(c.db, c.args, c.out); },
+     kHostSet},
+    {"rm", "<name>", [](CommandContext& c) { return RemoveHost(c.db, c.args, c.out); }, kHostName},
+};
+
+// A reference is named by its host, service and name; each offer reads the
+// ones before it.
+constexpr Offer kSecretHost[] = {OfferStored("host")};
+constexpr Offer kSecretRef[] = {OfferStored("host"), OfferStored("dienst"), OfferStored("secret")};
+constexpr Offer kSecretSet[] = {OfferStored("host"), OfferStored("dienst"), OfferStored("secret"),
+                                OfferWords(kSecretFieldNames)};
+
+constexpr Subcommand kSecretWords[] = {
+    {"list", "", [](CommandContext& c) { return ListSecrets(c.db, c.out); }},
+    {"add", "<host> <dienst> <name> <speicher> [zweck]",
+     [](CommandContext& c) { return AddSecret(c.db, c.args, c.out); }, kSecretHost},
+    {"rm", "<host> <dienst> <name>", [](CommandContext& c) { return RemoveSecret(c.db, c.args, c.out); },
+     kSecretRef},
+    {"rotiert", "<host> <dienst> <name> [zeit]",
+     [](CommandContext& c) { return RotateSecret(c.db, c.args, c.out); }, kSecretRef},
+    {"set", "<host> <dienst> <name> <feld> <wert>",
+     [](CommandContext& c) { return ChangeSecret(c.db, c.args, c.out); }, kSecretSet},
+};
+
+// The names of a kind are looked up under its table's name.
+template <StammdatenKind kKind>
+constexpr Offer kStammdatenName[] = {OfferStored(TableName(kKind))};
+template <StammdatenKind kKind>
+constexpr Offer kStammdatenSet[] = {OfferStored(TableName(kKind)), OfferWords(kStammdatenFieldNames)};
+
+template <StammdatenKind kKind>
+constexpr Subcommand kStammdatenWords[] = {
+    {"list", "", [](CommandContext& c) { return ListStammdaten(c.db, kKind, c.out); }},
+    {"add", "<name> [kommentar]",
+     [](CommandContext& c) { return AddStammdaten(c.db, kKind, c.args, c.out); }},
+    {"rm", "<name>", [](CommandContext& c) { return RemoveStammdaten(c.db, kKind, c.args, c.out); },
+     kStammdatenName<kKind>},
+    {"set", "<name> <feld> <wert>",
+     [](CommandContext& c) { return ChangeStammdaten(c.db, kKind, c.args, c.out); },
+     kStammdatenSet<kKind>},
+};
+
+constexpr std::string_view kStammdatenUsage = "<list | add <name> [kommentar]>";
+
+constexpr store::Command kCommands[] = {
+    {"host", "<list | add <name> <arch> <os> [rolle] [vpn_ip] [public_ip]>", nullptr, kHostWords},
+    {"hosts", "", [](CommandContext& c) { return ListHosts(c.db, c.out); }},
+    {"secret", "<list | add <host> <dienst> <name> <speicher> [zweck]>", nullptr, kSecretWords},
+    {"hersteller", kStammdatenUsage, nullptr, kStammdatenWords<StammdatenKind::kHersteller>},
+    {"lieferant", kStammdatenUsage, nullptr, kStammdatenWords<StammdatenKind::kLieferant>},
+    {"verkaeufer", kStammdatenUsage, nullptr, kStammdatenWords<StammdatenKind::kVerkaeufer>},
+};
+
+}  // namespace
+
+store::CommandTable Commands() { return kCommands; }
 
 }  // namespace korvane::inventory

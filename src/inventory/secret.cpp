@@ -17,8 +17,6 @@ namespace korvane::inventory {
 
 namespace {
 
-constexpr Field kSecretFields[] = {{"speicher", true}, {"zweck", false}, {"kommentar", false}};
-
 // The live reference named by the first three words, found inside the
 // change's transaction.
 auto FindSecret(store::Db& db, Words words) {

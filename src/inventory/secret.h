@@ -6,9 +6,13 @@
 #include "base/io.h"
 #include "base/status.h"
 #include "base/words.h"
+#include "inventory/change.h"
 #include "store/sqlite_db.h"
 
 namespace korvane::inventory {
+
+// The fields "secret set" may change.
+inline constexpr Field kSecretFields[] = {{"speicher", true}, {"zweck", false}, {"kommentar", false}};
 
 // words: <host> <dienst> <name> <speicher> [zweck]; an empty host word means no host.
 Status AddSecret(store::Db& db, Words words, OutStream& out);

@@ -14,8 +14,6 @@ namespace korvane::inventory {
 
 namespace {
 
-constexpr Field kStammdatenFields[] = {{"name", true}, {"kommentar", false}};
-
 store::LookupTable LookupTableOf(StammdatenKind kind) {
   switch (kind) {
     case StammdatenKind::kHersteller: return store::LookupTable::kHersteller;

@@ -6,10 +6,14 @@
 #include "base/io.h"
 #include "base/status.h"
 #include "base/words.h"
+#include "inventory/change.h"
 #include "inventory/inventory.h"
 #include "store/sqlite_db.h"
 
 namespace korvane::inventory {
+
+// The fields "set" of every master-data kind may change.
+inline constexpr Field kStammdatenFields[] = {{"name", true}, {"kommentar", false}};
 
 // words: <name> [kommentar]
 Status AddStammdaten(store::Db& db, StammdatenKind kind, Words words, OutStream& out);

@@ -1,31 +1,47 @@
-// The subcommands of "vorgang", routed by their exact word.
+// The subcommands of "vorgang", and what the completion offers for their
+// arguments: the status words where the journal checks them, and the short
+// ids of live operations.
 #include "journal/journal.h"
-
-#include <string>
 
 #include "journal/booking.h"
 #include "journal/listing.h"
 #include "journal/vorgang_change.h"
+#include "journal/vorgang_input.h"
 
 namespace korvane::journal {
 
 namespace {
+
+using store::CommandContext;
+
 constexpr int kListLimit = 15;
+
+Status Show(CommandContext& c) {
+  if (c.args.empty()) return Status::Error("usage: vorgang show <id>");
+  return ShowVorgang(c.db, c.out, c.args[0]);
+}
+
+constexpr Offer kVorgangId[] = {OfferStored("vorgang")};
+constexpr Offer kVorgangStatus[] = {OfferStored("vorgang"), OfferWords(kValidStatus)};
+constexpr Offer kPositionStatus[] = {OfferStored("vorgang"), {}, OfferWords(kValidPosStatus)};
+
+constexpr store::Subcommand kVorgangWords[] = {
+    {"list", "", [](CommandContext& c) { return ListVorgaenge(c.db, c.out, kListLimit); }},
+    {"show", "<id>", Show, kVorgangId},
+    {"add", "", [](CommandContext& c) { return AddVorgang(c.db, c.in, c.out); }},
+    {"status", "<id> <status>", [](CommandContext& c) { return ChangeVorgangStatus(c.db, c.args, c.out); },
+     kVorgangStatus},
+    {"position", "<id> <nr> <status>",
+     [](CommandContext& c) { return ChangePositionStatus(c.db, c.args, c.out); }, kPositionStatus},
+    {"rm", "<id>", [](CommandContext& c) { return RemoveVorgang(c.db, c.args, c.out); }, kVorgangId},
+};
+
+constexpr store::Command kCommands[] = {
+    {"vorgang", "<add (JSON von stdin) | list | show <id>>", nullptr, kVorgangWords},
+};
+
 }  // namespace
 
-Status CmdVorgang(store::Db& db, Words words, InStream& in, OutStream& out) {
-  if (words.empty()) return Status::Error("usage: vorgang <add (JSON von stdin) | list | show <id>>");
-  const std::string& sub = words[0];
-  if (sub == "add") return AddVorgang(db, in, out);
-  if (sub == "list") return ListVorgaenge(db, out, kListLimit);
-  if (sub == "show") {
-    if (words.size() < 2) return Status::Error("usage: vorgang show <id>");
-    return ShowVorgang(db, out, words[1]);
-  }
-  if (sub == "status") return ChangeVorgangStatus(db, words.subspan(1), out);
-  if (sub == "position") return ChangePositionStatus(db, words.subspan(1), out);
-  if (sub == "rm") return RemoveVorgang(db, words.subspan(1), out);
-  return Status::Error("unbekannt: vorgang " + sub);
-}
+store::CommandTable Commands() { return kCommands; }
 
 }  // namespace korvane::journal

@@ -1,4 +1,4 @@
-// The replication command words over export, import and sync.
+// The replication command words over export, import and sync, and their table.
 #include "replication/replication.h"
 
 #include <string>
@@ -24,5 +24,21 @@ Status CmdSync(store::Db& db, Words words, OutStream& out) {
   if (words.empty()) return Status::Error("usage: sync <peer.db>");
   return SyncFile(db, words[0], out);
 }
+
+namespace {
+
+using store::CommandContext;
+
+constexpr Offer kPeerFile[] = {OfferFiles()};
+
+constexpr store::Command kCommands[] = {
+    {"export", "", [](CommandContext& c) { return CmdExport(c.db, c.out); }},
+    {"import", "", [](CommandContext& c) { return CmdImport(c.db, c.in, c.out); }},
+    {"sync", "<peer.db>", [](CommandContext& c) { return CmdSync(c.db, c.args, c.out); }, {}, kPeerFile},
+};
+
+}  // namespace
+
+store::CommandTable Commands() { return kCommands; }
 
 }  // namespace korvane::replication

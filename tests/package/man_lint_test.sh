@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Checks the manual page: no warnings from mandoc and groff, its version example
-# is the project's version, and its synopsis names every command word of the entry
-# and every subcommand word of the inventory and journal commands.
-# Usage: man_lint_test.sh <source dir> <project version>
+# is the project's version, and its synopsis shows every word the program
+# routes: each command word, and each subcommand word together with its
+# command word in one synopsis line. The words come from the program's own
+# tables, through its hidden listing `korvane __complete --list`.
+# Usage: man_lint_test.sh <source dir> <project version> <korvane binary>
 set -euo pipefail
-source=$1 version=$2
+source=$1 version=$2 korvane=$3
 page="$source/man/korvane.1"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -27,16 +29,25 @@ fi
 grep -qx "korvane vessa $version" "$page" ||
   fail "the version example does not show \"korvane vessa $version\""
 
-# The command words of the dispatch table, from its rows {"word", ...}.
-words=$(sed -n '/^const Command kCommands\[\] = {/,/^};/p' "$source/src/app/main.cpp" |
-  grep -oE '^ *\{"[a-z]+"' | tr -dc 'a-z\n')
-[ "$(wc -l <<<"$words")" -ge 2 ] || fail "no command words found in src/app/main.cpp"
-synopsis=$(sed -n '/^\.SH SYNOPSIS/,/^\.SH /p' "$page")
-# The subcommand words, from the comparisons that route them
-# (words[0] == "rm" in the inventory, sub == "status" in the journal).
-subwords=$(grep -ohE '(words\[0\]|sub) == "[a-z]+"' "$source/src/inventory/inventory.cpp" \
-  "$source/src/journal/journal.cpp" | grep -oE '"[a-z]+"' | tr -d '"' | sort -u)
-[ "$(wc -l <<<"$subwords")" -ge 2 ] || fail "no subcommand words found in src/inventory, src/journal"
-for word in version $words $subwords; do
-  grep -Eq "(^|[ .])$word( |\$)" <<<"$synopsis" || fail "the synopsis lacks \"$word\""
-done
+# One line per command ("host") or subcommand ("host add").
+listed=$("$korvane" __complete --list) || fail "$korvane __complete --list failed"
+[ "$(wc -l <<<"$listed")" -ge 20 ] || fail "the program lists only: $listed"
+# The synopsis as one line per .SY block holding its bold words (.B, .BR;
+# the arguments are italic), roff's \- as a plain dash, padded with spaces
+# so that a word is " word ".
+synopsis=$(sed -n '/^\.SH SYNOPSIS/,/^\.SH /p' "$page" | sed 's/\\-/-/g' |
+  awk '/^\.SY/ { if (line != "") print line " "; line = ""; next }
+       /^\.BR? / { line = line " " $0 }
+       END { if (line != "") print line " " }')
+[ "$(wc -l <<<"$synopsis")" -ge 10 ] || fail "no synopsis lines found in $page"
+while read -r -a words; do
+  found=0
+  while IFS= read -r line; do
+    found=1
+    for word in "${words[@]}"; do
+      [[ $line == *" $word "* ]] || { found=0; break; }
+    done
+    [ "$found" = 1 ] && break
+  done <<<"$synopsis"
+  [ "$found" = 1 ] || fail "the synopsis lacks \"${words[*]}\""
+done <<<"$listed"
