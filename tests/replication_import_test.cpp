@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "support/case_name.h"
 #include "support/cli.h"
+#include "support/refusal.h"
 
 namespace korvane::test {
 namespace {
@@ -43,9 +45,9 @@ struct MergeCase {
   SqlRow stored;   // its name, kommentar, geaendert_am, geloescht_am
 };
 
-TEST_F(SyncImportTest, MergeRule) {
+std::vector<MergeCase> MergeCases() {
   const SqlRow kUnchanged = {"alt", "k", "2024-06-01 00:00:00", std::nullopt};
-  const std::vector<MergeCase> cases = {
+  return {
       {"new id; a missing nullable column is NULL",
        R"({"id": "h2", "name": "neu", "erstellt_am": "e", "geaendert_am": "2020-01-01 00:00:00"})",
        "+1/~0", "h2", {"neu", std::nullopt, "2020-01-01 00:00:00", std::nullopt}},
@@ -89,25 +91,31 @@ TEST_F(SyncImportTest, MergeRule) {
        R"({"id": "h1", "name": [1], "geaendert_am": "2000-01-01 00:00:00"})", "+0/~0", "h1",
        kUnchanged},
   };
-  for (const MergeCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    RunOptions options{dir.path(), "", {}};
-    ASSERT_EQ(RunKorvane({"init"}, options).status, 0);
-    const std::string store = dir / "korvane.db";
-    SqlExec(store, "INSERT INTO hersteller VALUES ('h1', 'alt', 'k', '2024-01-01 00:00:00',"
-                   " '2024-06-01 00:00:00', NULL)");
-    options.input = Dump("\"hersteller\": [" + c.row + "]");
-    CliResult r = RunKorvane({"import"}, options);
-    EXPECT_EQ(r.status, 0) << r.err;
-    std::string counts(c.counts);
-    EXPECT_EQ(r.out, "import: " + counts.substr(0, counts.find('/')) + " eingefuegt, " +
-                         counts.substr(counts.find('/') + 1) + " aktualisiert\n");
-    auto rows = SqlQuery(store, "SELECT name, kommentar, geaendert_am, geloescht_am FROM hersteller"
-                                " WHERE id = '" + std::string(c.id) + "'");
-    EXPECT_EQ(rows, std::vector<SqlRow>{c.stored});
-  }
 }
+
+// Each case merges one row into a store of its own that holds h1.
+class SyncImportMergeRule : public ::testing::TestWithParam<MergeCase> {};
+
+TEST_P(SyncImportMergeRule, KeepsTheLaterCopy) {
+  const MergeCase& c = GetParam();
+  TempDir dir;
+  RunOptions options{dir.path(), "", {}};
+  ASSERT_EQ(RunKorvane({"init"}, options).status, 0);
+  const std::string store = dir / "korvane.db";
+  SqlExec(store, "INSERT INTO hersteller VALUES ('h1', 'alt', 'k', '2024-01-01 00:00:00',"
+                 " '2024-06-01 00:00:00', NULL)");
+  options.input = Dump("\"hersteller\": [" + c.row + "]");
+  CliResult r = RunKorvane({"import"}, options);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string counts(c.counts);
+  EXPECT_EQ(r.out, "import: " + counts.substr(0, counts.find('/')) + " eingefuegt, " +
+                       counts.substr(counts.find('/') + 1) + " aktualisiert\n");
+  auto rows = SqlQuery(store, "SELECT name, kommentar, geaendert_am, geloescht_am FROM hersteller"
+                              " WHERE id = '" + std::string(c.id) + "'");
+  EXPECT_EQ(rows, std::vector<SqlRow>{c.stored});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SyncImportMergeRule, ::testing::ValuesIn(MergeCases()), NameFromWhat());
 
 TEST_F(SyncImportTest, DatenNeverTravels) {
   SqlExec(db(), R"sql(
@@ -130,39 +138,60 @@ TEST_F(SyncImportTest, DatenNeverTravels) {
 // Integers written without fraction or exponent stay exact up to 64 bits;
 // every other number is a real, which INTEGER affinity may still make an
 // integer; numbers in TEXT columns become their text.
-TEST_F(SyncImportTest, NumbersAreBoundExactly) {
-  struct Case {
-    const char* json;
-    const char* type;
-    const char* stored;
-  };
-  const std::vector<Case> cases = {
-      {"9007199254740993", "integer", "9007199254740993"},
-      {"-9223372036854775808", "integer", "-9223372036854775808"},
-      {"9223372036854775808", "real", "9.22337203685478e+18"},
-      {"1.5", "real", "1.5"},
-      {"3.0", "integer", "3"},
-      {"1e2", "integer", "100"},
-      {"true", "integer", "1"},
-      {"\"12\"", "integer", "12"},
-  };
-  std::string rows;
-  for (size_t i = 0; i < cases.size(); ++i) {
-    rows += std::string(i ? "," : "") + R"({"id": "l)" + std::to_string(i) +
-            R"(", "artikel_id": "a", "speicher_art": "s", "hash": "h", "erfasst_am": "e",
-                "geaendert_am": "2024-01-01 00:00:00", "verweis": )" + cases[i].json + ", \"groesse\": " +
-            cases[i].json + "}";
+struct NumberCase {
+  const char* what;
+  const char* json;
+  const char* type;
+  const char* stored;
+};
+
+const std::vector<NumberCase> kNumbers = {
+    {"integer beyond 2^53", "9007199254740993", "integer", "9007199254740993"},
+    {"smallest 64-bit integer", "-9223372036854775808", "integer", "-9223372036854775808"},
+    {"integer beyond 64 bits", "9223372036854775808", "real", "9.22337203685478e+18"},
+    {"fraction", "1.5", "real", "1.5"},
+    {"whole fraction", "3.0", "integer", "3"},
+    {"exponent", "1e2", "integer", "100"},
+    {"true", "true", "integer", "1"},
+    {"numeric text", "\"12\"", "integer", "12"},
+};
+
+// One dump holds every number: row l<i> has kNumbers[i] in its INTEGER column
+// groesse and its TEXT column verweis.
+class SyncImportNumbers : public SyncImportTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(SyncImportTest::SetUp());
+    std::string rows;
+    for (size_t i = 0; i < kNumbers.size(); ++i) {
+      rows += std::string(i ? "," : "") + R"({"id": "l)" + std::to_string(i) +
+              R"(", "artikel_id": "a", "speicher_art": "s", "hash": "h", "erfasst_am": "e",
+                  "geaendert_am": "2024-01-01 00:00:00", "verweis": )" + kNumbers[i].json + ", \"groesse\": " +
+              kNumbers[i].json + "}";
+    }
+    CliResult r = Run({"import"}, Dump(R"("artikel": [{"id": "a", "dienst": "d", "version": 1,
+        "art": "x", "erstellt_am": "e", "geaendert_am": "2024-01-01 00:00:00"}], "lager": [)" + rows + "]"));
+    ASSERT_EQ(r.status, 0) << r.err;
   }
-  CliResult r = Run({"import"}, Dump(R"("artikel": [{"id": "a", "dienst": "d", "version": 1,
-      "art": "x", "erstellt_am": "e", "geaendert_am": "2024-01-01 00:00:00"}], "lager": [)" + rows + "]"));
-  ASSERT_EQ(r.status, 0) << r.err;
-  for (size_t i = 0; i < cases.size(); ++i) {
-    SCOPED_TRACE(cases[i].json);
-    const std::string where = " FROM lager WHERE id = 'l" + std::to_string(i) + "'";
-    EXPECT_EQ(SqlValue(db(), "SELECT typeof(groesse)" + where), cases[i].type);
-    EXPECT_EQ(SqlValue(db(), "SELECT groesse" + where), cases[i].stored);
-    EXPECT_EQ(SqlValue(db(), "SELECT typeof(verweis)" + where), "text");
-  }
+};
+
+class SyncImportNumber : public SyncImportNumbers, public ::testing::WithParamInterface<size_t> {};
+
+// Integers written without fraction or exponent stay exact up to 64 bits;
+// every other number is a real, which INTEGER affinity may still make an
+// integer; numbers in TEXT columns become their text.
+TEST_P(SyncImportNumber, IsBoundExactly) {
+  const size_t i = GetParam();
+  const std::string where = " FROM lager WHERE id = 'l" + std::to_string(i) + "'";
+  EXPECT_EQ(SqlValue(db(), "SELECT typeof(groesse)" + where), kNumbers[i].type);
+  EXPECT_EQ(SqlValue(db(), "SELECT groesse" + where), kNumbers[i].stored);
+  EXPECT_EQ(SqlValue(db(), "SELECT typeof(verweis)" + where), "text");
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, SyncImportNumber, ::testing::Range<size_t>(0, kNumbers.size()),
+                         [](const auto& info) { return CaseName(kNumbers[info.param].what); });
+
+TEST_F(SyncImportNumbers, InTextColumnsBecomeTheirText) {
   EXPECT_EQ(SqlValue(db(), "SELECT verweis FROM lager WHERE id = 'l0'"), "9007199254740993");
   EXPECT_EQ(SqlValue(db(), "SELECT version FROM artikel"), "1");
 }
@@ -173,8 +202,8 @@ struct FailCase {
   std::string error;  // the whole standard error
 };
 
-TEST_F(SyncImportTest, FailuresRollEverythingBack) {
-  const std::vector<FailCase> cases = {
+std::vector<FailCase> FailCases() {
+  return {
       {"row without id", Dump("\"hersteller\": [" + kNewRow + R"(, {"name": "x"}])"),
        "fehler: hersteller: datensatz ohne id\n"},
       {"empty id", Dump("\"hersteller\": [" + kNewRow + R"(, {"id": ""}])"),
@@ -237,41 +266,57 @@ TEST_F(SyncImportTest, FailuresRollEverythingBack) {
       {"a syntax fault after a type fault wins", R"({"version": "1", })",
        "fehler: JSON ungueltig: Objekt: Schluessel fehlt (Byte 17)\n"},
   };
-  const std::string before = Export();
-  for (const FailCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    CliResult r = Run({"import"}, c.input);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, c.error);
-    EXPECT_EQ(Export(), before);
-  }
 }
 
-TEST_F(SyncImportTest, AcceptedDocuments) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"null", "+0 eingefuegt, ~0 aktualisiert"},
-      {"{}", "+0 eingefuegt, ~0 aktualisiert"},
-      {R"({"version": null, "tables": null})", "+0 eingefuegt, ~0 aktualisiert"},
-      {Dump(R"("hersteller": null)"), "+0 eingefuegt, ~0 aktualisiert"},
+class SyncImportFailure : public SyncImportTest, public ::testing::WithParamInterface<FailCase> {};
+
+TEST_P(SyncImportFailure, RollsEverythingBack) {
+  const FailCase& c = GetParam();
+  const std::string before = Export();
+  ExpectRefusedAndUnchanged(Run({"import"}, c.input), c.error, dir_.path(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dumps, SyncImportFailure, ::testing::ValuesIn(FailCases()), NameFromWhat());
+
+struct AcceptedCase {
+  const char* what;
+  std::string input;
+  std::string counts;
+};
+
+std::vector<AcceptedCase> AcceptedCases() {
+  return {
+      {"null", "null", "+0 eingefuegt, ~0 aktualisiert"},
+      {"empty object", "{}", "+0 eingefuegt, ~0 aktualisiert"},
+      {"null members", R"({"version": null, "tables": null})", "+0 eingefuegt, ~0 aktualisiert"},
+      {"null table", Dump(R"("hersteller": null)"), "+0 eingefuegt, ~0 aktualisiert"},
       // Top-level names ignore letter case; table names do not, and other
       // members are skipped whatever they hold.
-      {R"({"VERSION": 7, "extra": {"version": "x"}, "Tables": {"Hersteller": [5],
+      {"names in other case and unknown members",
+       R"({"VERSION": 7, "extra": {"version": "x"}, "Tables": {"Hersteller": [5],
           "fremd": {"a": 1}, "hersteller": [)" + kNewRow + "]}}",
        "+1 eingefuegt, ~0 aktualisiert"},
       // Only the first value of the stream is read.
-      {Dump("\"hersteller\": [" + kNewRow + "]") + " Rest {[ der nicht gelesen wird",
+      {"text after the value", Dump("\"hersteller\": [" + kNewRow + "]") + " Rest {[ der nicht gelesen wird",
        "+1 eingefuegt, ~0 aktualisiert"},
   };
-  for (const auto& [input, counts] : cases) {
-    SCOPED_TRACE(input);
-    SqlExec(db(), "DELETE FROM hersteller WHERE id = 'h9'");
-    CliResult r = Run({"import"}, input);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "import: " + counts + "\n");
-  }
-  EXPECT_EQ(Hersteller("h9"), (SqlRow{"neu", std::nullopt, "2024-01-01 00:00:00", std::nullopt}));
 }
+
+class SyncImportAccepted : public SyncImportTest, public ::testing::WithParamInterface<AcceptedCase> {};
+
+TEST_P(SyncImportAccepted, Merges) {
+  const AcceptedCase& c = GetParam();
+  SqlExec(db(), "DELETE FROM hersteller WHERE id = 'h9'");
+  CliResult r = Run({"import"}, c.input);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "import: " + c.counts + "\n");
+  // A document that brings the new row stores it whole.
+  if (c.counts.starts_with("+1 ")) {
+    EXPECT_EQ(Hersteller("h9"), (SqlRow{"neu", std::nullopt, "2024-01-01 00:00:00", std::nullopt}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, SyncImportAccepted, ::testing::ValuesIn(AcceptedCases()), NameFromWhat());
 
 // An id twice in one dump: the second copy is merged against the first, in
 // a table that starts empty (lieferant) as in one that does not (hersteller).
