@@ -166,11 +166,11 @@ class SyncImportNumbers : public SyncImportTest {
     for (size_t i = 0; i < kNumbers.size(); ++i) {
       rows += std::string(i ? "," : "") + R"({"id": "l)" + std::to_string(i) +
               R"(", "artikel_id": "a", "speicher_art": "s", "hash": "h", "erfasst_am": "e",
-                  "geaendert_am": "2024-01-01 00:00:00", "verweis": )" + kNumbers[i].json + ", \"groesse\": " +
+                "geaendert_am": "2024-01-01 00:00:00", "verweis": )" + kNumbers[i].json + ", \"groesse\": " +
               kNumbers[i].json + "}";
     }
     CliResult r = Run({"import"}, Dump(R"("artikel": [{"id": "a", "dienst": "d", "version": 1,
-        "art": "x", "erstellt_am": "e", "geaendert_am": "2024-01-01 00:00:00"}], "lager": [)" + rows + "]"));
+      "art": "x", "erstellt_am": "e", "geaendert_am": "2024-01-01 00:00:00"}], "lager": [)" + rows + "]"));
     ASSERT_EQ(r.status, 0) << r.err;
   }
 };
