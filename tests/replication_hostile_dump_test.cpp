@@ -161,9 +161,7 @@ TEST_F(HostileDumpTest, MemoryThatRunsOutIsAnError) {
 
   r = RunWithMemoryLimit(dir_.path(), kLimitKib, {"vorgang", "add"},
                          R"({"typ": "install", "dienst": "d", "admin": ")" + big + "\"}");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "fehler: zu wenig Arbeitsspeicher\n");
+  ExpectRefused(r, "fehler: zu wenig Arbeitsspeicher\n");
   EXPECT_EQ(Export(), before);
 }
 
