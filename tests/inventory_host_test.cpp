@@ -14,10 +14,6 @@ namespace {
 
 const char kDeleted[] = "'2025-01-01 00:00:00'";
 
-std::string HostCount(const std::string& db) {
-  return *SqlValue(db, "SELECT count(*) FROM host");
-}
-
 class HostTest : public CliTest {};
 
 struct AddCase {
@@ -82,7 +78,7 @@ TEST_P(HostBadInput, FailsAndStoresNothing) {
   InitStore();
   ASSERT_EQ(Run({"host", "add", "web-01", "amd64", "debian12"}).status, 0);
   ExpectRefused(Run(c.args), "fehler: " + c.err + "\n");
-  EXPECT_EQ(HostCount(db()), "1");
+  EXPECT_EQ(RowCount(db(), "host"), "1");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -114,7 +110,7 @@ TEST_F(HostTest, NameOfDeletedHostCanBeAddedAgain) {
   SqlExec(db(), std::string("UPDATE host SET geloescht_am=") + kDeleted + " WHERE name='web-01'");
   CliResult r = Run({"host", "add", "web-01", "arm64", "debian12"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(HostCount(db()), "2");
+  EXPECT_EQ(RowCount(db(), "host"), "2");
   EXPECT_EQ(Run({"hosts"}).out,
             "HOST    ARCH   OS        ROLLE\n"
             "web-01  arm64  debian12  -\n");

@@ -12,10 +12,6 @@
 namespace korvane::test {
 namespace {
 
-std::string SecretCount(const std::string& db) {
-  return *SqlValue(db, "SELECT count(*) FROM secret_ref");
-}
-
 // A store with a live "web-01" that replaced a deleted host of the same
 // name, and a host "gone" that is deleted.
 class SecretTest : public CliTest {
@@ -90,7 +86,7 @@ TEST_P(SecretBadInput, FailsAndStoresNothing) {
   const BadInputCase& c = GetParam();
   ASSERT_EQ(Run({"secret", "add", "web-01", "postgres", "app", "vault"}).status, 0);
   ExpectRefused(Run(c.args), "fehler: " + c.err + "\n");
-  EXPECT_EQ(SecretCount(db()), "1");
+  EXPECT_EQ(RowCount(db(), "secret_ref"), "1");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -121,7 +117,7 @@ TEST_F(SecretTest, SameServiceAndNameWithoutHostOrOnOtherHosts) {
     CliResult r = Run({"secret", "add", host, "smtp", "relay", "store"});
     EXPECT_EQ(r.status, 0) << host << ": " << r.err;
   }
-  EXPECT_EQ(SecretCount(db()), "4");
+  EXPECT_EQ(RowCount(db(), "secret_ref"), "4");
 }
 
 TEST_F(SecretTest, EmptyListing) {

@@ -14,10 +14,6 @@ namespace {
 
 const char* const kKinds[] = {"hersteller", "lieferant", "verkaeufer"};
 
-std::string RowCount(const std::string& db, const std::string& table) {
-  return *SqlValue(db, "SELECT count(*) FROM " + table);
-}
-
 class StammdatenTest : public CliTest {};
 
 TEST_F(StammdatenTest, EachKindAddsToAndListsItsOwnTable) {

@@ -22,14 +22,11 @@ class VorgangBookingTest : public CliTest {
             "('h-gone','alt','amd64','debian','2025-01-01 00:00:00');"
             "INSERT INTO verkaeufer (id,name) VALUES ('k-first','Shop'),('k-second','Shop');");
   }
-  std::string Count(const std::string& table) {
-    return SqlValue(db(), "SELECT count(*) FROM " + table).value_or("?");
-  }
   // A failed run: its message alone on standard error, nothing stored or printed.
   void ExpectRejected(const CliResult& r, const std::string& message) {
     ExpectRefused(r, "fehler: " + message + "\n");
-    EXPECT_EQ(Count("vorgang"), "0");
-    EXPECT_EQ(Count("vorgang_position"), "0");
+    EXPECT_EQ(RowCount(db(), "vorgang"), "0");
+    EXPECT_EQ(RowCount(db(), "vorgang_position"), "0");
   }
 };
 
@@ -66,7 +63,7 @@ TEST_F(VorgangBookingTest, WithoutHostSellerAndItems) {
   auto id = SqlValue(db(), "SELECT id FROM vorgang WHERE host_id IS NULL AND verkaeufer_id IS NULL");
   ASSERT_TRUE(id);
   EXPECT_EQ(r.out, "Vorgang gebucht: " + id->substr(0, 12) + " (0 Position(en), status=laufend)\n");
-  EXPECT_EQ(Count("vorgang_position"), "0");
+  EXPECT_EQ(RowCount(db(), "vorgang_position"), "0");
 }
 
 TEST_F(VorgangBookingTest, FaultyThirdItemStoresNothing) {

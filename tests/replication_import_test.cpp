@@ -10,10 +10,6 @@
 namespace korvane::test {
 namespace {
 
-std::string Dump(const std::string& tables) {
-  return "{\"version\": 1, \"tables\": {" + tables + "}}";
-}
-
 // A complete new hersteller row, merged before a failing one in many cases.
 const std::string kNewRow =
     R"({"id": "h9", "name": "neu", "erstellt_am": "2024-01-01 00:00:00",
@@ -104,7 +100,7 @@ TEST_P(SyncImportMergeRule, KeepsTheLaterCopy) {
   const std::string store = dir / "korvane.db";
   SqlExec(store, "INSERT INTO hersteller VALUES ('h1', 'alt', 'k', '2024-01-01 00:00:00',"
                  " '2024-06-01 00:00:00', NULL)");
-  options.input = Dump("\"hersteller\": [" + c.row + "]");
+  options.input = DumpText("\"hersteller\": [" + c.row + "]");
   CliResult r = RunKorvane({"import"}, options);
   EXPECT_EQ(r.status, 0) << r.err;
   std::string counts(c.counts);
@@ -126,7 +122,7 @@ TEST_F(SyncImportTest, DatenNeverTravels) {
   const std::string fields =
       R"("artikel_id": "a", "speicher_art": "s", "hash": "h", "erfasst_am": "e",
          "geaendert_am": "2025-01-01 00:00:00", "daten": "xyz")";
-  CliResult r = Run({"import"}, Dump(R"("lager": [{"id": "l1", )" + fields + R"(},
+  CliResult r = Run({"import"}, DumpText(R"("lager": [{"id": "l1", )" + fields + R"(},
                                                   {"id": "l2", )" + fields + "}]"));
   EXPECT_EQ(r.out, "import: +1 eingefuegt, ~1 aktualisiert\n") << r.err;
   EXPECT_EQ(SqlQuery(db(), "SELECT id, typeof(daten), hex(daten), geaendert_am FROM lager"
@@ -169,7 +165,7 @@ class SyncImportNumbers : public SyncImportTest {
                 "geaendert_am": "2024-01-01 00:00:00", "verweis": )" + kNumbers[i].json + ", \"groesse\": " +
               kNumbers[i].json + "}";
     }
-    CliResult r = Run({"import"}, Dump(R"("artikel": [{"id": "a", "dienst": "d", "version": 1,
+    CliResult r = Run({"import"}, DumpText(R"("artikel": [{"id": "a", "dienst": "d", "version": 1,
       "art": "x", "erstellt_am": "e", "geaendert_am": "2024-01-01 00:00:00"}], "lager": [)" + rows + "]"));
     ASSERT_EQ(r.status, 0) << r.err;
   }
@@ -204,49 +200,49 @@ struct FailCase {
 
 std::vector<FailCase> FailCases() {
   return {
-      {"row without id", Dump("\"hersteller\": [" + kNewRow + R"(, {"name": "x"}])"),
+      {"row without id", DumpText("\"hersteller\": [" + kNewRow + R"(, {"name": "x"}])"),
        "fehler: hersteller: datensatz ohne id\n"},
-      {"empty id", Dump("\"hersteller\": [" + kNewRow + R"(, {"id": ""}])"),
+      {"empty id", DumpText("\"hersteller\": [" + kNewRow + R"(, {"id": ""}])"),
        "fehler: hersteller: datensatz ohne id\n"},
-      {"numeric id", Dump("\"hersteller\": [" + kNewRow + R"(, {"id": 7}])"),
+      {"numeric id", DumpText("\"hersteller\": [" + kNewRow + R"(, {"id": 7}])"),
        "fehler: hersteller: datensatz ohne id\n"},
-      {"null row", Dump("\"hersteller\": [" + kNewRow + ", null]"),
+      {"null row", DumpText("\"hersteller\": [" + kNewRow + ", null]"),
        "fehler: hersteller: datensatz ohne id\n"},
       {"missing NOT NULL column with a default",
-       Dump("\"hersteller\": [" + kNewRow + R"(, {"id": "h8", "name": "x", "geaendert_am": "2024-01-01 00:00:00"}])"),
+       DumpText("\"hersteller\": [" + kNewRow + R"(, {"id": "h8", "name": "x", "geaendert_am": "2024-01-01 00:00:00"}])"),
        "fehler: hersteller: constraint failed: NOT NULL constraint failed: hersteller.erstellt_am "
        "(1299)\n"},
       {"missing parent row",
-       Dump("\"hersteller\": [" + kNewRow + R"(], "artikel": [{"id": "a1", "dienst": "d",
+       DumpText("\"hersteller\": [" + kNewRow + R"(], "artikel": [{"id": "a1", "dienst": "d",
             "version": "1", "art": "x", "hersteller_id": "fehlt", "erstellt_am": "e",
             "geaendert_am": "2024-01-01 00:00:00"}])"),
        "fehler: artikel: constraint failed: FOREIGN KEY constraint failed (787)\n"},
       {"second live host of a name",
-       Dump("\"hersteller\": [" + kNewRow + R"(], "host": [{"id": "ho2", "name": "web1",
+       DumpText("\"hersteller\": [" + kNewRow + R"(], "host": [{"id": "ho2", "name": "web1",
             "arch": "amd64", "os": "x", "erstellt_am": "e", "geaendert_am": "2024-01-01 00:00:00"}])"),
        "fehler: host: \"web1\" ist zweimal lebend: ho1 (hier) und ho2 (eingehend); einen "
        "stilllegen (korvane host rm ...) und erneut synchronisieren\n"},
       {"change time that is no time, in a row that would not update",
-       Dump("\"hersteller\": [" + kNewRow + R"(, {"id": "h1", "name": "x", "erstellt_am": "e",
+       DumpText("\"hersteller\": [" + kNewRow + R"(, {"id": "h1", "name": "x", "erstellt_am": "e",
             "geaendert_am": "gestern"}])"),
        "fehler: hersteller: datensatz \"h1\": geaendert_am \"gestern\" ist keine Zeit "
        "(YYYY-MM-DD HH:MM:SS)\n"},
       {"change time with a separator other than a blank, in a new row",
-       Dump("\"hersteller\": [" + kNewRow + R"(, {"id": "h\n8", "name": "x", "erstellt_am": "e",
+       DumpText("\"hersteller\": [" + kNewRow + R"(, {"id": "h\n8", "name": "x", "erstellt_am": "e",
             "geaendert_am": "2024-01-01T00:00:00"}])"),
        "fehler: hersteller: datensatz \"h\\n8\": geaendert_am \"2024-01-01T00:00:00\" ist keine "
        "Zeit (YYYY-MM-DD HH:MM:SS)\n"},
       {"list value in an inserted row",
-       Dump("\"hersteller\": [" + kNewRow + R"(, {"id": "h8", "name": "x", "kommentar": [1],
+       DumpText("\"hersteller\": [" + kNewRow + R"(, {"id": "h8", "name": "x", "kommentar": [1],
             "erstellt_am": "e", "geaendert_am": "2024-01-01 00:00:00"}])"),
        "fehler: hersteller: Spalte \"kommentar\": Liste kann nicht gespeichert werden\n"},
       {"object value in an updating row",
-       Dump("\"hersteller\": [" + kNewRow + R"(, {"id": "h1", "name": {"a": 1},
+       DumpText("\"hersteller\": [" + kNewRow + R"(, {"id": "h1", "name": {"a": 1},
             "geaendert_am": "2099-01-01 00:00:00"}])"),
        "fehler: hersteller: Spalte \"name\": Objekt kann nicht gespeichert werden\n"},
       // Nothing below opens a transaction: the dump is refused while read.
       {"empty input", "", "fehler: JSON ungueltig: leere Eingabe (Byte 0)\n"},
-      {"truncated document", Dump("\"hersteller\": [" + kNewRow).substr(0, 60),
+      {"truncated document", DumpText("\"hersteller\": [" + kNewRow).substr(0, 60),
        "fehler: JSON ungueltig: Objekt: Doppelpunkt fehlt (Byte 60)\n"},
       {"version as text", R"({"version": "1"})",
        "fehler: JSON ungueltig: \"version\": Ganzzahl erwartet, Text gefunden\n"},
@@ -257,11 +253,11 @@ std::vector<FailCase> FailCases() {
       {"document a list", "[]", "fehler: JSON ungueltig: Dump: Objekt erwartet, Liste gefunden\n"},
       {"tables a list", R"({"tables": []})",
        "fehler: JSON ungueltig: \"tables\": Objekt erwartet, Liste gefunden\n"},
-      {"a later table an object", Dump("\"hersteller\": [" + kNewRow + "], \"host\": {}"),
+      {"a later table an object", DumpText("\"hersteller\": [" + kNewRow + "], \"host\": {}"),
        "fehler: JSON ungueltig: \"tables\".\"host\": Liste erwartet, Objekt gefunden\n"},
-      {"a row a number", Dump("\"hersteller\": [" + kNewRow + ", 5]"),
+      {"a row a number", DumpText("\"hersteller\": [" + kNewRow + ", 5]"),
        "fehler: JSON ungueltig: \"tables\".\"hersteller\"[1]: Objekt erwartet, Zahl gefunden\n"},
-      {"number too large for a double", Dump(R"("hersteller": [{"groesse": 1e400}])"),
+      {"number too large for a double", DumpText(R"("hersteller": [{"groesse": 1e400}])"),
        "fehler: JSON ungueltig: Zahl zu gross (Byte 53)\n"},
       {"a syntax fault after a type fault wins", R"({"version": "1", })",
        "fehler: JSON ungueltig: Objekt: Schluessel fehlt (Byte 17)\n"},
@@ -289,7 +285,7 @@ std::vector<AcceptedCase> AcceptedCases() {
       {"null", "null", "+0 eingefuegt, ~0 aktualisiert"},
       {"empty object", "{}", "+0 eingefuegt, ~0 aktualisiert"},
       {"null members", R"({"version": null, "tables": null})", "+0 eingefuegt, ~0 aktualisiert"},
-      {"null table", Dump(R"("hersteller": null)"), "+0 eingefuegt, ~0 aktualisiert"},
+      {"null table", DumpText(R"("hersteller": null)"), "+0 eingefuegt, ~0 aktualisiert"},
       // Top-level names ignore letter case; table names do not, and other
       // members are skipped whatever they hold.
       {"names in other case and unknown members",
@@ -297,7 +293,7 @@ std::vector<AcceptedCase> AcceptedCases() {
           "fremd": {"a": 1}, "hersteller": [)" + kNewRow + "]}}",
        "+1 eingefuegt, ~0 aktualisiert"},
       // Only the first value of the stream is read.
-      {"text after the value", Dump("\"hersteller\": [" + kNewRow + "]") + " Rest {[ der nicht gelesen wird",
+      {"text after the value", DumpText("\"hersteller\": [" + kNewRow + "]") + " Rest {[ der nicht gelesen wird",
        "+1 eingefuegt, ~0 aktualisiert"},
   };
 }
@@ -326,7 +322,7 @@ TEST_F(SyncImportTest, SameIdTwiceInOneDump) {
       {"id": "d1", "name": "spaeter", "erstellt_am": "e", "geaendert_am": "2024-02-01 00:00:00"},
       {"id": "d2", "name": "erst", "erstellt_am": "e", "geaendert_am": "2024-01-01 00:00:00"},
       {"id": "d2", "geaendert_am": "2023-01-01 00:00:00"}])";
-  CliResult r = Run({"import"}, Dump("\"hersteller\": " + rows + ", \"lieferant\": " + rows));
+  CliResult r = Run({"import"}, DumpText("\"hersteller\": " + rows + ", \"lieferant\": " + rows));
   EXPECT_EQ(r.out, "import: +4 eingefuegt, ~2 aktualisiert\n") << r.err;
   for (const char* table : {"hersteller", "lieferant"}) {
     SCOPED_TRACE(table);
