@@ -1,6 +1,5 @@
 // The secret-reference commands from the shell: the host looked up among
 // live hosts, argument shapes, errors that store nothing, and the listing.
-#include <regex>
 #include <string>
 #include <vector>
 

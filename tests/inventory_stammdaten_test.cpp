@@ -1,6 +1,6 @@
 // The master-data commands (hersteller, lieferant, verkaeufer) from the shell:
 // each kind keeps its own table; names may repeat; errors store nothing.
-#include <regex>
+#include <utility>
 #include <string>
 #include <vector>
 
