@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/case_name.h"
 #include "support/cli.h"
 
 namespace korvane::test {
@@ -86,69 +87,98 @@ class TerminalListingTest : public CliTest {
   }
 };
 
-TEST_F(TerminalListingTest, ControlCharactersBecomeQuestionMarks) {
-  const std::vector<Words> commands = {
-      {"hosts"},          {"host", "list"},       {"secret", "list"},  {"hersteller", "list"},
-      {"lieferant", "list"}, {"verkaeufer", "list"}, {"vorgang", "list"}, {"vorgang", "show", "abc1"},
-  };
-  int replaced = 0;
-  for (const Words& words : commands) {
-    SCOPED_TRACE(words[0] + " " + (words.size() > 1 ? words[1] : ""));
-    CliResult piped = Run(words);
-    ASSERT_EQ(piped.status, 0) << piped.err;
-    int here = 0;
-    const std::string expected = Masked(piped.out, here);
-    EXPECT_GT(here, 0) << "no stored control character in:\n" << piped.out;
-    replaced += here;
+struct ListingCase {
+  const char* what;
+  Words words;
+};
 
-    CliResult shown = RunKorvane(words, {.cwd = dir_.path(), .terminal = true});
-    EXPECT_EQ(shown.status, 0) << shown.err;
-    EXPECT_EQ(shown.out, expected);
-    for (char c : shown.out) {
-      EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n')
-          << "control byte " << static_cast<int>(c);
-    }
+const std::vector<ListingCase> kListings = {
+    {"hosts", {"hosts"}},
+    {"host list", {"host", "list"}},
+    {"secret list", {"secret", "list"}},
+    {"hersteller list", {"hersteller", "list"}},
+    {"lieferant list", {"lieferant", "list"}},
+    {"verkaeufer list", {"verkaeufer", "list"}},
+    {"vorgang list", {"vorgang", "list"}},
+    {"vorgang show", {"vorgang", "show", "abc1"}},
+};
+
+class TerminalListing : public TerminalListingTest, public ::testing::WithParamInterface<ListingCase> {};
+
+TEST_P(TerminalListing, ControlCharactersBecomeQuestionMarks) {
+  const Words& words = GetParam().words;
+  CliResult piped = Run(words);
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  int here = 0;
+  const std::string expected = Masked(piped.out, here);
+  EXPECT_GT(here, 0) << "no stored control character in:\n" << piped.out;
+
+  CliResult shown = RunKorvane(words, {.cwd = dir_.path(), .terminal = true});
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out, expected);
+  for (char c : shown.out) {
+    EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n')
+        << "control byte " << static_cast<int>(c);
   }
-  // Every stored value was listed somewhere, as it is, through the pipe.
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, TerminalListing, ::testing::ValuesIn(kListings), NameFromWhat());
+
+// Every stored value is listed somewhere, as it is, through the pipe.
+TEST_F(TerminalListingTest, EveryStoredValueIsListed) {
+  int replaced = 0;
+  for (const ListingCase& listing : kListings) {
+    SCOPED_TRACE(listing.what);
+    CliResult piped = Run(listing.words);
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    Masked(piped.out, replaced);
+  }
   EXPECT_GE(replaced, static_cast<int>(kValues.size()));
 }
 
 // A line feed inside a value: a pipe gets it as stored (the listing's lines
 // then split there, as the format has it); a terminal shows '?', so that no
 // value can pose as a line of its own.
-TEST_F(CliTest, LineFeedInAValueIsOneLineOnATerminal) {
-  InitStore();
-  SqlExec(db(),
-          "INSERT INTO host (id, name, arch, os) VALUES ('h1', 'web' || char(10) || 'root  amd64', "
-          "'amd64', 'debian');"
-          "INSERT INTO secret_ref (id, host_id, dienst, name, speicher) VALUES ('s1', 'h1', 'pg', "
-          "'n' || char(10) || 'x', 'vault');"
-          "INSERT INTO vorgang (id, typ, dienst, admin, host_id) VALUES ('abc1', 'install', "
-          "'d' || char(10) || 'e', 'jo', 'h1');"
-          "INSERT INTO vorgang_position (id, vorgang_id, reihenfolge, art, inhalt) VALUES "
-          "('p1', 'abc1', 1, 'material', 'i' || char(10) || 'j');");
-  struct Case {
-    Words words;
-    int lines;  // on a terminal
-    std::string shown;
-  };
-  const Case cases[] = {
-      {{"hosts"}, 2, "web?root  amd64"},
-      {{"secret", "list"}, 2, "n?x"},
-      {{"vorgang", "list"}, 2, "d?e"},
-      {{"vorgang", "show", "abc1"}, 4, "i?j"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.words[0]);
-    CliResult piped = Run(c.words);
-    ASSERT_EQ(piped.status, 0) << piped.err;
-    EXPECT_GT(std::count(piped.out.begin(), piped.out.end(), '\n'), c.lines) << piped.out;
-    CliResult shown = RunKorvane(c.words, {.cwd = dir_.path(), .terminal = true});
-    ASSERT_EQ(shown.status, 0) << shown.err;
-    EXPECT_EQ(std::count(shown.out.begin(), shown.out.end(), '\n'), c.lines) << shown.out;
-    EXPECT_NE(shown.out.find(c.shown), std::string::npos) << shown.out;
+struct LineFeedCase {
+  const char* what;
+  Words words;
+  int lines;  // on a terminal
+  std::string shown;
+};
+
+class LineFeedInAValue : public CliTest, public ::testing::WithParamInterface<LineFeedCase> {
+ protected:
+  void SetUp() override {
+    InitStore();
+    SqlExec(db(),
+            "INSERT INTO host (id, name, arch, os) VALUES ('h1', 'web' || char(10) || 'root  amd64', "
+            "'amd64', 'debian');"
+            "INSERT INTO secret_ref (id, host_id, dienst, name, speicher) VALUES ('s1', 'h1', 'pg', "
+            "'n' || char(10) || 'x', 'vault');"
+            "INSERT INTO vorgang (id, typ, dienst, admin, host_id) VALUES ('abc1', 'install', "
+            "'d' || char(10) || 'e', 'jo', 'h1');"
+            "INSERT INTO vorgang_position (id, vorgang_id, reihenfolge, art, inhalt) VALUES "
+            "('p1', 'abc1', 1, 'material', 'i' || char(10) || 'j');");
   }
+};
+
+TEST_P(LineFeedInAValue, IsOneLineOnATerminal) {
+  const LineFeedCase& c = GetParam();
+  CliResult piped = Run(c.words);
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_GT(std::count(piped.out.begin(), piped.out.end(), '\n'), c.lines) << piped.out;
+  CliResult shown = RunKorvane(c.words, {.cwd = dir_.path(), .terminal = true});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(std::count(shown.out.begin(), shown.out.end(), '\n'), c.lines) << shown.out;
+  EXPECT_NE(shown.out.find(c.shown), std::string::npos) << shown.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(Listings, LineFeedInAValue,
+                         ::testing::Values(LineFeedCase{"hosts", {"hosts"}, 2, "web?root  amd64"},
+                                           LineFeedCase{"secret list", {"secret", "list"}, 2, "n?x"},
+                                           LineFeedCase{"vorgang list", {"vorgang", "list"}, 2, "d?e"},
+                                           LineFeedCase{"vorgang show", {"vorgang", "show", "abc1"}, 4, "i?j"}),
+                         NameFromWhat());
 
 }  // namespace
 }  // namespace korvane::test

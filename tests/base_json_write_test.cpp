@@ -5,47 +5,91 @@
 
 #include <limits>
 
+#include "support/case_name.h"
+
 namespace korvane {
 namespace {
 
-TEST(JsonString, EscapesAsTheDumpWritesThem) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"plain", "\"plain\""},
-      {"a\"b\\c", "\"a\\\"b\\\\c\""},
-      {"\b\f\n\r\t", "\"\\b\\f\\n\\r\\t\""},
-      {std::string("\0\x01\x1f", 3), "\"\\u0000\\u0001\\u001f\""},
-      {"<b>&", "\"\\u003cb\\u003e\\u0026\""},
-      {"\xe2\x80\xa8\xe2\x80\xa9", "\"\\u2028\\u2029\""},
-      {"\xff" "a\xc3", "\"\\ufffda\\ufffd\""},
-      {"\x7f\xc3\xa4\xe2\x82\xac", "\"\x7f\xc3\xa4\xe2\x82\xac\""},
-  };
-  for (const auto& [input, expected] : cases) {
-    std::string out;
-    AppendJsonString(out, input);
-    EXPECT_EQ(out, expected) << input;
-  }
+struct StringCase {
+  const char* what;
+  std::string input;
+  std::string expected;
+};
+
+class JsonString : public ::testing::TestWithParam<StringCase> {};
+
+TEST_P(JsonString, EscapesAsTheDumpWritesThem) {
+  std::string out;
+  AppendJsonString(out, GetParam().input);
+  EXPECT_EQ(out, GetParam().expected) << GetParam().input;
 }
 
-TEST(JsonReal, PlainInTheMiddleRangeExponentOutside) {
-  const std::pair<double, std::string> cases[] = {
-      {0.0, "0"},         {-0.0, "-0"},          {1.5, "1.5"},
-      {3.0, "3"},         {-2.25, "-2.25"},      {1e20, "100000000000000000000"},
-      {1e21, "1e+21"},    {1.5e-7, "1.5e-7"},    {1e-6, "0.000001"},
-      {0.1, "0.1"},       {1.2345678901234568e20, "123456789012345680000"},
-      {1e-10, "1e-10"},   {1.7976931348623157e308, "1.7976931348623157e+308"},
-  };
-  for (const auto& [value, expected] : cases) EXPECT_EQ(JsonReal(value).value_or("?"), expected);
+INSTANTIATE_TEST_SUITE_P(
+    Texts, JsonString,
+    ::testing::Values(StringCase{"plain", "plain", "\"plain\""},
+                      StringCase{"quote and backslash", "a\"b\\c", "\"a\\\"b\\\\c\""},
+                      StringCase{"short escapes", "\b\f\n\r\t", "\"\\b\\f\\n\\r\\t\""},
+                      StringCase{"other control bytes", std::string("\0\x01\x1f", 3),
+                                 "\"\\u0000\\u0001\\u001f\""},
+                      StringCase{"markup", "<b>&", "\"\\u003cb\\u003e\\u0026\""},
+                      StringCase{"line and paragraph separators", "\xe2\x80\xa8\xe2\x80\xa9",
+                                 "\"\\u2028\\u2029\""},
+                      StringCase{"invalid bytes", "\xff" "a\xc3", "\"\\ufffda\\ufffd\""},
+                      StringCase{"DEL and non-ASCII unchanged", "\x7f\xc3\xa4\xe2\x82\xac",
+                                 "\"\x7f\xc3\xa4\xe2\x82\xac\""}),
+    test::NameFromWhat());
+
+struct RealCase {
+  const char* what;
+  double value;
+  std::string expected;
+};
+
+class JsonRealForm : public ::testing::TestWithParam<RealCase> {};
+
+TEST_P(JsonRealForm, PlainInTheMiddleRangeExponentOutside) {
+  EXPECT_EQ(JsonReal(GetParam().value).value_or("?"), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, JsonRealForm,
+    ::testing::Values(RealCase{"zero", 0.0, "0"},
+                      RealCase{"minus zero", -0.0, "-0"},
+                      RealCase{"fraction", 1.5, "1.5"},
+                      RealCase{"whole", 3.0, "3"},
+                      RealCase{"negative fraction", -2.25, "-2.25"},
+                      RealCase{"1e20 plain", 1e20, "100000000000000000000"},
+                      RealCase{"1e21 with exponent", 1e21, "1e+21"},
+                      RealCase{"small with exponent", 1.5e-7, "1.5e-7"},
+                      RealCase{"1e-6 plain", 1e-6, "0.000001"},
+                      RealCase{"one tenth", 0.1, "0.1"},
+                      RealCase{"shortest digits that read back", 1.2345678901234568e20,
+                               "123456789012345680000"},
+                      RealCase{"1e-10 with exponent", 1e-10, "1e-10"},
+                      RealCase{"largest double", 1.7976931348623157e308, "1.7976931348623157e+308"}),
+    test::NameFromWhat());
+
+TEST(JsonRealNoForm, InfinityAndNaN) {
   EXPECT_FALSE(JsonReal(std::numeric_limits<double>::infinity()));
   EXPECT_FALSE(JsonReal(std::numeric_limits<double>::quiet_NaN()));
 }
 
-TEST(TextReal, ExponentBelowMinusFourOrFromSix) {
-  const std::pair<double, std::string> cases[] = {
-      {2.5, "2.5"},        {0.0001, "0.0001"},  {1.5e-5, "1.5e-05"}, {1e6, "1e+06"},
-      {123456.5, "123456.5"}, {0.0, "0"},       {-1e100, "-1e+100"}, {1e21, "1e+21"},
-  };
-  for (const auto& [value, expected] : cases) EXPECT_EQ(TextReal(value), expected);
+class TextRealForm : public ::testing::TestWithParam<RealCase> {};
+
+TEST_P(TextRealForm, ExponentBelowMinusFourOrFromSix) {
+  EXPECT_EQ(TextReal(GetParam().value), GetParam().expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Values, TextRealForm,
+                         ::testing::Values(RealCase{"fraction", 2.5, "2.5"},
+                                           RealCase{"1e-4 plain", 0.0001, "0.0001"},
+                                           RealCase{"below 1e-4 with exponent", 1.5e-5, "1.5e-05"},
+                                           RealCase{"1e6 with exponent", 1e6, "1e+06"},
+                                           RealCase{"below 1e6 plain", 123456.5, "123456.5"},
+                                           RealCase{"zero", 0.0, "0"},
+                                           RealCase{"negative with exponent", -1e100, "-1e+100"},
+                                           RealCase{"1e21", 1e21, "1e+21"}),
+                         test::NameFromWhat());
 
 }  // namespace
 }  // namespace korvane

@@ -5,15 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "support/case_name.h"
 #include "support/change_cases.h"
 #include "support/cli.h"
+#include "support/ids.h"
 #include "support/store_fill.h"
 
 namespace korvane::test {
 namespace {
-
-std::string Id(char digit) { return std::string(32, digit); }
-std::string Short(char digit) { return std::string(12, digit); }
 
 // Created at kT0, last changed at kT (so every change must be later).
 const std::string kT0 = "2025-01-01 00:00:00", kT = "2025-06-01 00:00:00";
@@ -64,145 +63,157 @@ const std::string kRetired = "1|0|1|" + kT0 + "|\n";
 
 std::string Error(const std::string& message) { return "fehler: " + message + "\n"; }
 
-TEST(HostChange, Table) {
+// The change cases of every record kind run on copies of kBase.
+class InventoryChange : public ChangeCaseTest {
+ protected:
+  std::string BaseSql() const override { return kBase; }
+};
+
+std::vector<ChangeCase> HostChangeCases() {
   const std::string kHostColumns = "name, arch, os, rolle, vpn_ip, public_ip, kommentar";
   const std::string kWeb01 = "web-01|amd64|debian12|web|10.8.0.1|203.0.113.10|Rack 3|";
   const std::string kFields = "(name|arch|os|rolle|vpn_ip|public_ip|kommentar)";
-  CheckChangeCases(
-      kBase,
-      {
-          {"rm", {"host", "rm", "web-01"}, "Host entfernt: web-01 (" + Short('1') + ")\n", "",
-           RowQuery("host", kHostColumns, '1'), kWeb01 + kRetired, 1},
-          {"set os", {"host", "set", "web-01", "os", "debian13"},
-           "Host geaendert: web-01 (" + Short('1') + ")\n", "", RowQuery("host", kHostColumns, '1'),
-           "web-01|amd64|debian13|web|10.8.0.1|203.0.113.10|Rack 3|" + kChanged, 1},
-          {"set arch", {"host", "set", "web-01", "arch", "aarch64"},
-           "Host geaendert: web-01 (" + Short('1') + ")\n", "", RowQuery("host", "arch", '1'),
-           "aarch64|" + kChanged, 1},
-          {"an empty optional value clears it", {"host", "set", "web-01", "public_ip", ""},
-           "Host geaendert: web-01 (" + Short('1') + ")\n", "",
-           RowQuery("host", "rolle, public_ip, kommentar", '1'), "web|NULL|Rack 3|" + kChanged, 1},
-          {"set kommentar", {"host", "set", "db-01", "kommentar", "RAM getauscht"},
-           "Host geaendert: db-01 (" + Short('2') + ")\n", "", RowQuery("host", "kommentar", '2'),
-           "RAM getauscht|" + kChanged, 1},
-          {"rename", {"host", "set", "web-01", "name", "web-02"},
-           "Host geaendert: web-02 (" + Short('1') + ")\n", "", RowQuery("host", "name", '1'),
-           "web-02|" + kChanged, 1},
-          {"rename onto the name of a retired host", {"host", "set", "db-01", "name", "alt"},
-           "Host geaendert: alt (" + Short('2') + ")\n", "", RowQuery("host", "name", '2'),
-           "alt|" + kChanged, 1},
-          {"rename onto its own name", {"host", "set", "web-01", "name", "web-01"},
-           "Host geaendert: web-01 (" + Short('1') + ")\n", "", RowQuery("host", "name", '1'),
-           "web-01|" + kChanged, 1},
-          {"rename onto a live host's name", {"host", "set", "web-01", "name", "db-01"}, "",
-           Error("host \"db-01\" gibt es schon (" + Short('2') + ")")},
-          {"unknown field", {"host", "set", "web-01", "farbe", "rot"}, "",
-           Error("feld \"farbe\" ungueltig " + kFields)},
-          {"a field that is not settable", {"host", "set", "web-01", "id", "x"}, "",
-           Error("feld \"id\" ungueltig " + kFields)},
-          {"empty name", {"host", "set", "web-01", "name", ""}, "",
-           Error("feld \"name\" darf nicht leer sein")},
-          {"empty arch", {"host", "set", "web-01", "arch", ""}, "",
-           Error("feld \"arch\" darf nicht leer sein")},
-          {"empty os", {"host", "set", "web-01", "os", ""}, "", Error("feld \"os\" darf nicht leer sein")},
-          {"bad arch", {"host", "set", "web-01", "arch", "ARM64"}, "",
-           Error("arch \"ARM64\" ungueltig (amd64|arm64|aarch64)")},
-          {"unknown host", {"host", "rm", "web-99"}, "", Error("host \"web-99\" nicht gefunden")},
-          {"already retired", {"host", "rm", "alt"}, "", Error("host \"alt\" nicht gefunden")},
-          {"a retired host is not changed", {"host", "set", "alt", "os", "y"}, "",
-           Error("host \"alt\" nicht gefunden")},
-          {"rm without name", {"host", "rm"}, "", Error("usage: host rm <name>")},
-          {"set without value", {"host", "set", "web-01", "os"}, "",
-           Error("usage: host set <name> <feld> <wert>")},
-          {"show without name", {"host", "show"}, "", Error("usage: host show <name>")},
-          {"show of a retired host", {"host", "show", "alt"}, "", Error("host \"alt\" nicht gefunden")},
-          {"an unknown word still", {"host", "drop", "web-01"}, "", Error("unbekannt: host drop")},
-      });
+  return {
+      {"rm", {"host", "rm", "web-01"}, "Host entfernt: web-01 (" + ShortId('1') + ")\n", "",
+       RowQuery("host", kHostColumns, '1'), kWeb01 + kRetired, 1},
+      {"set os", {"host", "set", "web-01", "os", "debian13"},
+       "Host geaendert: web-01 (" + ShortId('1') + ")\n", "", RowQuery("host", kHostColumns, '1'),
+       "web-01|amd64|debian13|web|10.8.0.1|203.0.113.10|Rack 3|" + kChanged, 1},
+      {"set arch", {"host", "set", "web-01", "arch", "aarch64"},
+       "Host geaendert: web-01 (" + ShortId('1') + ")\n", "", RowQuery("host", "arch", '1'),
+       "aarch64|" + kChanged, 1},
+      {"an empty optional value clears it", {"host", "set", "web-01", "public_ip", ""},
+       "Host geaendert: web-01 (" + ShortId('1') + ")\n", "",
+       RowQuery("host", "rolle, public_ip, kommentar", '1'), "web|NULL|Rack 3|" + kChanged, 1},
+      {"set kommentar", {"host", "set", "db-01", "kommentar", "RAM getauscht"},
+       "Host geaendert: db-01 (" + ShortId('2') + ")\n", "", RowQuery("host", "kommentar", '2'),
+       "RAM getauscht|" + kChanged, 1},
+      {"rename", {"host", "set", "web-01", "name", "web-02"},
+       "Host geaendert: web-02 (" + ShortId('1') + ")\n", "", RowQuery("host", "name", '1'),
+       "web-02|" + kChanged, 1},
+      {"rename onto the name of a retired host", {"host", "set", "db-01", "name", "alt"},
+       "Host geaendert: alt (" + ShortId('2') + ")\n", "", RowQuery("host", "name", '2'),
+       "alt|" + kChanged, 1},
+      {"rename onto its own name", {"host", "set", "web-01", "name", "web-01"},
+       "Host geaendert: web-01 (" + ShortId('1') + ")\n", "", RowQuery("host", "name", '1'),
+       "web-01|" + kChanged, 1},
+      {"rename onto a live host's name", {"host", "set", "web-01", "name", "db-01"}, "",
+       Error("host \"db-01\" gibt es schon (" + ShortId('2') + ")")},
+      {"unknown field", {"host", "set", "web-01", "farbe", "rot"}, "",
+       Error("feld \"farbe\" ungueltig " + kFields)},
+      {"a field that is not settable", {"host", "set", "web-01", "id", "x"}, "",
+       Error("feld \"id\" ungueltig " + kFields)},
+      {"empty name", {"host", "set", "web-01", "name", ""}, "",
+       Error("feld \"name\" darf nicht leer sein")},
+      {"empty arch", {"host", "set", "web-01", "arch", ""}, "",
+       Error("feld \"arch\" darf nicht leer sein")},
+      {"empty os", {"host", "set", "web-01", "os", ""}, "", Error("feld \"os\" darf nicht leer sein")},
+      {"bad arch", {"host", "set", "web-01", "arch", "ARM64"}, "",
+       Error("arch \"ARM64\" ungueltig (amd64|arm64|aarch64)")},
+      {"unknown host", {"host", "rm", "web-99"}, "", Error("host \"web-99\" nicht gefunden")},
+      {"already retired", {"host", "rm", "alt"}, "", Error("host \"alt\" nicht gefunden")},
+      {"a retired host is not changed", {"host", "set", "alt", "os", "y"}, "",
+       Error("host \"alt\" nicht gefunden")},
+      {"rm without name", {"host", "rm"}, "", Error("usage: host rm <name>")},
+      {"set without value", {"host", "set", "web-01", "os"}, "",
+       Error("usage: host set <name> <feld> <wert>")},
+      {"show without name", {"host", "show"}, "", Error("usage: host show <name>")},
+      {"show of a retired host", {"host", "show", "alt"}, "", Error("host \"alt\" nicht gefunden")},
+      {"an unknown word still", {"host", "drop", "web-01"}, "", Error("unbekannt: host drop")},
+  };
 }
 
-TEST(SecretChange, Table) {
+using HostChange = InventoryChange;
+TEST_P(HostChange, Case) { CheckChangeCase(); }
+INSTANTIATE_TEST_SUITE_P(Table, HostChange, ::testing::ValuesIn(HostChangeCases()), NameFromWhat());
+
+std::vector<ChangeCase> SecretChangeCases() {
   const std::string kColumns = "zweck, speicher, rotiert_am, kommentar";
   const std::string kLogin = "DB-Zugang|vault:kv/pg|NULL|NULL|";
-  CheckChangeCases(
-      kBase,
-      {
-          {"rm", {"secret", "rm", "web-01", "postgres", "app-login"},
-           "Secret-Referenz entfernt: postgres/app-login (" + Short('5') + ")\n", "",
-           RowQuery("secret_ref", kColumns, '5'), kLogin + kRetired, 1},
-          {"rm without host: the reference created first", {"secret", "rm", "", "smtp", "relay"},
-           "Secret-Referenz entfernt: smtp/relay (" + Short('6') + ")\n", "",
-           "SELECT id, geloescht_am IS NULL FROM secret_ref WHERE dienst = 'smtp' ORDER BY id",
-           Id('0') + "|1|\n" + Id('6') + "|0|\n", 1},
-          {"rotiert at a time", {"secret", "rotiert", "web-01", "postgres", "app-login", "2026-01-02 03:04:05"},
-           "Secret-Referenz rotiert: postgres/app-login am 2026-01-02 03:04:05 (" + Short('5') + ")\n", "",
-           RowQuery("secret_ref", kColumns, '5'), "DB-Zugang|vault:kv/pg|2026-01-02 03:04:05|NULL|" + kChanged,
-           1},
-          {"set speicher", {"secret", "set", "web-01", "postgres", "app-login", "speicher", "vault:kv/neu"},
-           "Secret-Referenz geaendert: postgres/app-login (" + Short('5') + ")\n", "",
-           RowQuery("secret_ref", kColumns, '5'), "DB-Zugang|vault:kv/neu|NULL|NULL|" + kChanged, 1},
-          {"an empty zweck clears it", {"secret", "set", "web-01", "postgres", "app-login", "zweck", ""},
-           "Secret-Referenz geaendert: postgres/app-login (" + Short('5') + ")\n", "",
-           RowQuery("secret_ref", kColumns, '5'), "NULL|vault:kv/pg|NULL|NULL|" + kChanged, 1},
-          {"set kommentar", {"secret", "set", "", "smtp", "relay", "kommentar", "Relay der Firma"},
-           "Secret-Referenz geaendert: smtp/relay (" + Short('6') + ")\n", "",
-           RowQuery("secret_ref", kColumns, '6'), "NULL|keepass:Mail|NULL|Relay der Firma|" + kChanged, 1},
-          {"a time that is no store time", {"secret", "rotiert", "web-01", "postgres", "app-login", "gestern"},
-           "", Error("zeit \"gestern\" ungueltig (YYYY-MM-DD HH:MM:SS)")},
-          {"a time with a fraction", {"secret", "rotiert", "web-01", "postgres", "app-login",
-                                      "2026-01-02 03:04:05.5"},
-           "", Error("zeit \"2026-01-02 03:04:05.5\" ungueltig (YYYY-MM-DD HH:MM:SS)")},
-          {"empty speicher", {"secret", "set", "web-01", "postgres", "app-login", "speicher", ""}, "",
-           Error("feld \"speicher\" darf nicht leer sein")},
-          {"a field that is not settable", {"secret", "set", "web-01", "postgres", "app-login", "name", "x"},
-           "", Error("feld \"name\" ungueltig (speicher|zweck|kommentar)")},
-          {"unknown reference", {"secret", "rm", "web-01", "postgres", "nope"}, "",
-           Error("secret_ref \"postgres/nope\" auf host \"web-01\" nicht gefunden")},
-          {"a reference without host is not one on a host", {"secret", "rm", "web-01", "smtp", "relay"}, "",
-           Error("secret_ref \"smtp/relay\" auf host \"web-01\" nicht gefunden")},
-          {"unknown host", {"secret", "rotiert", "web-99", "postgres", "app-login"}, "",
-           Error("host \"web-99\" nicht gefunden")},
-          {"rm with too few words", {"secret", "rm", "web-01", "postgres"}, "",
-           Error("usage: secret rm <host> <dienst> <name>")},
-          {"rotiert with too few words", {"secret", "rotiert", "web-01", "postgres"}, "",
-           Error("usage: secret rotiert <host> <dienst> <name> [zeit]")},
-          {"set with too few words", {"secret", "set", "web-01", "postgres", "app-login", "zweck"}, "",
-           Error("usage: secret set <host> <dienst> <name> <feld> <wert>")},
-      });
+  return {
+      {"rm", {"secret", "rm", "web-01", "postgres", "app-login"},
+       "Secret-Referenz entfernt: postgres/app-login (" + ShortId('5') + ")\n", "",
+       RowQuery("secret_ref", kColumns, '5'), kLogin + kRetired, 1},
+      {"rm without host: the reference created first", {"secret", "rm", "", "smtp", "relay"},
+       "Secret-Referenz entfernt: smtp/relay (" + ShortId('6') + ")\n", "",
+       "SELECT id, geloescht_am IS NULL FROM secret_ref WHERE dienst = 'smtp' ORDER BY id",
+       Id('0') + "|1|\n" + Id('6') + "|0|\n", 1},
+      {"rotiert at a time", {"secret", "rotiert", "web-01", "postgres", "app-login", "2026-01-02 03:04:05"},
+       "Secret-Referenz rotiert: postgres/app-login am 2026-01-02 03:04:05 (" + ShortId('5') + ")\n", "",
+       RowQuery("secret_ref", kColumns, '5'), "DB-Zugang|vault:kv/pg|2026-01-02 03:04:05|NULL|" + kChanged,
+       1},
+      {"set speicher", {"secret", "set", "web-01", "postgres", "app-login", "speicher", "vault:kv/neu"},
+       "Secret-Referenz geaendert: postgres/app-login (" + ShortId('5') + ")\n", "",
+       RowQuery("secret_ref", kColumns, '5'), "DB-Zugang|vault:kv/neu|NULL|NULL|" + kChanged, 1},
+      {"an empty zweck clears it", {"secret", "set", "web-01", "postgres", "app-login", "zweck", ""},
+       "Secret-Referenz geaendert: postgres/app-login (" + ShortId('5') + ")\n", "",
+       RowQuery("secret_ref", kColumns, '5'), "NULL|vault:kv/pg|NULL|NULL|" + kChanged, 1},
+      {"set kommentar", {"secret", "set", "", "smtp", "relay", "kommentar", "Relay der Firma"},
+       "Secret-Referenz geaendert: smtp/relay (" + ShortId('6') + ")\n", "",
+       RowQuery("secret_ref", kColumns, '6'), "NULL|keepass:Mail|NULL|Relay der Firma|" + kChanged, 1},
+      {"a time that is no store time", {"secret", "rotiert", "web-01", "postgres", "app-login", "gestern"},
+       "", Error("zeit \"gestern\" ungueltig (YYYY-MM-DD HH:MM:SS)")},
+      {"a time with a fraction", {"secret", "rotiert", "web-01", "postgres", "app-login",
+                                  "2026-01-02 03:04:05.5"},
+       "", Error("zeit \"2026-01-02 03:04:05.5\" ungueltig (YYYY-MM-DD HH:MM:SS)")},
+      {"empty speicher", {"secret", "set", "web-01", "postgres", "app-login", "speicher", ""}, "",
+       Error("feld \"speicher\" darf nicht leer sein")},
+      {"a field that is not settable", {"secret", "set", "web-01", "postgres", "app-login", "name", "x"},
+       "", Error("feld \"name\" ungueltig (speicher|zweck|kommentar)")},
+      {"unknown reference", {"secret", "rm", "web-01", "postgres", "nope"}, "",
+       Error("secret_ref \"postgres/nope\" auf host \"web-01\" nicht gefunden")},
+      {"a reference without host is not one on a host", {"secret", "rm", "web-01", "smtp", "relay"}, "",
+       Error("secret_ref \"smtp/relay\" auf host \"web-01\" nicht gefunden")},
+      {"unknown host", {"secret", "rotiert", "web-99", "postgres", "app-login"}, "",
+       Error("host \"web-99\" nicht gefunden")},
+      {"rm with too few words", {"secret", "rm", "web-01", "postgres"}, "",
+       Error("usage: secret rm <host> <dienst> <name>")},
+      {"rotiert with too few words", {"secret", "rotiert", "web-01", "postgres"}, "",
+       Error("usage: secret rotiert <host> <dienst> <name> [zeit]")},
+      {"set with too few words", {"secret", "set", "web-01", "postgres", "app-login", "zweck"}, "",
+       Error("usage: secret set <host> <dienst> <name> <feld> <wert>")},
+  };
 }
 
-TEST(StammdatenChange, Table) {
-  CheckChangeCases(
-      kBase,
-      {
-          {"rm: the entry created first, though another sorts first by id",
-           {"hersteller", "rm", "Supermicro"}, "hersteller entfernt: Supermicro (" + Short('9') + ")\n", "",
-           RowQuery("hersteller", "name, kommentar", '9') + " UNION ALL " +
-               RowQuery("hersteller", "name, kommentar", '4'),
-           "Supermicro|erst|" + kRetired + "Supermicro|zweit|0|1|-|2025-02-01 00:00:00|\n", 1},
-          {"rename", {"hersteller", "set", "Supermicro", "name", "Super Micro"},
-           "hersteller geaendert: Super Micro (" + Short('9') + ")\n", "",
-           RowQuery("hersteller", "name, kommentar", '9'), "Super Micro|erst|" + kChanged, 1},
-          {"set kommentar", {"lieferant", "set", "Nordlicht", "kommentar", "liefert <48h>"},
-           "lieferant geaendert: Nordlicht (" + Short('8') + ")\n", "",
-           RowQuery("lieferant", "name, kommentar", '8'), "Nordlicht|liefert <48h>|" + kChanged, 1},
-          {"an empty kommentar clears it", {"verkaeufer", "set", "Nordhandel", "kommentar", ""},
-           "verkaeufer geaendert: Nordhandel (" + Short('a') + ")\n", "",
-           RowQuery("verkaeufer", "name, kommentar", 'a'), "Nordhandel|NULL|" + kChanged, 1},
-          {"rm of a seller", {"verkaeufer", "rm", "Nordhandel"},
-           "verkaeufer entfernt: Nordhandel (" + Short('a') + ")\n", "",
-           RowQuery("verkaeufer", "name, kommentar", 'a'), "Nordhandel|Rahmenvertrag|" + kRetired, 1},
-          {"empty name", {"hersteller", "set", "Supermicro", "name", ""}, "",
-           Error("feld \"name\" darf nicht leer sein")},
-          {"unknown field", {"lieferant", "set", "Nordlicht", "ort", "Kiel"}, "",
-           Error("feld \"ort\" ungueltig (name|kommentar)")},
-          {"already retired", {"hersteller", "rm", "Gone"}, "", Error("hersteller \"Gone\" nicht gefunden")},
-          {"each kind looks in its own table", {"lieferant", "rm", "Supermicro"}, "",
-           Error("lieferant \"Supermicro\" nicht gefunden")},
-          {"rm without name", {"verkaeufer", "rm"}, "", Error("usage: verkaeufer rm <name>")},
-          {"set with too few words", {"lieferant", "set", "Nordlicht", "name"}, "",
-           Error("usage: lieferant set <name> <feld> <wert>")},
-      });
+using SecretChange = InventoryChange;
+TEST_P(SecretChange, Case) { CheckChangeCase(); }
+INSTANTIATE_TEST_SUITE_P(Table, SecretChange, ::testing::ValuesIn(SecretChangeCases()), NameFromWhat());
+
+std::vector<ChangeCase> StammdatenChangeCases() {
+  return {
+      {"rm: the entry created first, though another sorts first by id",
+       {"hersteller", "rm", "Supermicro"}, "hersteller entfernt: Supermicro (" + ShortId('9') + ")\n", "",
+       RowQuery("hersteller", "name, kommentar", '9') + " UNION ALL " +
+           RowQuery("hersteller", "name, kommentar", '4'),
+       "Supermicro|erst|" + kRetired + "Supermicro|zweit|0|1|-|2025-02-01 00:00:00|\n", 1},
+      {"rename", {"hersteller", "set", "Supermicro", "name", "Super Micro"},
+       "hersteller geaendert: Super Micro (" + ShortId('9') + ")\n", "",
+       RowQuery("hersteller", "name, kommentar", '9'), "Super Micro|erst|" + kChanged, 1},
+      {"set kommentar", {"lieferant", "set", "Nordlicht", "kommentar", "liefert <48h>"},
+       "lieferant geaendert: Nordlicht (" + ShortId('8') + ")\n", "",
+       RowQuery("lieferant", "name, kommentar", '8'), "Nordlicht|liefert <48h>|" + kChanged, 1},
+      {"an empty kommentar clears it", {"verkaeufer", "set", "Nordhandel", "kommentar", ""},
+       "verkaeufer geaendert: Nordhandel (" + ShortId('a') + ")\n", "",
+       RowQuery("verkaeufer", "name, kommentar", 'a'), "Nordhandel|NULL|" + kChanged, 1},
+      {"rm of a seller", {"verkaeufer", "rm", "Nordhandel"},
+       "verkaeufer entfernt: Nordhandel (" + ShortId('a') + ")\n", "",
+       RowQuery("verkaeufer", "name, kommentar", 'a'), "Nordhandel|Rahmenvertrag|" + kRetired, 1},
+      {"empty name", {"hersteller", "set", "Supermicro", "name", ""}, "",
+       Error("feld \"name\" darf nicht leer sein")},
+      {"unknown field", {"lieferant", "set", "Nordlicht", "ort", "Kiel"}, "",
+       Error("feld \"ort\" ungueltig (name|kommentar)")},
+      {"already retired", {"hersteller", "rm", "Gone"}, "", Error("hersteller \"Gone\" nicht gefunden")},
+      {"each kind looks in its own table", {"lieferant", "rm", "Supermicro"}, "",
+       Error("lieferant \"Supermicro\" nicht gefunden")},
+      {"rm without name", {"verkaeufer", "rm"}, "", Error("usage: verkaeufer rm <name>")},
+      {"set with too few words", {"lieferant", "set", "Nordlicht", "name"}, "",
+       Error("usage: lieferant set <name> <feld> <wert>")},
+  };
 }
+
+using StammdatenChange = InventoryChange;
+TEST_P(StammdatenChange, Case) { CheckChangeCase(); }
+INSTANTIATE_TEST_SUITE_P(Table, StammdatenChange, ::testing::ValuesIn(StammdatenChangeCases()), NameFromWhat());
 
 // A row whose change time is ahead of the clock (it came from a peer whose
 // clock runs ahead) still gets a later one: a second past it, every time.
@@ -232,7 +243,7 @@ TEST(ChangeTime, AlwaysPastThePreviousOne) {
   CliResult r = RunKorvane({"secret", "rotiert", "", "smtp", "relay"}, options);
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string rotiert = *SqlValue(dir / "korvane.db", "SELECT rotiert_am FROM secret_ref WHERE id = '" + Id('6') + "'");
-  EXPECT_EQ(r.out, "Secret-Referenz rotiert: smtp/relay am " + rotiert + " (" + Short('6') + ")\n");
+  EXPECT_EQ(r.out, "Secret-Referenz rotiert: smtp/relay am " + rotiert + " (" + ShortId('6') + ")\n");
   EXPECT_GE(rotiert, before);
   EXPECT_LE(rotiert, *SqlValue(dir / "korvane.db", "SELECT datetime('now')"));
 }

@@ -1,23 +1,15 @@
 // The secret-reference commands from the shell: the host looked up among
 // live hosts, argument shapes, errors that store nothing, and the listing.
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "support/case_name.h"
 #include "support/cli.h"
+#include "support/ids.h"
+#include "support/refusal.h"
 
 namespace korvane::test {
 namespace {
-
-std::string SecretCount(const std::string& db) {
-  return *SqlValue(db, "SELECT count(*) FROM secret_ref");
-}
-
-std::string ShortIdOf(const std::string& line) {
-  std::smatch match;
-  if (!std::regex_search(line, match, std::regex(R"(\(([0-9a-f]{12})\)\n$)"))) return "";
-  return match[1];
-}
 
 // A store with a live "web-01" that replaced a deleted host of the same
 // name, and a host "gone" that is deleted.
@@ -35,72 +27,88 @@ class SecretTest : public CliTest {
   std::string live_web01_;
 };
 
-TEST_F(SecretTest, AddTakesOptionalPurposeByPosition) {
-  struct Case {
-    std::vector<std::string> words;  // after "secret add"
-    SqlRow stored;                   // host name, dienst, name, speicher, zweck
-  };
-  const Case cases[] = {
-      {{"", "smtp", "relay", "pass-store"}, {{}, "smtp", "relay", "pass-store", {}}},
-      {{"web-01", "postgres", "app", "vault:kv/db", "backup", "x", "y"},
-       {"web-01", "postgres", "app", "vault:kv/db", "backup"}},
-      {{"web-01", "postgres", "ro", "vault:kv/ro", ""}, {"web-01", "postgres", "ro", "vault:kv/ro", {}}},
-      {{"", "", "", ""}, {{}, "", "", "", {}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.words));
-    std::vector<std::string> args = {"secret", "add"};
-    args.insert(args.end(), c.words.begin(), c.words.end());
-    CliResult r = Run(args);
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    const std::string short_id = ShortIdOf(r.out);
-    ASSERT_FALSE(short_id.empty()) << r.out;
-    // The host is never shown.
-    EXPECT_EQ(r.out, "Secret-Referenz angelegt: " + c.words[1] + "/" + c.words[2] + " -> " +
-                         c.words[3] + " (" + short_id + ")\n");
-    auto rows = SqlQuery(db(),
-                         "SELECT h.name, s.dienst, s.name, s.speicher, s.zweck, s.host_id, "
-                         "s.rotiert_am, s.geloescht_am FROM secret_ref s "
-                         "LEFT JOIN host h ON h.id = s.host_id WHERE s.id LIKE '" + short_id + "%'");
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(SqlRow(rows[0].begin(), rows[0].begin() + 5), c.stored);
-    const std::optional<std::string> host_id =
-        c.words[0].empty() ? std::nullopt : std::optional(live_web01_);
-    EXPECT_EQ(rows[0][5], host_id);
-    EXPECT_EQ(rows[0][6], std::nullopt);
-    EXPECT_EQ(rows[0][7], std::nullopt);
-  }
+struct AddCase {
+  const char* what;
+  std::vector<std::string> words;  // after "secret add"
+  SqlRow stored;                   // host name, dienst, name, speicher, zweck
+};
+
+class SecretAdd : public SecretTest, public ::testing::WithParamInterface<AddCase> {};
+
+TEST_P(SecretAdd, TakesOptionalPurposeByPosition) {
+  const AddCase& c = GetParam();
+  std::vector<std::string> args = {"secret", "add"};
+  args.insert(args.end(), c.words.begin(), c.words.end());
+  CliResult r = Run(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string short_id = ShortIdOf(r.out);
+  ASSERT_FALSE(short_id.empty()) << r.out;
+  // The host is never shown.
+  EXPECT_EQ(r.out, "Secret-Referenz angelegt: " + c.words[1] + "/" + c.words[2] + " -> " +
+                       c.words[3] + " (" + short_id + ")\n");
+  auto rows = SqlQuery(db(),
+                       "SELECT h.name, s.dienst, s.name, s.speicher, s.zweck, s.host_id, "
+                       "s.rotiert_am, s.geloescht_am FROM secret_ref s "
+                       "LEFT JOIN host h ON h.id = s.host_id WHERE s.id LIKE '" + short_id + "%'");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(SqlRow(rows[0].begin(), rows[0].begin() + 5), c.stored);
+  const std::optional<std::string> host_id =
+      c.words[0].empty() ? std::nullopt : std::optional(live_web01_);
+  EXPECT_EQ(rows[0][5], host_id);
+  EXPECT_EQ(rows[0][6], std::nullopt);
+  EXPECT_EQ(rows[0][7], std::nullopt);
 }
 
-TEST_F(SecretTest, BadInputFailsAndStoresNothing) {
-  struct Case {
-    std::vector<std::string> args;
-    std::string err;
-  };
-  const Case cases[] = {
-      {{"secret"}, "usage: secret <list | add <host> <dienst> <name> <speicher> [zweck]>"},
-      {{"secret", "List"}, "unbekannt: secret List"},
-      {{"secret", "add", "web-01", "postgres", "app"},
-       "usage: secret add <host> <dienst> <name> <speicher> [zweck]"},
-      {{"secret", "add", "Web-01", "a", "b", "c"}, "host \"Web-01\" nicht gefunden"},
-      {{"secret", "add", "web-01 ", "a", "b", "c"}, "host \"web-01 \" nicht gefunden"},
-      {{"secret", "add", "gone", "a", "b", "c"}, "host \"gone\" nicht gefunden"},
-      {{"secret", "add", "we\"b\\\n01", "a", "b", "c"}, "host \"we\\\"b\\\\\\n01\" nicht gefunden"},
-      {{"secret", "add", "web-01", "postgres", "app", "elsewhere"},
-       "constraint failed: UNIQUE constraint failed: secret_ref.host_id, secret_ref.dienst, "
-       "secret_ref.name (2067)"},
-  };
+INSTANTIATE_TEST_SUITE_P(
+    Words, SecretAdd,
+    ::testing::Values(
+        AddCase{"without host", {"", "smtp", "relay", "pass-store"}, {{}, "smtp", "relay", "pass-store", {}}},
+        AddCase{"on a host with purpose and more words",
+                {"web-01", "postgres", "app", "vault:kv/db", "backup", "x", "y"},
+                {"web-01", "postgres", "app", "vault:kv/db", "backup"}},
+        AddCase{"an empty purpose",
+                {"web-01", "postgres", "ro", "vault:kv/ro", ""},
+                {"web-01", "postgres", "ro", "vault:kv/ro", {}}},
+        AddCase{"every word empty", {"", "", "", ""}, {{}, "", "", "", {}}}),
+    NameFromWhat());
+
+struct BadInputCase {
+  const char* what;
+  std::vector<std::string> args;
+  std::string err;
+};
+
+class SecretBadInput : public SecretTest, public ::testing::WithParamInterface<BadInputCase> {};
+
+TEST_P(SecretBadInput, FailsAndStoresNothing) {
+  const BadInputCase& c = GetParam();
   ASSERT_EQ(Run({"secret", "add", "web-01", "postgres", "app", "vault"}).status, 0);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.args));
-    CliResult r = Run(c.args);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "fehler: " + c.err + "\n");
-    EXPECT_EQ(SecretCount(db()), "1");
-  }
+  ExpectRefused(Run(c.args), "fehler: " + c.err + "\n");
+  EXPECT_EQ(RowCount(db(), "secret_ref"), "1");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Args, SecretBadInput,
+    ::testing::Values(
+        BadInputCase{"secret alone", {"secret"},
+                     "usage: secret <list | add <host> <dienst> <name> <speicher> [zweck]>"},
+        BadInputCase{"capitalised subcommand", {"secret", "List"}, "unbekannt: secret List"},
+        BadInputCase{"add without speicher", {"secret", "add", "web-01", "postgres", "app"},
+                     "usage: secret add <host> <dienst> <name> <speicher> [zweck]"},
+        BadInputCase{"host in other case", {"secret", "add", "Web-01", "a", "b", "c"},
+                     "host \"Web-01\" nicht gefunden"},
+        BadInputCase{"host with a blank", {"secret", "add", "web-01 ", "a", "b", "c"},
+                     "host \"web-01 \" nicht gefunden"},
+        BadInputCase{"retired host", {"secret", "add", "gone", "a", "b", "c"}, "host \"gone\" nicht gefunden"},
+        BadInputCase{"host with quote, backslash and line feed",
+                     {"secret", "add", "we\"b\\\n01", "a", "b", "c"},
+                     "host \"we\\\"b\\\\\\n01\" nicht gefunden"},
+        BadInputCase{"taken service and name on the host",
+                     {"secret", "add", "web-01", "postgres", "app", "elsewhere"},
+                     "constraint failed: UNIQUE constraint failed: secret_ref.host_id, secret_ref.dienst, "
+                     "secret_ref.name (2067)"}),
+    NameFromWhat());
 
 TEST_F(SecretTest, SameServiceAndNameWithoutHostOrOnOtherHosts) {
   ASSERT_EQ(Run({"host", "add", "db-01", "arm64", "os"}).status, 0);
@@ -108,7 +116,7 @@ TEST_F(SecretTest, SameServiceAndNameWithoutHostOrOnOtherHosts) {
     CliResult r = Run({"secret", "add", host, "smtp", "relay", "store"});
     EXPECT_EQ(r.status, 0) << host << ": " << r.err;
   }
-  EXPECT_EQ(SecretCount(db()), "4");
+  EXPECT_EQ(RowCount(db(), "secret_ref"), "4");
 }
 
 TEST_F(SecretTest, EmptyListing) {

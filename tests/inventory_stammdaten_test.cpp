@@ -1,25 +1,18 @@
 // The master-data commands (hersteller, lieferant, verkaeufer) from the shell:
 // each kind keeps its own table; names may repeat; errors store nothing.
-#include <regex>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "support/case_name.h"
 #include "support/cli.h"
+#include "support/ids.h"
+#include "support/refusal.h"
 
 namespace korvane::test {
 namespace {
 
 const char* const kKinds[] = {"hersteller", "lieferant", "verkaeufer"};
-
-std::string RowCount(const std::string& db, const std::string& table) {
-  return *SqlValue(db, "SELECT count(*) FROM " + table);
-}
-
-std::string ShortIdOf(const std::string& line) {
-  std::smatch match;
-  if (!std::regex_search(line, match, std::regex(R"(\(([0-9a-f]{12})\)\n$)"))) return "";
-  return match[1];
-}
 
 class StammdatenTest : public CliTest {};
 
@@ -43,60 +36,94 @@ TEST_F(StammdatenTest, EachKindAddsToAndListsItsOwnTable) {
   }
 }
 
-TEST_F(StammdatenTest, CommentTakenByPosition) {
-  struct Case {
-    std::vector<std::string> words;  // after "hersteller add"
-    SqlRow stored;                   // name, kommentar
-  };
-  const Case cases[] = {
-      {{"Dell", ""}, {"Dell", {}}},
-      {{"HPE", "Server und Speicher", "ignored", "too"}, {"HPE", "Server und Speicher"}},
-      {{"", " "}, {"", " "}},
-  };
+struct CommentCase {
+  const char* what;
+  std::vector<std::string> words;  // after "hersteller add"
+  SqlRow stored;                   // name, kommentar
+};
+
+class StammdatenComment : public StammdatenTest, public ::testing::WithParamInterface<CommentCase> {};
+
+TEST_P(StammdatenComment, TakenByPosition) {
+  const CommentCase& c = GetParam();
   InitStore();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.words));
-    std::vector<std::string> args = {"hersteller", "add"};
-    args.insert(args.end(), c.words.begin(), c.words.end());
-    CliResult r = Run(args);
-    ASSERT_EQ(r.status, 0) << r.err;
-    const std::string short_id = ShortIdOf(r.out);
-    ASSERT_FALSE(short_id.empty()) << r.out;
-    auto rows = SqlQuery(db(), "SELECT name, kommentar FROM hersteller WHERE id LIKE '" +
-                                   short_id + "%'");
-    EXPECT_EQ(rows, std::vector<SqlRow>{c.stored});
-  }
+  std::vector<std::string> args = {"hersteller", "add"};
+  args.insert(args.end(), c.words.begin(), c.words.end());
+  CliResult r = Run(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string short_id = ShortIdOf(r.out);
+  ASSERT_FALSE(short_id.empty()) << r.out;
+  auto rows = SqlQuery(db(), "SELECT name, kommentar FROM hersteller WHERE id LIKE '" +
+                                 short_id + "%'");
+  EXPECT_EQ(rows, std::vector<SqlRow>{c.stored});
 }
 
-TEST_F(StammdatenTest, BadInputFailsAndStoresNothing) {
-  InitStore();
+INSTANTIATE_TEST_SUITE_P(
+    Words, StammdatenComment,
+    ::testing::Values(CommentCase{"empty comment", {"Dell", ""}, {"Dell", {}}},
+                      CommentCase{"comment and more words", {"HPE", "Server und Speicher", "ignored", "too"},
+                                  {"HPE", "Server und Speicher"}},
+                      CommentCase{"empty name, blank comment", {"", " "}, {"", " "}}),
+    NameFromWhat());
+
+// Each kind refuses the same three shapes of words.
+struct BadInputCase {
+  std::string what;
+  std::string kind;
+  std::vector<std::string> args;
+  std::string err;
+};
+
+std::vector<BadInputCase> BadInputCases() {
+  std::vector<BadInputCase> cases;
   for (const std::string kind : kKinds) {
-    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> shapes = {
         {{kind}, "usage: " + kind + " <list | add <name> [kommentar]>"},
         {{kind, "add"}, "usage: " + kind + " add <name> [kommentar]"},
         {{kind, "ADD", "x"}, "unbekannt: " + kind + " ADD"},
     };
-    for (const auto& [args, err] : cases) {
-      SCOPED_TRACE(::testing::PrintToString(args));
-      CliResult r = Run(args);
-      EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.out, "");
-      EXPECT_EQ(r.err, "fehler: " + err + "\n");
-      EXPECT_EQ(RowCount(db(), kind), "0");
+    for (const auto& [args, err] : shapes) {
+      std::string what;
+      for (const std::string& word : args) what += (what.empty() ? "" : " ") + word;
+      cases.push_back({what, kind, args, err});
     }
   }
+  return cases;
 }
 
-TEST_F(StammdatenTest, OtherSpellingsOfTheKindAreNoCommand) {
+class StammdatenBadInput : public StammdatenTest, public ::testing::WithParamInterface<BadInputCase> {};
+
+TEST_P(StammdatenBadInput, FailsAndStoresNothing) {
+  const BadInputCase& c = GetParam();
   InitStore();
-  for (const char* word : {"Hersteller", "lieferanten", "verkaeufer "}) {
-    CliResult r = Run({word, "add", "x"});
-    EXPECT_EQ(r.status, 2) << word;
-    EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("usage:"), std::string::npos);
-  }
+  ExpectRefused(Run(c.args), "fehler: " + c.err + "\n");
+  EXPECT_EQ(RowCount(db(), c.kind), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Args, StammdatenBadInput, ::testing::ValuesIn(BadInputCases()), NameFromWhat());
+
+struct SpellingCase {
+  const char* what;
+  const char* word;
+};
+
+class StammdatenSpelling : public StammdatenTest, public ::testing::WithParamInterface<SpellingCase> {};
+
+TEST_P(StammdatenSpelling, IsNoCommand) {
+  const char* word = GetParam().word;
+  InitStore();
+  CliResult r = Run({word, "add", "x"});
+  EXPECT_EQ(r.status, 2) << word;
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("usage:"), std::string::npos);
   for (const char* kind : kKinds) EXPECT_EQ(RowCount(db(), kind), "0");
 }
+
+INSTANTIATE_TEST_SUITE_P(OtherSpellingsOfTheKind, StammdatenSpelling,
+                         ::testing::Values(SpellingCase{"capitalised", "Hersteller"},
+                                           SpellingCase{"plural", "lieferanten"},
+                                           SpellingCase{"trailing blank", "verkaeufer "}),
+                         NameFromWhat());
 
 TEST_F(StammdatenTest, EmptyListing) {
   InitStore();

@@ -1,10 +1,13 @@
 // Booking through the binary: the rows a booking stores, name look-ups among
 // live rows, all-or-nothing on failure, and the routing of "vorgang".
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
 #include "support/cli.h"
+#include "support/refusal.h"
 
 namespace korvane::test {
 namespace {
@@ -19,16 +22,11 @@ class VorgangBookingTest : public CliTest {
             "('h-gone','alt','amd64','debian','2025-01-01 00:00:00');"
             "INSERT INTO verkaeufer (id,name) VALUES ('k-first','Shop'),('k-second','Shop');");
   }
-  std::string Count(const std::string& table) {
-    return SqlValue(db(), "SELECT count(*) FROM " + table).value_or("?");
-  }
   // A failed run: its message alone on standard error, nothing stored or printed.
   void ExpectRejected(const CliResult& r, const std::string& message) {
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "fehler: " + message + "\n");
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(Count("vorgang"), "0");
-    EXPECT_EQ(Count("vorgang_position"), "0");
+    ExpectRefused(r, "fehler: " + message + "\n");
+    EXPECT_EQ(RowCount(db(), "vorgang"), "0");
+    EXPECT_EQ(RowCount(db(), "vorgang_position"), "0");
   }
 };
 
@@ -65,7 +63,7 @@ TEST_F(VorgangBookingTest, WithoutHostSellerAndItems) {
   auto id = SqlValue(db(), "SELECT id FROM vorgang WHERE host_id IS NULL AND verkaeufer_id IS NULL");
   ASSERT_TRUE(id);
   EXPECT_EQ(r.out, "Vorgang gebucht: " + id->substr(0, 12) + " (0 Position(en), status=laufend)\n");
-  EXPECT_EQ(Count("vorgang_position"), "0");
+  EXPECT_EQ(RowCount(db(), "vorgang_position"), "0");
 }
 
 TEST_F(VorgangBookingTest, FaultyThirdItemStoresNothing) {
@@ -95,21 +93,28 @@ TEST_F(VorgangBookingTest, NamesMustBeLiveRows) {
                  R"(verkaeufer "a\"b\nc" nicht gefunden)");
 }
 
-TEST_F(VorgangBookingTest, Routing) {
-  struct Case {
-    std::vector<std::string> args;
-    std::string message;
-  } cases[] = {
-      {{"vorgang"}, "usage: vorgang <add (JSON von stdin) | list | show <id>>"},
-      {{"vorgang", "show"}, "usage: vorgang show <id>"},
-      {{"vorgang", "Add"}, "unbekannt: vorgang Add"},
-      {{"vorgang", ""}, "unbekannt: vorgang "},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
-    ExpectRejected(Run(c.args, R"({"typ":"install","dienst":"d","admin":"a"})"), c.message);
-  }
+// Words after "vorgang" that name no subcommand, or too few of them.
+struct RoutingCase {
+  const char* what;
+  std::vector<std::string> args;
+  std::string message;
+};
+
+class VorgangRouting : public VorgangBookingTest, public ::testing::WithParamInterface<RoutingCase> {};
+
+TEST_P(VorgangRouting, IsRefused) {
+  const RoutingCase& c = GetParam();
+  ExpectRejected(Run(c.args, R"({"typ":"install","dienst":"d","admin":"a"})"), c.message);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, VorgangRouting,
+    ::testing::Values(
+        RoutingCase{"no subcommand", {"vorgang"}, "usage: vorgang <add (JSON von stdin) | list | show <id>>"},
+        RoutingCase{"show without id", {"vorgang", "show"}, "usage: vorgang show <id>"},
+        RoutingCase{"capitalised subcommand", {"vorgang", "Add"}, "unbekannt: vorgang Add"},
+        RoutingCase{"empty subcommand", {"vorgang", ""}, "unbekannt: vorgang "}),
+    NameFromWhat());
 
 }  // namespace
 }  // namespace korvane::test

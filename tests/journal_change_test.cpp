@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
 #include "support/change_cases.h"
+#include "support/ids.h"
 
 namespace korvane::test {
 namespace {
-
-std::string Id(const std::string& start) { return start + std::string(32 - start.size(), '0'); }
 
 // ab1: laufend, items 1 ok and 2 offen. ab2: erfolg, items 1 ok and 2 offen.
 // cd3: retired. ef4: laufend, item 1 offen, item 2 ok but retired.
@@ -55,60 +55,67 @@ std::string Items(const std::string& vorgang_id) {
 const std::string kGate =
     "fehler: Tor vor Erfolg: status 'erfolg' braucht mindestens eine Position mit status 'ok'\n";
 
-TEST(VorgangChange, Table) {
-  CheckChangeCases(
-      Base(),
-      {
-          {"status erfolg with an ok item", {"vorgang", "status", "ab1", "erfolg"},
-           "Vorgang geaendert: ab1000000000 (status=erfolg)\n", "", State("vorgang", "ab1"),
-           "erfolg|1|-|2025-01-01 00:00:00|\n", 1},
-          {"status back from erfolg, the id in capitals", {"vorgang", "status", "AB2", "laufend"},
-           "Vorgang geaendert: ab2000000000 (status=laufend)\n", "", State("vorgang", "ab2"),
-           "laufend|1|-|2025-01-01 00:00:00|\n", 1},
-          {"status erfolg without a live ok item", {"vorgang", "status", "ef4", "erfolg"}, "", kGate},
-          {"status fehler needs no ok item", {"vorgang", "status", "ef4", "fehler"},
-           "Vorgang geaendert: ef4000000000 (status=fehler)\n", "", State("vorgang", "ef4"),
-           "fehler|1|-|2025-01-01 00:00:00|\n", 1},
-          {"an item set ok", {"vorgang", "position", "ab2", "2", "ok"},
-           "Vorgang geaendert: ab2000000000 (Position 2: ok)\n", "", Items("ab2"), "1|ok|0|-|\n2|ok|1|-|\n", 1},
-          {"the only ok item of an erfolg operation set offen", {"vorgang", "position", "ab2", "1", "offen"},
-           "", kGate},
-          {"an ok item of an erfolg operation that has another", {"vorgang", "position", "ef5", "01", "offen"},
-           "Vorgang geaendert: ef5000000000 (Position 1: offen)\n", "", Items("ef5"),
-           "1|offen|1|-|\n2|ok|0|-|\n", 1},
-          {"the only ok item of an operation that is not erfolg", {"vorgang", "position", "ab1", "1", "offen"},
-           "Vorgang geaendert: ab1000000000 (Position 1: offen)\n", "", Items("ab1"),
-           "1|offen|1|-|\n2|offen|0|-|\n", 1},
-          {"rm with its live items", {"vorgang", "rm", "ab1"}, "Vorgang entfernt: ab1000000000 (2 Position(en))\n",
-           "", State("vorgang", "ab1") + " UNION ALL SELECT * FROM (" + Items("ab1") + ")",
-           "laufend|1|1|2025-01-01 00:00:00|\n1|ok|1|1|\n2|offen|1|1|\n", 3},
-          {"rm leaves retired items as they were", {"vorgang", "rm", "ef4"},
-           "Vorgang entfernt: ef4000000000 (1 Position(en))\n", "", Items("ef4"), "1|offen|1|1|\n2|ok|0|1|\n",
-           2},
-          {"an id that names two", {"vorgang", "status", "ab", "fehler"}, "",
-           "fehler: Vorgang \"ab\" mehrdeutig: 2 Treffer\n"},
-          {"a retired operation", {"vorgang", "rm", "cd3"}, "", "fehler: kein Vorgang mit id-Praefix \"cd3\"\n"},
-          {"an unknown id", {"vorgang", "position", "ff", "1", "ok"}, "",
-           "fehler: kein Vorgang mit id-Praefix \"ff\"\n"},
-          {"an unknown status", {"vorgang", "status", "ab1", "Erfolg"}, "",
-           "fehler: ungueltiger status \"Erfolg\" (laufend|erfolg|fehler)\n"},
-          {"an unknown item status", {"vorgang", "position", "ab1", "1", "OK"}, "",
-           "fehler: position 1: status \"OK\" ungueltig (offen|ok)\n"},
-          {"an item number that is none", {"vorgang", "position", "ab1", "x", "ok"}, "",
-           "fehler: position \"x\" nicht gefunden\n"},
-          {"a missing item", {"vorgang", "position", "ab1", "3", "ok"}, "",
-           "fehler: position \"3\" nicht gefunden\n"},
-          {"a retired item", {"vorgang", "position", "ef4", "2", "offen"}, "",
-           "fehler: position \"2\" nicht gefunden\n"},
-          {"status with too few words", {"vorgang", "status", "ab1"}, "",
-           "fehler: usage: vorgang status <id> <status>\n"},
-          {"position with too few words", {"vorgang", "position", "ab1", "1"}, "",
-           "fehler: usage: vorgang position <id> <nr> <status>\n"},
-          {"rm without id", {"vorgang", "rm"}, "", "fehler: usage: vorgang rm <id>\n"},
-          {"rm with an empty id, which would match every operation", {"vorgang", "rm", ""}, "",
-           "fehler: usage: vorgang rm <id>\n"},
-      });
+std::vector<ChangeCase> Cases() {
+  return {
+      {"status erfolg with an ok item", {"vorgang", "status", "ab1", "erfolg"},
+       "Vorgang geaendert: ab1000000000 (status=erfolg)\n", "", State("vorgang", "ab1"),
+       "erfolg|1|-|2025-01-01 00:00:00|\n", 1},
+      {"status back from erfolg, the id in capitals", {"vorgang", "status", "AB2", "laufend"},
+       "Vorgang geaendert: ab2000000000 (status=laufend)\n", "", State("vorgang", "ab2"),
+       "laufend|1|-|2025-01-01 00:00:00|\n", 1},
+      {"status erfolg without a live ok item", {"vorgang", "status", "ef4", "erfolg"}, "", kGate},
+      {"status fehler needs no ok item", {"vorgang", "status", "ef4", "fehler"},
+       "Vorgang geaendert: ef4000000000 (status=fehler)\n", "", State("vorgang", "ef4"),
+       "fehler|1|-|2025-01-01 00:00:00|\n", 1},
+      {"an item set ok", {"vorgang", "position", "ab2", "2", "ok"},
+       "Vorgang geaendert: ab2000000000 (Position 2: ok)\n", "", Items("ab2"), "1|ok|0|-|\n2|ok|1|-|\n", 1},
+      {"the only ok item of an erfolg operation set offen", {"vorgang", "position", "ab2", "1", "offen"},
+       "", kGate},
+      {"an ok item of an erfolg operation that has another", {"vorgang", "position", "ef5", "01", "offen"},
+       "Vorgang geaendert: ef5000000000 (Position 1: offen)\n", "", Items("ef5"),
+       "1|offen|1|-|\n2|ok|0|-|\n", 1},
+      {"the only ok item of an operation that is not erfolg", {"vorgang", "position", "ab1", "1", "offen"},
+       "Vorgang geaendert: ab1000000000 (Position 1: offen)\n", "", Items("ab1"),
+       "1|offen|1|-|\n2|offen|0|-|\n", 1},
+      {"rm with its live items", {"vorgang", "rm", "ab1"}, "Vorgang entfernt: ab1000000000 (2 Position(en))\n",
+       "", State("vorgang", "ab1") + " UNION ALL SELECT * FROM (" + Items("ab1") + ")",
+       "laufend|1|1|2025-01-01 00:00:00|\n1|ok|1|1|\n2|offen|1|1|\n", 3},
+      {"rm leaves retired items as they were", {"vorgang", "rm", "ef4"},
+       "Vorgang entfernt: ef4000000000 (1 Position(en))\n", "", Items("ef4"), "1|offen|1|1|\n2|ok|0|1|\n",
+       2},
+      {"an id that names two", {"vorgang", "status", "ab", "fehler"}, "",
+       "fehler: Vorgang \"ab\" mehrdeutig: 2 Treffer\n"},
+      {"a retired operation", {"vorgang", "rm", "cd3"}, "", "fehler: kein Vorgang mit id-Praefix \"cd3\"\n"},
+      {"an unknown id", {"vorgang", "position", "ff", "1", "ok"}, "",
+       "fehler: kein Vorgang mit id-Praefix \"ff\"\n"},
+      {"an unknown status", {"vorgang", "status", "ab1", "Erfolg"}, "",
+       "fehler: ungueltiger status \"Erfolg\" (laufend|erfolg|fehler)\n"},
+      {"an unknown item status", {"vorgang", "position", "ab1", "1", "OK"}, "",
+       "fehler: position 1: status \"OK\" ungueltig (offen|ok)\n"},
+      {"an item number that is none", {"vorgang", "position", "ab1", "x", "ok"}, "",
+       "fehler: position \"x\" nicht gefunden\n"},
+      {"a missing item", {"vorgang", "position", "ab1", "3", "ok"}, "",
+       "fehler: position \"3\" nicht gefunden\n"},
+      {"a retired item", {"vorgang", "position", "ef4", "2", "offen"}, "",
+       "fehler: position \"2\" nicht gefunden\n"},
+      {"status with too few words", {"vorgang", "status", "ab1"}, "",
+       "fehler: usage: vorgang status <id> <status>\n"},
+      {"position with too few words", {"vorgang", "position", "ab1", "1"}, "",
+       "fehler: usage: vorgang position <id> <nr> <status>\n"},
+      {"rm without id", {"vorgang", "rm"}, "", "fehler: usage: vorgang rm <id>\n"},
+      {"rm with an empty id, which would match every operation", {"vorgang", "rm", ""}, "",
+       "fehler: usage: vorgang rm <id>\n"},
+  };
 }
+
+class VorgangChange : public ChangeCaseTest {
+ protected:
+  std::string BaseSql() const override { return Base(); }
+};
+
+TEST_P(VorgangChange, Case) { CheckChangeCase(); }
+
+INSTANTIATE_TEST_SUITE_P(Table, VorgangChange, ::testing::ValuesIn(Cases()), NameFromWhat());
 
 }  // namespace
 }  // namespace korvane::test

@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
 #include "support/cli.h"
+#include "support/ids.h"
+#include "support/refusal.h"
 
 namespace korvane::test {
 namespace {
-
-// 32-character ids: the given beginning, filled with zeros.
-std::string Id(const std::string& start) { return start + std::string(32 - start.size(), '0'); }
 
 std::string InsertVorgang(const std::string& id, const std::string& typ, const std::string& dienst,
                           const std::string& status, const std::string& host_id,
@@ -65,6 +65,8 @@ TEST_F(VorgangListTest, FifteenNewestLiveOnesNewestFirst) {
   EXPECT_EQ(r.out, expected);
 }
 
+constexpr const char kId[] = "ab12cd34ef56ab12cd34ef56ab12cd34";
+
 class VorgangShowTest : public CliTest {
  protected:
   void SetUp() override {
@@ -93,7 +95,6 @@ class VorgangShowTest : public CliTest {
             "VALUES ('" + id + "',7,'material','weg','ok','2025-04-01 00:00:00'),"
             "('" + other + "',2,'material','weg','ok','2025-04-01 00:00:00');");
   }
-  static constexpr const char* kId = "ab12cd34ef56ab12cd34ef56ab12cd34";
 };
 
 TEST_F(VorgangShowTest, SummaryAndLiveItemsWithCuts) {
@@ -121,36 +122,53 @@ TEST_F(VorgangShowTest, WithoutLiveItems) {
             "  #  ART  STATUS  INHALT\n");
 }
 
-TEST_F(VorgangShowTest, PrefixMatching) {
-  struct Case {
-    std::string prefix, shown;
-  } found[] = {
-      {"ab12cd", kId},      {"AB12CD", kId},  // LIKE folds ASCII case
-      {"ab12", kId},        {"", kId},        // the smallest live id wins
-      {"_", kId},           {"ab_2f", Id("ab12ff")},
-      {"%ff", Id("ab12ff")}, {kId, kId},
-  };
-  for (const Case& c : found) {
-    SCOPED_TRACE(c.prefix);
-    CliResult r = Run({"vorgang", "show", c.prefix});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(r.out.starts_with("Vorgang " + c.shown + "\n")) << r.out;
-  }
-  struct Missing {
-    std::string prefix, message;
-  } missing[] = {
-      {std::string(kId) + "0", "kein Vorgang mit id-Praefix \"" + std::string(kId) + "0\""},
-      {"0dead", "kein Vorgang mit id-Praefix \"0dead\""},  // soft-deleted
-      {"a\"b\n", "kein Vorgang mit id-Praefix \"a\\\"b\\n\""},
-  };
-  for (const Missing& c : missing) {
-    SCOPED_TRACE(c.prefix);
-    CliResult r = Run({"vorgang", "show", c.prefix});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "fehler: " + c.message + "\n");
-  }
+// A beginning of an id that names a live operation shows it.
+struct FoundCase {
+  const char* what;
+  std::string prefix, shown;
+};
+
+class VorgangShowPrefix : public VorgangShowTest, public ::testing::WithParamInterface<FoundCase> {};
+
+TEST_P(VorgangShowPrefix, ShowsTheOperation) {
+  const FoundCase& c = GetParam();
+  CliResult r = Run({"vorgang", "show", c.prefix});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out.starts_with("Vorgang " + c.shown + "\n")) << r.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Found, VorgangShowPrefix,
+    ::testing::Values(FoundCase{"ab12cd", "ab12cd", kId},
+                      FoundCase{"capitals", "AB12CD", kId},  // LIKE folds ASCII case
+                      FoundCase{"ab12", "ab12", kId},
+                      FoundCase{"empty", "", kId},  // the smallest live id wins
+                      FoundCase{"underscore", "_", kId},
+                      FoundCase{"ab_2f", "ab_2f", Id("ab12ff")},
+                      FoundCase{"percent_ff", "%ff", Id("ab12ff")},
+                      FoundCase{"whole_id", kId, kId}),
+    NameFromWhat());
+
+struct MissingCase {
+  const char* what;
+  std::string prefix, message;
+};
+
+class VorgangShowMissing : public VorgangShowTest, public ::testing::WithParamInterface<MissingCase> {};
+
+TEST_P(VorgangShowMissing, IsRefused) {
+  const MissingCase& c = GetParam();
+  ExpectRefused(Run({"vorgang", "show", c.prefix}), "fehler: " + c.message + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Missing, VorgangShowMissing,
+    ::testing::Values(
+        MissingCase{"longer than an id", std::string(kId) + "0",
+                    "kein Vorgang mit id-Praefix \"" + std::string(kId) + "0\""},
+        MissingCase{"soft deleted", "0dead", "kein Vorgang mit id-Praefix \"0dead\""},
+        MissingCase{"quote and line feed", "a\"b\n", "kein Vorgang mit id-Praefix \"a\\\"b\\n\""}),
+    NameFromWhat());
 
 }  // namespace
 }  // namespace korvane::test

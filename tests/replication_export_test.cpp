@@ -7,6 +7,7 @@
 #include "store/migrate.h"
 #include "store/open.h"
 #include "support/cli.h"
+#include "support/refusal.h"
 
 namespace korvane::test {
 namespace {
@@ -138,16 +139,12 @@ TEST_F(SyncExportTest, FailureWritesNothing) {
                 "INSERT INTO lager (id, artikel_id, speicher_art, hash, groesse)"
                 " VALUES ('l', 'x', 's', 'h', 1e999);");
   CliResult r = Run({"export"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "fehler: lager.groesse: unendliche Zahl hat keine JSON-Form\n");
+  ExpectRefused(r, "fehler: lager.groesse: unendliche Zahl hat keine JSON-Form\n");
 
   // A store that lacks a catalogue table: the store's error names it.
   SqlExec(db(), "DELETE FROM lager; DROP TABLE vorgang_position;");
   r = Run({"export"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "fehler: SQL logic error: no such table: vorgang_position (1)\n");
+  ExpectRefused(r, "fehler: SQL logic error: no such table: vorgang_position (1)\n");
 }
 
 // The catalogue carries every column of every table but lager.daten, in the

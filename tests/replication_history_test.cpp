@@ -8,15 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "support/case_name.h"
 #include "support/cli.h"
+#include "support/ids.h"
+#include "support/refusal.h"
 #include "support/store_fill.h"
 
 namespace korvane::test {
 namespace {
 
-// Ids whose order is chosen: "1..." sorts before "5...", which sorts before "9...".
-std::string Id(char digit) { return std::string(32, digit); }
-std::string Short(char digit) { return std::string(12, digit); }
+// Ids are chosen by digit (Id('1')): "1..." sorts before "5...", which sorts before "9...".
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 std::string Host(char id, const std::string& name, const std::string& time) {
@@ -87,8 +88,8 @@ class MergeHistory : public ::testing::Test {
   TempDir a_, b_;
 };
 
-TEST_F(MergeHistory, TableOfHistories) {
-  const std::vector<HistoryCase> cases = {
+std::vector<HistoryCase> Histories() {
+  return {
       {"retired host, its name re-used by an id sorting before",
        kHostWeb01, Retire("host", '5', kT1) + Host('1', "web-01", kT1), "",
        "SELECT id, name, geloescht_am IS NULL FROM host ORDER BY id",
@@ -120,12 +121,12 @@ TEST_F(MergeHistory, TableOfHistories) {
        Id('5') + "|db-01|1|\n" + Id('7') + "|web-01|1|\n", ""},
       {"edited on one side after the other side retired it and re-used the name",
        kHostWeb01, Retire("host", '5', kT1) + Host('1', "web-01", kT1), Edit("host", '5', kT2), "",
-       "", "fehler: host: \"web-01\" ist zweimal lebend: " + Short('5') + " (hier) und " +
-               Short('1') + " (eingehend)" + Remedy("host")},
+       "", "fehler: host: \"web-01\" ist zweimal lebend: " + ShortId('5') + " (hier) und " +
+               ShortId('1') + " (eingehend)" + Remedy("host")},
       {"the same name added on both sides",
        "", Host('1', "web-03", kT1), Host('2', "web-03", kT1), "", "",
-       "fehler: host: \"web-03\" ist zweimal lebend: " + Short('2') + " (hier) und " +
-           Short('1') + " (eingehend)" + Remedy("host")},
+       "fehler: host: \"web-03\" ist zweimal lebend: " + ShortId('2') + " (hier) und " +
+           ShortId('1') + " (eingehend)" + Remedy("host")},
       {"secret reference retired and re-added",
        kHostWeb01 + Secret('4', "login", kT0), Retire("secret_ref", '4', kT1) + Secret('2', "login", kT1),
        "", "SELECT id, geloescht_am IS NULL FROM secret_ref ORDER BY id",
@@ -133,7 +134,7 @@ TEST_F(MergeHistory, TableOfHistories) {
       {"the same secret reference added on both sides",
        kHostWeb01, Secret('2', "login", kT1), Secret('3', "login", kT1), "", "",
        "fehler: secret_ref: \"postgres/login\" auf host \"web-01\" ist zweimal lebend: " +
-           Short('3') + " (hier) und " + Short('2') + " (eingehend)" + Remedy("secret")},
+           ShortId('3') + " (hier) und " + ShortId('2') + " (eingehend)" + Remedy("secret")},
       {"two sellers of one name, the later created stored first on one side",
        "", Verkaeufer('9', "Nordhandel", kT0), Verkaeufer('1', "Nordhandel", kT1),
        "SELECT count(*) FROM verkaeufer", "2|\n", "", "Nordhandel", Id('9')},
@@ -147,49 +148,52 @@ TEST_F(MergeHistory, TableOfHistories) {
        "fehler: hersteller: datensatz \"" + Id('6') +
            "\": geaendert_am \"gestern\" ist keine Zeit (YYYY-MM-DD HH:MM:SS)\n"},
   };
-  for (const HistoryCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir a, b;
-    for (const TempDir* dir : {&a, &b}) {
-      CopyStore(Store(a_), dir->path());
-      SqlExec(Store(*dir), c.shared);
-    }
-    SqlExec(Store(a), c.a);
-    SqlExec(Store(b), c.b);
-    // The same two stores, to be synced from A's side.
-    TempDir a2, b2;
-    CopyStore(Store(a), a2.path());
-    CopyStore(Store(b), b2.path());
-    const std::string a_before = ExportStore(a.path()), b_before = ExportStore(b.path());
+}
 
-    CliResult r = Sync(b, a);
-    CliResult reversed = Sync(a2, b2);
-    if (!c.error.empty()) {
-      EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.out, "");
-      EXPECT_EQ(r.err, c.error);
-      EXPECT_EQ(reversed.status, 1) << reversed.out;
-      EXPECT_EQ(ExportStore(a.path()), a_before);
-      EXPECT_EQ(ExportStore(b.path()), b_before);
-      continue;
-    }
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(reversed.status, 0) << reversed.err;
-    if (r.status != 0 || reversed.status != 0) continue;
-    const std::string merged = ExportStore(a.path());
-    EXPECT_EQ(ExportStore(b.path()), merged);
-    EXPECT_EQ(ExportStore(a2.path()), merged);
-    EXPECT_EQ(ExportStore(b2.path()), merged);
-    EXPECT_EQ(Sync(b, a).out, "Sync mit " + Store(a) + ":  herein +0/~0  \u00b7  hinaus +0/~0\n");
-    EXPECT_EQ(Sync(a, b).out, "Sync mit " + Store(b) + ":  herein +0/~0  \u00b7  hinaus +0/~0\n");
-    EXPECT_EQ(SqlText(Store(a), c.query), c.rows);
-    EXPECT_EQ(SqlText(Store(b), c.query), c.rows);
-    if (!c.seller.empty()) {
-      EXPECT_EQ(BookedSeller(a, c.seller), c.seller_id);
-      EXPECT_EQ(BookedSeller(b, c.seller), c.seller_id);
-    }
+class MergeHistoryCase : public MergeHistory, public ::testing::WithParamInterface<HistoryCase> {};
+
+TEST_P(MergeHistoryCase, MergesAlikeFromEitherSide) {
+  const HistoryCase& c = GetParam();
+  TempDir a, b;
+  for (const TempDir* dir : {&a, &b}) {
+    CopyStore(Store(a_), dir->path());
+    SqlExec(Store(*dir), c.shared);
+  }
+  SqlExec(Store(a), c.a);
+  SqlExec(Store(b), c.b);
+  // The same two stores, to be synced from A's side.
+  TempDir a2, b2;
+  CopyStore(Store(a), a2.path());
+  CopyStore(Store(b), b2.path());
+  const std::string a_before = ExportStore(a.path()), b_before = ExportStore(b.path());
+
+  CliResult r = Sync(b, a);
+  CliResult reversed = Sync(a2, b2);
+  if (!c.error.empty()) {
+    ExpectRefused(r, c.error);
+    EXPECT_EQ(reversed.status, 1) << reversed.out;
+    EXPECT_EQ(ExportStore(a.path()), a_before);
+    EXPECT_EQ(ExportStore(b.path()), b_before);
+    return;
+  }
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(reversed.status, 0) << reversed.err;
+  if (r.status != 0 || reversed.status != 0) return;
+  const std::string merged = ExportStore(a.path());
+  EXPECT_EQ(ExportStore(b.path()), merged);
+  EXPECT_EQ(ExportStore(a2.path()), merged);
+  EXPECT_EQ(ExportStore(b2.path()), merged);
+  EXPECT_EQ(Sync(b, a).out, "Sync mit " + Store(a) + ":  herein +0/~0  \u00b7  hinaus +0/~0\n");
+  EXPECT_EQ(Sync(a, b).out, "Sync mit " + Store(b) + ":  herein +0/~0  \u00b7  hinaus +0/~0\n");
+  EXPECT_EQ(SqlText(Store(a), c.query), c.rows);
+  EXPECT_EQ(SqlText(Store(b), c.query), c.rows);
+  if (!c.seller.empty()) {
+    EXPECT_EQ(BookedSeller(a, c.seller), c.seller_id);
+    EXPECT_EQ(BookedSeller(b, c.seller), c.seller_id);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Histories, MergeHistoryCase, ::testing::ValuesIn(Histories()), NameFromWhat());
 
 // Two laptops each add web-03; the sync fails naming both rows; retiring
 // the local one with "host rm" lets the next sync bring both to one state.

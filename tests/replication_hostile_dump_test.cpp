@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "support/case_name.h"
 #include "support/cli.h"
+#include "support/refusal.h"
 
 namespace korvane::test {
 namespace {
@@ -41,32 +43,41 @@ class HostileDumpTest : public CliTest {
   std::string Export() { return Run({"export"}).out; }
 };
 
-TEST_F(HostileDumpTest, RefusedWithThePlace) {
+struct RefusedCase {
+  const char* what;
+  std::string input;
+  std::string error;
+};
+
+std::vector<RefusedCase> RefusedDumps() {
   const std::string deep(60000, '[');
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {deep, "fehler: JSON ungueltig: zu tief verschachtelt (Byte 513)\n"},
-      {R"({"fremd": )" + deep, "fehler: JSON ungueltig: zu tief verschachtelt (Byte 522)\n"},
-      {DumpText(R"("hersteller": [{"kommentar": )" + deep),
+  return {
+      {"deep nesting", deep, "fehler: JSON ungueltig: zu tief verschachtelt (Byte 513)\n"},
+      {"deep nesting in an unknown member", R"({"fremd": )" + deep,
+       "fehler: JSON ungueltig: zu tief verschachtelt (Byte 522)\n"},
+      {"deep nesting in a value", DumpText(R"("hersteller": [{"kommentar": )" + deep),
        "fehler: JSON ungueltig: zu tief verschachtelt (Byte 564)\n"},
       // A text that would not come back as it went: refused, not replaced.
-      {DumpText(R"("hersteller": [{"id": "a\ud800"}])"),
+      {"lone high surrogate", DumpText(R"("hersteller": [{"id": "a\ud800"}])"),
        "fehler: JSON ungueltig: Text: ungueltiges Surrogat (Byte 50)\n"},
-      {DumpText(R"("hersteller": [{"id": "a\ud800\ud800"}])"),
+      {"two high surrogates", DumpText(R"("hersteller": [{"id": "a\ud800\ud800"}])"),
        "fehler: JSON ungueltig: Text: ungueltiges Surrogat (Byte 50)\n"},
-      {DumpText(R"("hersteller": [)" + Hersteller("h9") + R"(, {"name": "\udc00"}])"),
+      {"lone low surrogate in a later row",
+       DumpText(R"("hersteller": [)" + Hersteller("h9") + R"(, {"name": "\udc00"}])"),
        "fehler: JSON ungueltig: \"tables\".\"hersteller\"[1].\"name\": Text in UTF-8 erwartet, "
        "ungueltige Kodierung gefunden\n"},
   };
-  const std::string before = Export();
-  for (const auto& [input, error] : cases) {
-    SCOPED_TRACE(input.substr(0, 80));
-    CliResult r = Run({"import"}, input);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, error);
-  }
-  EXPECT_EQ(Export(), before);
 }
+
+class HostileDumpRefused : public HostileDumpTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(HostileDumpRefused, WithThePlace) {
+  const RefusedCase& c = GetParam();
+  const std::string before = Export();
+  ExpectRefusedAndUnchanged(Run({"import"}, c.input), c.error, dir_.path(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dumps, HostileDumpRefused, ::testing::ValuesIn(RefusedDumps()), NameFromWhat());
 
 // A host whose os is 300,000 tabs lists here, and at a peer that a sync
 // carries it to: one cell per tab, each of an empty column of its own.
@@ -150,9 +161,7 @@ TEST_F(HostileDumpTest, MemoryThatRunsOutIsAnError) {
 
   r = RunWithMemoryLimit(dir_.path(), kLimitKib, {"vorgang", "add"},
                          R"({"typ": "install", "dienst": "d", "admin": ")" + big + "\"}");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "fehler: zu wenig Arbeitsspeicher\n");
+  ExpectRefused(r, "fehler: zu wenig Arbeitsspeicher\n");
   EXPECT_EQ(Export(), before);
 }
 

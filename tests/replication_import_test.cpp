@@ -3,14 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "support/case_name.h"
 #include "support/cli.h"
+#include "support/refusal.h"
 
 namespace korvane::test {
 namespace {
-
-std::string Dump(const std::string& tables) {
-  return "{\"version\": 1, \"tables\": {" + tables + "}}";
-}
 
 // A complete new hersteller row, merged before a failing one in many cases.
 const std::string kNewRow =
@@ -43,9 +41,9 @@ struct MergeCase {
   SqlRow stored;   // its name, kommentar, geaendert_am, geloescht_am
 };
 
-TEST_F(SyncImportTest, MergeRule) {
+std::vector<MergeCase> MergeCases() {
   const SqlRow kUnchanged = {"alt", "k", "2024-06-01 00:00:00", std::nullopt};
-  const std::vector<MergeCase> cases = {
+  return {
       {"new id; a missing nullable column is NULL",
        R"({"id": "h2", "name": "neu", "erstellt_am": "e", "geaendert_am": "2020-01-01 00:00:00"})",
        "+1/~0", "h2", {"neu", std::nullopt, "2020-01-01 00:00:00", std::nullopt}},
@@ -89,25 +87,31 @@ TEST_F(SyncImportTest, MergeRule) {
        R"({"id": "h1", "name": [1], "geaendert_am": "2000-01-01 00:00:00"})", "+0/~0", "h1",
        kUnchanged},
   };
-  for (const MergeCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    RunOptions options{dir.path(), "", {}};
-    ASSERT_EQ(RunKorvane({"init"}, options).status, 0);
-    const std::string store = dir / "korvane.db";
-    SqlExec(store, "INSERT INTO hersteller VALUES ('h1', 'alt', 'k', '2024-01-01 00:00:00',"
-                   " '2024-06-01 00:00:00', NULL)");
-    options.input = Dump("\"hersteller\": [" + c.row + "]");
-    CliResult r = RunKorvane({"import"}, options);
-    EXPECT_EQ(r.status, 0) << r.err;
-    std::string counts(c.counts);
-    EXPECT_EQ(r.out, "import: " + counts.substr(0, counts.find('/')) + " eingefuegt, " +
-                         counts.substr(counts.find('/') + 1) + " aktualisiert\n");
-    auto rows = SqlQuery(store, "SELECT name, kommentar, geaendert_am, geloescht_am FROM hersteller"
-                                " WHERE id = '" + std::string(c.id) + "'");
-    EXPECT_EQ(rows, std::vector<SqlRow>{c.stored});
-  }
 }
+
+// Each case merges one row into a store of its own that holds h1.
+class SyncImportMergeRule : public ::testing::TestWithParam<MergeCase> {};
+
+TEST_P(SyncImportMergeRule, KeepsTheLaterCopy) {
+  const MergeCase& c = GetParam();
+  TempDir dir;
+  RunOptions options{dir.path(), "", {}};
+  ASSERT_EQ(RunKorvane({"init"}, options).status, 0);
+  const std::string store = dir / "korvane.db";
+  SqlExec(store, "INSERT INTO hersteller VALUES ('h1', 'alt', 'k', '2024-01-01 00:00:00',"
+                 " '2024-06-01 00:00:00', NULL)");
+  options.input = DumpText("\"hersteller\": [" + c.row + "]");
+  CliResult r = RunKorvane({"import"}, options);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string counts(c.counts);
+  EXPECT_EQ(r.out, "import: " + counts.substr(0, counts.find('/')) + " eingefuegt, " +
+                       counts.substr(counts.find('/') + 1) + " aktualisiert\n");
+  auto rows = SqlQuery(store, "SELECT name, kommentar, geaendert_am, geloescht_am FROM hersteller"
+                              " WHERE id = '" + std::string(c.id) + "'");
+  EXPECT_EQ(rows, std::vector<SqlRow>{c.stored});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SyncImportMergeRule, ::testing::ValuesIn(MergeCases()), NameFromWhat());
 
 TEST_F(SyncImportTest, DatenNeverTravels) {
   SqlExec(db(), R"sql(
@@ -118,7 +122,7 @@ TEST_F(SyncImportTest, DatenNeverTravels) {
   const std::string fields =
       R"("artikel_id": "a", "speicher_art": "s", "hash": "h", "erfasst_am": "e",
          "geaendert_am": "2025-01-01 00:00:00", "daten": "xyz")";
-  CliResult r = Run({"import"}, Dump(R"("lager": [{"id": "l1", )" + fields + R"(},
+  CliResult r = Run({"import"}, DumpText(R"("lager": [{"id": "l1", )" + fields + R"(},
                                                   {"id": "l2", )" + fields + "}]"));
   EXPECT_EQ(r.out, "import: +1 eingefuegt, ~1 aktualisiert\n") << r.err;
   EXPECT_EQ(SqlQuery(db(), "SELECT id, typeof(daten), hex(daten), geaendert_am FROM lager"
@@ -130,39 +134,60 @@ TEST_F(SyncImportTest, DatenNeverTravels) {
 // Integers written without fraction or exponent stay exact up to 64 bits;
 // every other number is a real, which INTEGER affinity may still make an
 // integer; numbers in TEXT columns become their text.
-TEST_F(SyncImportTest, NumbersAreBoundExactly) {
-  struct Case {
-    const char* json;
-    const char* type;
-    const char* stored;
-  };
-  const std::vector<Case> cases = {
-      {"9007199254740993", "integer", "9007199254740993"},
-      {"-9223372036854775808", "integer", "-9223372036854775808"},
-      {"9223372036854775808", "real", "9.22337203685478e+18"},
-      {"1.5", "real", "1.5"},
-      {"3.0", "integer", "3"},
-      {"1e2", "integer", "100"},
-      {"true", "integer", "1"},
-      {"\"12\"", "integer", "12"},
-  };
-  std::string rows;
-  for (size_t i = 0; i < cases.size(); ++i) {
-    rows += std::string(i ? "," : "") + R"({"id": "l)" + std::to_string(i) +
-            R"(", "artikel_id": "a", "speicher_art": "s", "hash": "h", "erfasst_am": "e",
-                "geaendert_am": "2024-01-01 00:00:00", "verweis": )" + cases[i].json + ", \"groesse\": " +
-            cases[i].json + "}";
-  }
-  CliResult r = Run({"import"}, Dump(R"("artikel": [{"id": "a", "dienst": "d", "version": 1,
+struct NumberCase {
+  const char* what;
+  const char* json;
+  const char* type;
+  const char* stored;
+};
+
+const std::vector<NumberCase> kNumbers = {
+    {"integer beyond 2^53", "9007199254740993", "integer", "9007199254740993"},
+    {"smallest 64-bit integer", "-9223372036854775808", "integer", "-9223372036854775808"},
+    {"integer beyond 64 bits", "9223372036854775808", "real", "9.22337203685478e+18"},
+    {"fraction", "1.5", "real", "1.5"},
+    {"whole fraction", "3.0", "integer", "3"},
+    {"exponent", "1e2", "integer", "100"},
+    {"true", "true", "integer", "1"},
+    {"numeric text", "\"12\"", "integer", "12"},
+};
+
+// One dump holds every number: row l<i> has kNumbers[i] in its INTEGER column
+// groesse and its TEXT column verweis.
+class SyncImportNumbers : public SyncImportTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(SyncImportTest::SetUp());
+    std::string rows;
+    for (size_t i = 0; i < kNumbers.size(); ++i) {
+      rows += std::string(i ? "," : "") + R"({"id": "l)" + std::to_string(i) +
+              R"(", "artikel_id": "a", "speicher_art": "s", "hash": "h", "erfasst_am": "e",
+                "geaendert_am": "2024-01-01 00:00:00", "verweis": )" + kNumbers[i].json + ", \"groesse\": " +
+              kNumbers[i].json + "}";
+    }
+    CliResult r = Run({"import"}, DumpText(R"("artikel": [{"id": "a", "dienst": "d", "version": 1,
       "art": "x", "erstellt_am": "e", "geaendert_am": "2024-01-01 00:00:00"}], "lager": [)" + rows + "]"));
-  ASSERT_EQ(r.status, 0) << r.err;
-  for (size_t i = 0; i < cases.size(); ++i) {
-    SCOPED_TRACE(cases[i].json);
-    const std::string where = " FROM lager WHERE id = 'l" + std::to_string(i) + "'";
-    EXPECT_EQ(SqlValue(db(), "SELECT typeof(groesse)" + where), cases[i].type);
-    EXPECT_EQ(SqlValue(db(), "SELECT groesse" + where), cases[i].stored);
-    EXPECT_EQ(SqlValue(db(), "SELECT typeof(verweis)" + where), "text");
+    ASSERT_EQ(r.status, 0) << r.err;
   }
+};
+
+class SyncImportNumber : public SyncImportNumbers, public ::testing::WithParamInterface<size_t> {};
+
+// Integers written without fraction or exponent stay exact up to 64 bits;
+// every other number is a real, which INTEGER affinity may still make an
+// integer; numbers in TEXT columns become their text.
+TEST_P(SyncImportNumber, IsBoundExactly) {
+  const size_t i = GetParam();
+  const std::string where = " FROM lager WHERE id = 'l" + std::to_string(i) + "'";
+  EXPECT_EQ(SqlValue(db(), "SELECT typeof(groesse)" + where), kNumbers[i].type);
+  EXPECT_EQ(SqlValue(db(), "SELECT groesse" + where), kNumbers[i].stored);
+  EXPECT_EQ(SqlValue(db(), "SELECT typeof(verweis)" + where), "text");
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, SyncImportNumber, ::testing::Range<size_t>(0, kNumbers.size()),
+                         [](const auto& info) { return CaseName(kNumbers[info.param].what); });
+
+TEST_F(SyncImportNumbers, InTextColumnsBecomeTheirText) {
   EXPECT_EQ(SqlValue(db(), "SELECT verweis FROM lager WHERE id = 'l0'"), "9007199254740993");
   EXPECT_EQ(SqlValue(db(), "SELECT version FROM artikel"), "1");
 }
@@ -173,51 +198,51 @@ struct FailCase {
   std::string error;  // the whole standard error
 };
 
-TEST_F(SyncImportTest, FailuresRollEverythingBack) {
-  const std::vector<FailCase> cases = {
-      {"row without id", Dump("\"hersteller\": [" + kNewRow + R"(, {"name": "x"}])"),
+std::vector<FailCase> FailCases() {
+  return {
+      {"row without id", DumpText("\"hersteller\": [" + kNewRow + R"(, {"name": "x"}])"),
        "fehler: hersteller: datensatz ohne id\n"},
-      {"empty id", Dump("\"hersteller\": [" + kNewRow + R"(, {"id": ""}])"),
+      {"empty id", DumpText("\"hersteller\": [" + kNewRow + R"(, {"id": ""}])"),
        "fehler: hersteller: datensatz ohne id\n"},
-      {"numeric id", Dump("\"hersteller\": [" + kNewRow + R"(, {"id": 7}])"),
+      {"numeric id", DumpText("\"hersteller\": [" + kNewRow + R"(, {"id": 7}])"),
        "fehler: hersteller: datensatz ohne id\n"},
-      {"null row", Dump("\"hersteller\": [" + kNewRow + ", null]"),
+      {"null row", DumpText("\"hersteller\": [" + kNewRow + ", null]"),
        "fehler: hersteller: datensatz ohne id\n"},
       {"missing NOT NULL column with a default",
-       Dump("\"hersteller\": [" + kNewRow + R"(, {"id": "h8", "name": "x", "geaendert_am": "2024-01-01 00:00:00"}])"),
+       DumpText("\"hersteller\": [" + kNewRow + R"(, {"id": "h8", "name": "x", "geaendert_am": "2024-01-01 00:00:00"}])"),
        "fehler: hersteller: constraint failed: NOT NULL constraint failed: hersteller.erstellt_am "
        "(1299)\n"},
       {"missing parent row",
-       Dump("\"hersteller\": [" + kNewRow + R"(], "artikel": [{"id": "a1", "dienst": "d",
+       DumpText("\"hersteller\": [" + kNewRow + R"(], "artikel": [{"id": "a1", "dienst": "d",
             "version": "1", "art": "x", "hersteller_id": "fehlt", "erstellt_am": "e",
             "geaendert_am": "2024-01-01 00:00:00"}])"),
        "fehler: artikel: constraint failed: FOREIGN KEY constraint failed (787)\n"},
       {"second live host of a name",
-       Dump("\"hersteller\": [" + kNewRow + R"(], "host": [{"id": "ho2", "name": "web1",
+       DumpText("\"hersteller\": [" + kNewRow + R"(], "host": [{"id": "ho2", "name": "web1",
             "arch": "amd64", "os": "x", "erstellt_am": "e", "geaendert_am": "2024-01-01 00:00:00"}])"),
        "fehler: host: \"web1\" ist zweimal lebend: ho1 (hier) und ho2 (eingehend); einen "
        "stilllegen (korvane host rm ...) und erneut synchronisieren\n"},
       {"change time that is no time, in a row that would not update",
-       Dump("\"hersteller\": [" + kNewRow + R"(, {"id": "h1", "name": "x", "erstellt_am": "e",
+       DumpText("\"hersteller\": [" + kNewRow + R"(, {"id": "h1", "name": "x", "erstellt_am": "e",
             "geaendert_am": "gestern"}])"),
        "fehler: hersteller: datensatz \"h1\": geaendert_am \"gestern\" ist keine Zeit "
        "(YYYY-MM-DD HH:MM:SS)\n"},
       {"change time with a separator other than a blank, in a new row",
-       Dump("\"hersteller\": [" + kNewRow + R"(, {"id": "h\n8", "name": "x", "erstellt_am": "e",
+       DumpText("\"hersteller\": [" + kNewRow + R"(, {"id": "h\n8", "name": "x", "erstellt_am": "e",
             "geaendert_am": "2024-01-01T00:00:00"}])"),
        "fehler: hersteller: datensatz \"h\\n8\": geaendert_am \"2024-01-01T00:00:00\" ist keine "
        "Zeit (YYYY-MM-DD HH:MM:SS)\n"},
       {"list value in an inserted row",
-       Dump("\"hersteller\": [" + kNewRow + R"(, {"id": "h8", "name": "x", "kommentar": [1],
+       DumpText("\"hersteller\": [" + kNewRow + R"(, {"id": "h8", "name": "x", "kommentar": [1],
             "erstellt_am": "e", "geaendert_am": "2024-01-01 00:00:00"}])"),
        "fehler: hersteller: Spalte \"kommentar\": Liste kann nicht gespeichert werden\n"},
       {"object value in an updating row",
-       Dump("\"hersteller\": [" + kNewRow + R"(, {"id": "h1", "name": {"a": 1},
+       DumpText("\"hersteller\": [" + kNewRow + R"(, {"id": "h1", "name": {"a": 1},
             "geaendert_am": "2099-01-01 00:00:00"}])"),
        "fehler: hersteller: Spalte \"name\": Objekt kann nicht gespeichert werden\n"},
       // Nothing below opens a transaction: the dump is refused while read.
       {"empty input", "", "fehler: JSON ungueltig: leere Eingabe (Byte 0)\n"},
-      {"truncated document", Dump("\"hersteller\": [" + kNewRow).substr(0, 60),
+      {"truncated document", DumpText("\"hersteller\": [" + kNewRow).substr(0, 60),
        "fehler: JSON ungueltig: Objekt: Doppelpunkt fehlt (Byte 60)\n"},
       {"version as text", R"({"version": "1"})",
        "fehler: JSON ungueltig: \"version\": Ganzzahl erwartet, Text gefunden\n"},
@@ -228,50 +253,66 @@ TEST_F(SyncImportTest, FailuresRollEverythingBack) {
       {"document a list", "[]", "fehler: JSON ungueltig: Dump: Objekt erwartet, Liste gefunden\n"},
       {"tables a list", R"({"tables": []})",
        "fehler: JSON ungueltig: \"tables\": Objekt erwartet, Liste gefunden\n"},
-      {"a later table an object", Dump("\"hersteller\": [" + kNewRow + "], \"host\": {}"),
+      {"a later table an object", DumpText("\"hersteller\": [" + kNewRow + "], \"host\": {}"),
        "fehler: JSON ungueltig: \"tables\".\"host\": Liste erwartet, Objekt gefunden\n"},
-      {"a row a number", Dump("\"hersteller\": [" + kNewRow + ", 5]"),
+      {"a row a number", DumpText("\"hersteller\": [" + kNewRow + ", 5]"),
        "fehler: JSON ungueltig: \"tables\".\"hersteller\"[1]: Objekt erwartet, Zahl gefunden\n"},
-      {"number too large for a double", Dump(R"("hersteller": [{"groesse": 1e400}])"),
+      {"number too large for a double", DumpText(R"("hersteller": [{"groesse": 1e400}])"),
        "fehler: JSON ungueltig: Zahl zu gross (Byte 53)\n"},
       {"a syntax fault after a type fault wins", R"({"version": "1", })",
        "fehler: JSON ungueltig: Objekt: Schluessel fehlt (Byte 17)\n"},
   };
-  const std::string before = Export();
-  for (const FailCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    CliResult r = Run({"import"}, c.input);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, c.error);
-    EXPECT_EQ(Export(), before);
-  }
 }
 
-TEST_F(SyncImportTest, AcceptedDocuments) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"null", "+0 eingefuegt, ~0 aktualisiert"},
-      {"{}", "+0 eingefuegt, ~0 aktualisiert"},
-      {R"({"version": null, "tables": null})", "+0 eingefuegt, ~0 aktualisiert"},
-      {Dump(R"("hersteller": null)"), "+0 eingefuegt, ~0 aktualisiert"},
+class SyncImportFailure : public SyncImportTest, public ::testing::WithParamInterface<FailCase> {};
+
+TEST_P(SyncImportFailure, RollsEverythingBack) {
+  const FailCase& c = GetParam();
+  const std::string before = Export();
+  ExpectRefusedAndUnchanged(Run({"import"}, c.input), c.error, dir_.path(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dumps, SyncImportFailure, ::testing::ValuesIn(FailCases()), NameFromWhat());
+
+struct AcceptedCase {
+  const char* what;
+  std::string input;
+  std::string counts;
+};
+
+std::vector<AcceptedCase> AcceptedCases() {
+  return {
+      {"null", "null", "+0 eingefuegt, ~0 aktualisiert"},
+      {"empty object", "{}", "+0 eingefuegt, ~0 aktualisiert"},
+      {"null members", R"({"version": null, "tables": null})", "+0 eingefuegt, ~0 aktualisiert"},
+      {"null table", DumpText(R"("hersteller": null)"), "+0 eingefuegt, ~0 aktualisiert"},
       // Top-level names ignore letter case; table names do not, and other
       // members are skipped whatever they hold.
-      {R"({"VERSION": 7, "extra": {"version": "x"}, "Tables": {"Hersteller": [5],
+      {"names in other case and unknown members",
+       R"({"VERSION": 7, "extra": {"version": "x"}, "Tables": {"Hersteller": [5],
           "fremd": {"a": 1}, "hersteller": [)" + kNewRow + "]}}",
        "+1 eingefuegt, ~0 aktualisiert"},
       // Only the first value of the stream is read.
-      {Dump("\"hersteller\": [" + kNewRow + "]") + " Rest {[ der nicht gelesen wird",
+      {"text after the value", DumpText("\"hersteller\": [" + kNewRow + "]") + " Rest {[ der nicht gelesen wird",
        "+1 eingefuegt, ~0 aktualisiert"},
   };
-  for (const auto& [input, counts] : cases) {
-    SCOPED_TRACE(input);
-    SqlExec(db(), "DELETE FROM hersteller WHERE id = 'h9'");
-    CliResult r = Run({"import"}, input);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "import: " + counts + "\n");
-  }
-  EXPECT_EQ(Hersteller("h9"), (SqlRow{"neu", std::nullopt, "2024-01-01 00:00:00", std::nullopt}));
 }
+
+class SyncImportAccepted : public SyncImportTest, public ::testing::WithParamInterface<AcceptedCase> {};
+
+TEST_P(SyncImportAccepted, Merges) {
+  const AcceptedCase& c = GetParam();
+  SqlExec(db(), "DELETE FROM hersteller WHERE id = 'h9'");
+  CliResult r = Run({"import"}, c.input);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "import: " + c.counts + "\n");
+  // A document that brings the new row stores it whole.
+  if (c.counts.starts_with("+1 ")) {
+    EXPECT_EQ(Hersteller("h9"), (SqlRow{"neu", std::nullopt, "2024-01-01 00:00:00", std::nullopt}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, SyncImportAccepted, ::testing::ValuesIn(AcceptedCases()), NameFromWhat());
 
 // An id twice in one dump: the second copy is merged against the first, in
 // a table that starts empty (lieferant) as in one that does not (hersteller).
@@ -281,7 +322,7 @@ TEST_F(SyncImportTest, SameIdTwiceInOneDump) {
       {"id": "d1", "name": "spaeter", "erstellt_am": "e", "geaendert_am": "2024-02-01 00:00:00"},
       {"id": "d2", "name": "erst", "erstellt_am": "e", "geaendert_am": "2024-01-01 00:00:00"},
       {"id": "d2", "geaendert_am": "2023-01-01 00:00:00"}])";
-  CliResult r = Run({"import"}, Dump("\"hersteller\": " + rows + ", \"lieferant\": " + rows));
+  CliResult r = Run({"import"}, DumpText("\"hersteller\": " + rows + ", \"lieferant\": " + rows));
   EXPECT_EQ(r.out, "import: +4 eingefuegt, ~2 aktualisiert\n") << r.err;
   for (const char* table : {"hersteller", "lieferant"}) {
     SCOPED_TRACE(table);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "support/cli.h"
+#include "support/refusal.h"
 
 namespace korvane::test {
 namespace {
@@ -54,19 +55,14 @@ TEST_F(SyncFileTest, CountsBothWaysThenNothing) {
 
 TEST_F(SyncFileTest, UsageWithoutPeer) {
   CliResult r = Run({"sync"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "fehler: usage: sync <peer.db>\n");
+  ExpectRefused(r, "fehler: usage: sync <peer.db>\n");
 }
 
 TEST_F(SyncFileTest, PeerThatCannotBeOpened) {
   SqlExec(db(), Row("L", "lokal", "2024-01-01 00:00:00"));
   const std::string before = ExportOf(db());
   CliResult r = Run({"sync", dir_.path()});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "fehler: peer " + dir_.path() +
-                       " oeffnen: unable to open database file (14)\n");
+  ExpectRefused(r, "fehler: peer " + dir_.path() + " oeffnen: unable to open database file (14)\n");
   EXPECT_EQ(ExportOf(db()), before);
 }
 
@@ -75,9 +71,7 @@ TEST_F(SyncFileTest, MissingPeerFileLeavesAnEmptyOne) {
   const std::string before = ExportOf(db());
   const std::string missing = dir_ / "neu.db";
   CliResult r = Run({"sync", missing});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "fehler: SQL logic error: no such table: hersteller (1)\n");
+  ExpectRefused(r, "fehler: SQL logic error: no such table: hersteller (1)\n");
   ASSERT_TRUE(FileExists(missing));
   EXPECT_EQ(SqlValue(missing, "SELECT count(*) FROM sqlite_master"), "0");
   EXPECT_EQ(ExportOf(db()), before);
@@ -89,9 +83,7 @@ TEST_F(SyncFileTest, OutwardFailureKeepsTheInwardChanges) {
                       "CREATE TRIGGER gesperrt BEFORE INSERT ON hersteller "
                       "BEGIN SELECT RAISE(ABORT, 'gesperrt'); END;");
   CliResult r = Run({"sync", peer()});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "fehler: hersteller: constraint failed: gesperrt (1811)\n");
+  ExpectRefused(r, "fehler: hersteller: constraint failed: gesperrt (1811)\n");
   EXPECT_EQ(SqlValue(db(), "SELECT group_concat(id) FROM (SELECT id FROM hersteller ORDER BY id)"),
             "L,P");
   EXPECT_EQ(SqlValue(peer(), "SELECT group_concat(id) FROM hersteller"), "P");
@@ -110,9 +102,7 @@ TEST_F(SyncFileTest, InwardFailureChangesNeitherFile) {
                       Row("P", "peer", "2024-01-01 00:00:00"));
   const std::string local_before = ExportOf(db()), peer_before = ExportOf(peer());
   CliResult r = Run({"sync", peer()});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "fehler: host: \"web1\" ist zweimal lebend: a (hier) und b (eingehend); einen "
+  ExpectRefused(r, "fehler: host: \"web1\" ist zweimal lebend: a (hier) und b (eingehend); einen "
                    "stilllegen (korvane host rm ...) und erneut synchronisieren\n");
   EXPECT_EQ(ExportOf(db()), local_before);
   EXPECT_EQ(ExportOf(peer()), peer_before);

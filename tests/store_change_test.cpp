@@ -4,41 +4,47 @@
 #include <gtest/gtest.h>
 
 #include "store/change.h"
+#include "support/case_name.h"
 #include "support/memory_store.h"
 
 namespace korvane::store {
 namespace {
 
-TEST(StoreTime, OnlyTheStoreFormat) {
-  struct Case {
-    const char* text;
-    bool plain, with_fraction;
-  };
-  const Case cases[] = {
-      {"2025-06-01 12:00:00", true, true},
-      {"1999-12-31 23:59:59", true, true},
-      {"2025-06-01 12:00:00.5", false, true},
-      {"2025-06-01 12:00:00.123456", false, true},
-      {"2025-06-01 12:00:00.", false, false},
-      {"2025-06-01 12:00:00.5x", false, false},
-      {"2025-06-01 12:00:00 ", false, false},
-      {"2025-06-01T12:00:00", false, false},
-      {"2025-06-01 12:00", false, false},
-      {"2025-6-01 12:00:00", false, false},
-      {"2025-13-01 12:00:00", false, false},
-      {"2025-00-01 12:00:00", false, false},
-      {"2025-06-32 12:00:00", false, false},
-      {"2025-06-01 24:00:00", false, false},
-      {"2025-06-01 12:60:00", false, false},
-      {"2025-06-01 12:00:60", false, false},
-      {"gestern", false, false},
-      {"", false, false},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(IsStoreTime(c.text, false), c.plain) << c.text;
-    EXPECT_EQ(IsStoreTime(c.text, true), c.with_fraction) << c.text;
-  }
+struct TimeCase {
+  const char* what;
+  const char* text;
+  bool plain, with_fraction;
+};
+
+class StoreTime : public ::testing::TestWithParam<TimeCase> {};
+
+TEST_P(StoreTime, OnlyTheStoreFormat) {
+  const TimeCase& c = GetParam();
+  EXPECT_EQ(IsStoreTime(c.text, false), c.plain) << c.text;
+  EXPECT_EQ(IsStoreTime(c.text, true), c.with_fraction) << c.text;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, StoreTime,
+    ::testing::Values(TimeCase{"plain", "2025-06-01 12:00:00", true, true},
+                      TimeCase{"end of a year", "1999-12-31 23:59:59", true, true},
+                      TimeCase{"fraction of one digit", "2025-06-01 12:00:00.5", false, true},
+                      TimeCase{"fraction of six digits", "2025-06-01 12:00:00.123456", false, true},
+                      TimeCase{"point without fraction", "2025-06-01 12:00:00.", false, false},
+                      TimeCase{"letter after the fraction", "2025-06-01 12:00:00.5x", false, false},
+                      TimeCase{"trailing blank", "2025-06-01 12:00:00 ", false, false},
+                      TimeCase{"T between date and time", "2025-06-01T12:00:00", false, false},
+                      TimeCase{"without seconds", "2025-06-01 12:00", false, false},
+                      TimeCase{"month of one digit", "2025-6-01 12:00:00", false, false},
+                      TimeCase{"month 13", "2025-13-01 12:00:00", false, false},
+                      TimeCase{"month 0", "2025-00-01 12:00:00", false, false},
+                      TimeCase{"day 32", "2025-06-32 12:00:00", false, false},
+                      TimeCase{"hour 24", "2025-06-01 24:00:00", false, false},
+                      TimeCase{"minute 60", "2025-06-01 12:60:00", false, false},
+                      TimeCase{"second 60", "2025-06-01 12:00:60", false, false},
+                      TimeCase{"a word", "gestern", false, false},
+                      TimeCase{"empty", "", false, false}),
+    test::NameFromWhat());
 
 class ChangeTest : public test::MemoryStoreTest {
  protected:
@@ -55,40 +61,44 @@ class ChangeTest : public test::MemoryStoreTest {
 
 // The change time: the clock when it is later than the previous time, else
 // one second past it; a previous text that is no time gives way to the clock.
-TEST_F(ChangeTest, EveryChangeIsLaterThanTheOneBefore) {
+struct ChangeTimeCase {
+  const char* what;
+  std::string previous;
+  std::string expected;  // "now": the clock's time (or a second later, if it ticked)
+};
+
+class StoreChangeTime : public ChangeTest, public ::testing::WithParamInterface<ChangeTimeCase> {};
+
+TEST_P(StoreChangeTime, IsLaterThanTheOneBefore) {
+  const ChangeTimeCase& c = GetParam();
   const std::string now = Value("SELECT datetime('now')");
-  struct Case {
-    std::string previous;
-    std::string expected;  // "now": the clock's time (or a second later, if it ticked)
-  };
-  const Case cases[] = {
-      {"2020-01-01 00:00:00", "now"},
-      {"2999-01-01 00:00:00", "2999-01-01 00:00:01"},
-      {"2999-01-01 00:00:59.75", "2999-01-01 00:01:00"},
-      {"2999-12-31 23:59:59", "3000-01-01 00:00:00"},
-      {"gestern", "now"},
-      {"2999-01-01T00:00:00", "now"},
-  };
   const ColumnValue comment[] = {{"kommentar", "neu"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.previous);
-    ASSERT_TRUE(db_.Exec("DELETE FROM hersteller; INSERT INTO hersteller (id,name,kommentar,erstellt_am,"
-                         "geaendert_am) VALUES ('h1','a','alt','2019-01-01 00:00:00','" + c.previous + "')")
-                    .ok());
-    auto changed = ChangeLiveRows(db_, "hersteller", "id", "h1", comment);
-    ASSERT_TRUE(changed) << changed.error().message();
-    EXPECT_EQ(*changed, 1);
-    const std::string time = Value("SELECT geaendert_am FROM hersteller");
-    if (c.expected == "now") {
-      EXPECT_GE(time, now);
-      EXPECT_LE(time, Value("SELECT datetime('now')"));
-    } else {
-      EXPECT_EQ(time, c.expected);
-    }
-    EXPECT_EQ(Value("SELECT kommentar || '|' || erstellt_am || '|' || (geloescht_am IS NULL) FROM hersteller"),
-              "neu|2019-01-01 00:00:00|1");
+  ASSERT_TRUE(db_.Exec("DELETE FROM hersteller; INSERT INTO hersteller (id,name,kommentar,erstellt_am,"
+                       "geaendert_am) VALUES ('h1','a','alt','2019-01-01 00:00:00','" + c.previous + "')")
+                  .ok());
+  auto changed = ChangeLiveRows(db_, "hersteller", "id", "h1", comment);
+  ASSERT_TRUE(changed) << changed.error().message();
+  EXPECT_EQ(*changed, 1);
+  const std::string time = Value("SELECT geaendert_am FROM hersteller");
+  if (c.expected == "now") {
+    EXPECT_GE(time, now);
+    EXPECT_LE(time, Value("SELECT datetime('now')"));
+  } else {
+    EXPECT_EQ(time, c.expected);
   }
+  EXPECT_EQ(Value("SELECT kommentar || '|' || erstellt_am || '|' || (geloescht_am IS NULL) FROM hersteller"),
+            "neu|2019-01-01 00:00:00|1");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    PreviousTimes, StoreChangeTime,
+    ::testing::Values(ChangeTimeCase{"in the past", "2020-01-01 00:00:00", "now"},
+                      ChangeTimeCase{"ahead of the clock", "2999-01-01 00:00:00", "2999-01-01 00:00:01"},
+                      ChangeTimeCase{"ahead with a fraction", "2999-01-01 00:00:59.75", "2999-01-01 00:01:00"},
+                      ChangeTimeCase{"ahead at the end of a year", "2999-12-31 23:59:59", "3000-01-01 00:00:00"},
+                      ChangeTimeCase{"a word", "gestern", "now"},
+                      ChangeTimeCase{"with a T", "2999-01-01T00:00:00", "now"}),
+    test::NameFromWhat());
 
 TEST_F(ChangeTest, RetiringMarksLiveRowsWithTheirNewChangeTime) {
   ASSERT_TRUE(db_.Exec("INSERT INTO vorgang (id,typ,dienst,admin) VALUES ('v1','update','d','jo');"

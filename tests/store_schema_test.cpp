@@ -6,6 +6,7 @@
 
 #include "store/migrate.h"
 #include "store/open.h"
+#include "support/case_name.h"
 #include "support/cli.h"
 
 namespace korvane::store {
@@ -117,21 +118,31 @@ TEST(Migrate, AFailingScriptLeavesNothingAndCountsEarlierOnes) {
   EXPECT_EQ(recorded->ColumnText(0), "schema/0001-a.sql");
 }
 
-TEST(Open, FailuresAreSqliteErrorsUnwrapped) {
+struct OpenFailureCase {
+  const char* what;
+  std::string name;  // in a folder that holds text.db, a file of text
+  std::string expected;
+};
+
+class OpenFailure : public ::testing::TestWithParam<OpenFailureCase> {};
+
+TEST_P(OpenFailure, IsTheSqliteErrorUnwrapped) {
+  const OpenFailureCase& c = GetParam();
   TempDir dir;
   test::WriteFile(dir / "text.db", "this is not a database file, just some text to fill a page");
-  const std::pair<std::string, std::string> cases[] = {
-      {dir / "missing/k.db", "unable to open database file (14)"},
-      {dir.path(), "unable to open database file (14)"},
-      {dir / "text.db", "file is not a database (26)"},
-  };
-  for (const auto& [path, expected] : cases) {
-    auto db = Open(path);
-    ASSERT_FALSE(db) << path;
-    EXPECT_EQ(db.error().message(), expected) << path;
-  }
+  const std::string path = c.name.empty() ? dir.path() : dir / c.name;
+  auto db = Open(path);
+  ASSERT_FALSE(db) << path;
+  EXPECT_EQ(db.error().message(), c.expected) << path;
   EXPECT_FALSE(test::FileExists(dir / "missing"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, OpenFailure,
+    ::testing::Values(OpenFailureCase{"in a missing folder", "missing/k.db", "unable to open database file (14)"},
+                      OpenFailureCase{"a folder", "", "unable to open database file (14)"},
+                      OpenFailureCase{"a file of text", "text.db", "file is not a database (26)"}),
+    test::NameFromWhat());
 
 }  // namespace
 }  // namespace korvane::store

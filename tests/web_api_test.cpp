@@ -3,6 +3,7 @@
 // every method answered alike.
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
 #include "support/cli.h"
 #include "support/serve.h"
 
@@ -35,12 +36,32 @@ class WebApiTest : public CliTest {
   std::unique_ptr<HttpClient> client_;
 };
 
-TEST_F(WebApiTest, EmptyStoreGivesEmptyArrays) {
+struct PathCase {
+  const char* what;
+  const char* path;
+};
+
+class WebApiPath : public WebApiTest, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(WebApiPath, EmptyStoreGivesAnEmptyArray) {
   ASSERT_NO_FATAL_FAILURE(Serve());
-  for (const char* path : {"/api/hosts", "/api/vorgaenge", "/api/secrets"}) {
-    EXPECT_EQ(Json(path), "[]\n") << path;
-  }
+  const char* path = GetParam().path;
+  EXPECT_EQ(Json(path), "[]\n") << path;
 }
+
+// A store without a file (":memory:") has nothing that a second connection
+// could open: the server reads it through the one handle it has.
+TEST_P(WebApiPath, StoreWithoutFileIsServed) {
+  WriteFile(dir_ / "config.json", R"({"dbPfad": ":memory:"})");
+  ASSERT_NO_FATAL_FAILURE(Serve());
+  const char* path = GetParam().path;
+  EXPECT_EQ(Json(path), "[]\n") << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, WebApiPath,
+                         ::testing::Values(PathCase{"hosts", "/api/hosts"}, PathCase{"vorgaenge", "/api/vorgaenge"},
+                                           PathCase{"secrets", "/api/secrets"}),
+                         NameFromWhat());
 
 // Live rows only, in the views' order, "-" for absent values, the host of an
 // operation or reference shown even when that host is deleted.
@@ -118,14 +139,9 @@ TEST_F(WebApiTest, EveryStorageClassBecomesText) {
             "\n");
 }
 
-// A store without a file (":memory:") has nothing that a second connection
-// could open: the server reads it through the one handle it has.
-TEST_F(WebApiTest, StoreWithoutFileIsServed) {
+TEST_F(WebApiTest, StoreWithoutFileServesThePage) {
   WriteFile(dir_ / "config.json", R"({"dbPfad": ":memory:"})");
   ASSERT_NO_FATAL_FAILURE(Serve());
-  for (const char* path : {"/api/hosts", "/api/vorgaenge", "/api/secrets"}) {
-    EXPECT_EQ(Json(path), "[]\n") << path;
-  }
   auto page = client_->Get("/");
   ASSERT_TRUE(page) << page.error();
   EXPECT_EQ(page->status, 200);

@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "support/case_name.h"
 #include "support/cli.h"
 #include "support/serve.h"
 
@@ -109,75 +110,128 @@ TEST_F(WebHttpTest, TwoHundredRequestsOnOneKeptAliveConnection) {
 
 // Any method token gets the answer GET gets, and the target may name the
 // server in absolute form.
-TEST_F(WebHttpTest, AnyMethodAndAbsoluteFormAreAnsweredLikeGet) {
+struct MethodCase {
+  const char* what;
+  std::string method;
+  bool absolute;       // the target starts with "http://127.0.0.1:<port>"
+  std::string target;  // after that start when absolute
+  Expected expected;   // a body of kPageBody: the body that GET / gets
+};
+
+const char kPageBody[] = "(the body of GET /)";
+
+class WebHttpMethod : public WebHttpTest, public ::testing::WithParamInterface<MethodCase> {};
+
+TEST_P(WebHttpMethod, IsAnsweredLikeGet) {
+  const MethodCase& c = GetParam();
   const std::string authority = "http://127.0.0.1:" + std::to_string(server_.port);
   HttpClient client(server_.port);
   auto page = client.Get("/");
   ASSERT_TRUE(page) << page.error();
-  struct Case {
-    std::string method;
-    std::string target;
-    Expected expected;
-  };
-  const Case cases[] = {
-      {"FOO", "/api/hosts", {200, kHostsJson}},
-      {"PRI", "/api/secrets", {200, kSecretsJson}},
-      {"M-SEARCH", "/nope", {404, "404 page not found\n"}},
-      {"GET", authority + "/api/hosts", {200, kHostsJson}},
-      {"FOO", "HTTP://localhost/api/secrets?x=1", {200, kSecretsJson}},
-      {"GET", authority, {200, page->body}},
-      {"GET", authority + "/a/./../api/hosts/?q", {301, "", "/api/hosts/?q"}},
-  };
-  for (const Case& c : cases) {
-    auto res = client.Send(c.method, c.target);
-    ASSERT_TRUE(res) << c.method << " " << c.target << ": " << res.error();
-    EXPECT_EQ(res->status, c.expected.status) << c.method << " " << c.target;
-    EXPECT_EQ(res->body, c.expected.body) << c.method << " " << c.target;
-    EXPECT_EQ(res->get_header_value("Location"), c.expected.location) << c.method << " " << c.target;
-  }
+  const std::string target = (c.absolute ? authority : "") + c.target;
+  const std::string body = c.expected.body == kPageBody ? page->body : c.expected.body;
+  auto res = client.Send(c.method, target);
+  ASSERT_TRUE(res) << c.method << " " << target << ": " << res.error();
+  EXPECT_EQ(res->status, c.expected.status) << c.method << " " << target;
+  EXPECT_EQ(res->body, body) << c.method << " " << target;
+  EXPECT_EQ(res->get_header_value("Location"), c.expected.location) << c.method << " " << target;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    MethodsAndAbsoluteForm, WebHttpMethod,
+    ::testing::Values(
+        MethodCase{"unknown method", "FOO", false, "/api/hosts", {200, kHostsJson}},
+        MethodCase{"PRI", "PRI", false, "/api/secrets", {200, kSecretsJson}},
+        MethodCase{"unknown method on an unknown path", "M-SEARCH", false, "/nope", {404, "404 page not found\n"}},
+        MethodCase{"absolute form", "GET", true, "/api/hosts", {200, kHostsJson}},
+        MethodCase{"absolute form of another host", "FOO", false, "HTTP://localhost/api/secrets?x=1",
+                   {200, kSecretsJson}},
+        MethodCase{"absolute form without path", "GET", true, "", {200, kPageBody}},
+        MethodCase{"absolute form of an unclean path", "GET", true, "/a/./../api/hosts/?q",
+                   {301, "", "/api/hosts/?q"}}),
+    NameFromWhat());
 
 // Targets in no form the server takes, and bad escapes in the path, are
 // malformed requests: 400 without a body, the connection kept.
-TEST_F(WebHttpTest, MalformedTargetsAnswer400) {
+struct MalformedCase {
+  const char* what;
+  const char* target;
+};
+
+class WebHttpMalformedTarget : public WebHttpTest, public ::testing::WithParamInterface<MalformedCase> {};
+
+TEST_P(WebHttpMalformedTarget, Answers400AndKeepsTheConnection) {
+  const char* target = GetParam().target;
   HttpClient client(server_.port);
   client.set_keep_alive(true);
-  for (const char* target : {"*", "%7E", "/%zz", "/api/hosts%2", "?x", "api/hosts", "ftp://h/api/hosts", "http:///"}) {
-    auto res = client.Send("GET", target);
-    ASSERT_TRUE(res) << target << ": " << res.error();
-    EXPECT_EQ(res->status, 400) << target;
-    EXPECT_EQ(res->body, "") << target;
-    EXPECT_EQ(res->get_header_value("Content-Length"), "0") << target;
-  }
-  auto res = client.Get("/api/hosts");
-  ASSERT_TRUE(res) << res.error();
-  EXPECT_EQ(res->body, kHostsJson);
+  auto res = client.Send("GET", target);
+  ASSERT_TRUE(res) << target << ": " << res.error();
+  EXPECT_EQ(res->status, 400) << target;
+  EXPECT_EQ(res->body, "") << target;
+  EXPECT_EQ(res->get_header_value("Content-Length"), "0") << target;
+  auto next = client.Get("/api/hosts");
+  ASSERT_TRUE(next) << next.error();
+  EXPECT_EQ(next->body, kHostsJson);
 }
+
+INSTANTIATE_TEST_SUITE_P(Targets, WebHttpMalformedTarget,
+                         ::testing::Values(MalformedCase{"asterisk", "*"},
+                                           MalformedCase{"escape first", "%7E"},
+                                           MalformedCase{"bad escape", "/%zz"},
+                                           MalformedCase{"escape cut short", "/api/hosts%2"},
+                                           MalformedCase{"query alone", "?x"},
+                                           MalformedCase{"relative", "api/hosts"},
+                                           MalformedCase{"other scheme", "ftp://h/api/hosts"},
+                                           MalformedCase{"absolute without host", "http:///"}),
+                         NameFromWhat());
 
 // Requests that do not parse get 400 and the end of the connection: what
 // follows them cannot be told apart from their rest.
-TEST_F(WebHttpTest, UnparsableRequestsAnswer400AndClose) {
-  for (const char* request :
-       {"garbage\r\n\r\n", "GET / HTTP/2.0\r\nHost: x\r\n\r\n", "GET / http/1.1\r\nHost: x\r\n\r\n",
-        "GET /api/hosts HTTP/1.1\r\nContent-Length: x\r\n\r\n",
-        "POST /api/hosts HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n"}) {
-    std::string answer = RawExchange(server_.port, std::string(request) + "GET /api/hosts HTTP/1.1\r\n\r\n");
-    EXPECT_EQ(answer, "HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Length: 0\r\n\r\n") << request;
-  }
+struct RawCase {
+  const char* what;
+  const char* request;
+};
+
+class WebHttpUnparsable : public WebHttpTest, public ::testing::WithParamInterface<RawCase> {};
+
+TEST_P(WebHttpUnparsable, Answers400AndCloses) {
+  const char* request = GetParam().request;
+  std::string answer = RawExchange(server_.port, std::string(request) + "GET /api/hosts HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(answer, "HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Length: 0\r\n\r\n") << request;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, WebHttpUnparsable,
+    ::testing::Values(RawCase{"garbage", "garbage\r\n\r\n"},
+                      RawCase{"HTTP 2", "GET / HTTP/2.0\r\nHost: x\r\n\r\n"},
+                      RawCase{"version in lower case", "GET / http/1.1\r\nHost: x\r\n\r\n"},
+                      RawCase{"Content-Length not a number",
+                              "GET /api/hosts HTTP/1.1\r\nContent-Length: x\r\n\r\n"},
+                      RawCase{"chunk size not a number",
+                              "POST /api/hosts HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n"}),
+    NameFromWhat());
 
 // HTTP/1.0 and "Connection: close" end the connection after the answer and
 // say so; the header and the body go out whole first.
-TEST_F(WebHttpTest, ConnectionEndsWhenTheClientAsks) {
-  for (const char* request : {"GET /api/hosts HTTP/1.0\r\n\r\n", "GET /api/hosts HTTP/1.0\r\nConnection: keep-alive\r\n\r\n",
-                              "GET /api/hosts HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"}) {
-    std::string answer = RawExchange(server_.port, request);
-    EXPECT_EQ(answer, "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " +
-                          std::to_string(std::strlen(kHostsJson)) +
-                          "\r\nContent-Type: application/json; charset=utf-8\r\n\r\n" + kHostsJson)
-        << request;
-  }
+class WebHttpConnectionEnd : public WebHttpTest, public ::testing::WithParamInterface<RawCase> {};
+
+TEST_P(WebHttpConnectionEnd, WhenTheClientAsks) {
+  const char* request = GetParam().request;
+  std::string answer = RawExchange(server_.port, request);
+  EXPECT_EQ(answer, "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " +
+                        std::to_string(std::strlen(kHostsJson)) +
+                        "\r\nContent-Type: application/json; charset=utf-8\r\n\r\n" + kHostsJson)
+      << request;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, WebHttpConnectionEnd,
+    ::testing::Values(RawCase{"HTTP 1.0", "GET /api/hosts HTTP/1.0\r\n\r\n"},
+                      RawCase{"HTTP 1.0 asking to keep alive",
+                              "GET /api/hosts HTTP/1.0\r\nConnection: keep-alive\r\n\r\n"},
+                      RawCase{"Connection close",
+                              "GET /api/hosts HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"}),
+    NameFromWhat());
 
 }  // namespace
 }  // namespace korvane::test

@@ -11,6 +11,7 @@
 
 #include <thread>
 
+#include "support/case_name.h"
 #include "support/cli.h"
 #include "support/serve.h"
 
@@ -24,56 +25,85 @@ class WebRoutingTest : public CliTest {
   void SetUp() override { InitStore(); }
 };
 
-TEST_F(WebRoutingTest, OtherPathsAnswer404) {
+struct PathCase {
+  const char* what;
+  const char* path;
+};
+
+class WebRouting404 : public WebRoutingTest, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(WebRouting404, OtherPaths) {
+  const char* path = GetParam().path;
   RunningServer server = StartServe(dir_.path());
   ASSERT_TRUE(server.process);
-  auto client = server.Client();
-  for (const char* path : {"/api/hosts/", "/api", "/api/", "/favicon.ico", "/index.html", "/API/hosts"}) {
-    auto res = client->Get(path);
-    ASSERT_TRUE(res) << path;
-    EXPECT_EQ(res->status, 404) << path;
-    EXPECT_EQ(res->body, "404 page not found\n") << path;
-    EXPECT_EQ(res->get_header_value("Content-Type"), "text/plain; charset=utf-8") << path;
-    EXPECT_EQ(res->get_header_value("X-Content-Type-Options"), "nosniff") << path;
-  }
-  // The query plays no role.
-  for (const char* path : {"/?view=all", "/api/hosts?x=1"}) {
-    auto res = client->Get(path);
-    ASSERT_TRUE(res) << path;
-    EXPECT_EQ(res->status, 200) << path;
-  }
+  auto res = server.Client()->Get(path);
+  ASSERT_TRUE(res) << path;
+  EXPECT_EQ(res->status, 404) << path;
+  EXPECT_EQ(res->body, "404 page not found\n") << path;
+  EXPECT_EQ(res->get_header_value("Content-Type"), "text/plain; charset=utf-8") << path;
+  EXPECT_EQ(res->get_header_value("X-Content-Type-Options"), "nosniff") << path;
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, WebRouting404,
+                         ::testing::Values(PathCase{"hosts with a trailing slash", "/api/hosts/"},
+                                           PathCase{"api", "/api"},
+                                           PathCase{"api with a slash", "/api/"},
+                                           PathCase{"favicon", "/favicon.ico"},
+                                           PathCase{"index html", "/index.html"},
+                                           PathCase{"API in capitals", "/API/hosts"}),
+                         NameFromWhat());
+
+// The query plays no role.
+class WebRoutingQuery : public WebRoutingTest, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(WebRoutingQuery, PlaysNoRole) {
+  const char* path = GetParam().path;
+  RunningServer server = StartServe(dir_.path());
+  ASSERT_TRUE(server.process);
+  auto res = server.Client()->Get(path);
+  ASSERT_TRUE(res) << path;
+  EXPECT_EQ(res->status, 200) << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, WebRoutingQuery,
+                         ::testing::Values(PathCase{"page", "/?view=all"}, PathCase{"hosts", "/api/hosts?x=1"}),
+                         NameFromWhat());
 
 // Paths are compared after percent-decoding, so the redirect target is
 // encoded again; the query goes along as it was.
-TEST_F(WebRoutingTest, UncleanPathsRedirectToTheirCleanForm) {
+struct RedirectCase {
+  const char* what;
+  const char* target;
+  const char* location;
+};
+
+class WebRoutingRedirect : public WebRoutingTest, public ::testing::WithParamInterface<RedirectCase> {};
+
+TEST_P(WebRoutingRedirect, ToTheCleanForm) {
+  const RedirectCase& c = GetParam();
   RunningServer server = StartServe(dir_.path());
   ASSERT_TRUE(server.process);
-  struct Case {
-    const char* target;
-    const char* location;
-  };
-  const Case cases[] = {
-      {"//", "/"},
-      {"/./", "/"},
-      {"/..", "/"},
-      {"/a/../api/hosts?x=1&y", "/api/hosts?x=1&y"},
-      {"/x/%2e%2e/api/secrets", "/api/secrets"},
-      {"/api//hosts/", "/api/hosts/"},
-      {"/api/hosts/.", "/api/hosts"},
-      {"/a/b/../", "/a/"},
-      {"/a/./b/../d%20e%3F%25", "/a/d%20e%3F%25"},
-      {"/x/../?", "/?"},
-      {"//evil.example/", "/evil.example/"},
-  };
-  for (const Case& c : cases) {
-    std::string answer = RawExchange(server.port, std::string("GET ") + c.target +
-                                                      " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
-    EXPECT_TRUE(answer.starts_with("HTTP/1.1 301 ")) << c.target << "\n" << answer;
-    EXPECT_NE(answer.find(std::string("\r\nLocation: ") + c.location + "\r\n"), std::string::npos)
-        << c.target << "\n" << answer;
-  }
+  std::string answer = RawExchange(server.port, std::string("GET ") + c.target +
+                                                    " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 301 ")) << c.target << "\n" << answer;
+  EXPECT_NE(answer.find(std::string("\r\nLocation: ") + c.location + "\r\n"), std::string::npos)
+      << c.target << "\n" << answer;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    UncleanPaths, WebRoutingRedirect,
+    ::testing::Values(RedirectCase{"two slashes", "//", "/"},
+                      RedirectCase{"dot", "/./", "/"},
+                      RedirectCase{"dot dot above the root", "/..", "/"},
+                      RedirectCase{"dot dot with a query", "/a/../api/hosts?x=1&y", "/api/hosts?x=1&y"},
+                      RedirectCase{"escaped dot dot", "/x/%2e%2e/api/secrets", "/api/secrets"},
+                      RedirectCase{"two slashes inside", "/api//hosts/", "/api/hosts/"},
+                      RedirectCase{"trailing dot", "/api/hosts/.", "/api/hosts"},
+                      RedirectCase{"dot dot with a trailing slash", "/a/b/../", "/a/"},
+                      RedirectCase{"escapes encoded again", "/a/./b/../d%20e%3F%25", "/a/d%20e%3F%25"},
+                      RedirectCase{"empty query", "/x/../?", "/?"},
+                      RedirectCase{"first segment like a host", "//evil.example/", "/evil.example/"}),
+    NameFromWhat());
 
 // The configured address serves when no word is given; the start-up line
 // names the address as given.
@@ -103,51 +133,79 @@ bool HasIpv6Loopback() {
 
 // An empty host part is every interface, IPv6 and IPv4 alike; a host given
 // is the only address listened on.
-TEST_F(WebRoutingTest, EmptyHostListensOnIpv6AndIpv4) {
+struct ListenCase {
+  const char* what;
+  std::string host;
+  bool v4;
+  bool v6;
+};
+
+class WebRoutingListen : public WebRoutingTest, public ::testing::WithParamInterface<ListenCase> {};
+
+TEST_P(WebRoutingListen, OnTheAddressesOfItsHostPart) {
   if (!HasIpv6Loopback()) {
     GTEST_SKIP() << "this machine has no IPv6 loopback address";
   }
-  struct Case {
-    std::string host;
-    bool v4;
-    bool v6;
-  };
-  const Case cases[] = {{"", true, true}, {"127.0.0.1", true, false}, {"[::1]", false, true}};
-  for (const Case& c : cases) {
-    const int port = FreeLoopbackPort();
-    const std::string address = c.host + ":" + std::to_string(port);
-    auto serve = StartServeProcess(dir_.path(), {address});
-    // Wait through whichever address it listens on.
-    for (int i = 0; i < 1500; ++i) {
-      if (HttpClient(port, c.v4 ? "127.0.0.1" : "::1").Get("/api/hosts") || serve->Poll()) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    for (const char* host : {"127.0.0.1", "::1"}) {
-      auto res = HttpClient(port, host).Get("/api/hosts");
-      const bool expected = std::string(host) == "::1" ? c.v6 : c.v4;
-      EXPECT_EQ(static_cast<bool>(res), expected) << address << " through " << host << ": " << res.error();
-      if (res) {
-        EXPECT_EQ(res->body, "[]\n") << address << " through " << host;
-      }
-    }
-    EXPECT_FALSE(serve->Poll()) << address << ": " << serve->err();
+  const ListenCase& c = GetParam();
+  const int port = FreeLoopbackPort();
+  const std::string address = c.host + ":" + std::to_string(port);
+  auto serve = StartServeProcess(dir_.path(), {address});
+  // Wait through whichever address it listens on.
+  for (int i = 0; i < 1500; ++i) {
+    if (HttpClient(port, c.v4 ? "127.0.0.1" : "::1").Get("/api/hosts") || serve->Poll()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  for (const char* host : {"127.0.0.1", "::1"}) {
+    auto res = HttpClient(port, host).Get("/api/hosts");
+    const bool expected = std::string(host) == "::1" ? c.v6 : c.v4;
+    EXPECT_EQ(static_cast<bool>(res), expected) << address << " through " << host << ": " << res.error();
+    if (res) {
+      EXPECT_EQ(res->body, "[]\n") << address << " through " << host;
+    }
+  }
+  EXPECT_FALSE(serve->Poll()) << address << ": " << serve->err();
 }
+
+INSTANTIATE_TEST_SUITE_P(HostParts, WebRoutingListen,
+                         ::testing::Values(ListenCase{"empty host part", "", true, true},
+                                           ListenCase{"IPv4 loopback", "127.0.0.1", true, false},
+                                           ListenCase{"IPv6 loopback", "[::1]", false, true}),
+                         NameFromWhat());
 
 // Ctrl+C and SIGTERM end the server at once, whatever its connections do.
-TEST_F(WebRoutingTest, InterruptAndTerminateEndTheServerAtOnce) {
-  for (int signal : {SIGINT, SIGTERM}) {
-    RunningServer server = StartServe(dir_.path());
-    ASSERT_TRUE(server.process);
-    int idle = ConnectLoopback(server.port);
-    ASSERT_GE(idle, 0);
-    ASSERT_EQ(::kill(server.process->pid(), signal), 0);
-    EXPECT_EQ(server.process->WaitExit(seconds(5)), 128 + signal) << "signal " << signal;
-    ::close(idle);
-  }
+struct SignalCase {
+  const char* what;
+  int signal;
+};
+
+class WebRoutingSignal : public WebRoutingTest, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(WebRoutingSignal, EndsTheServerAtOnce) {
+  const int signal = GetParam().signal;
+  RunningServer server = StartServe(dir_.path());
+  ASSERT_TRUE(server.process);
+  int idle = ConnectLoopback(server.port);
+  ASSERT_GE(idle, 0);
+  ASSERT_EQ(::kill(server.process->pid(), signal), 0);
+  EXPECT_EQ(server.process->WaitExit(seconds(5)), 128 + signal) << "signal " << signal;
+  ::close(idle);
 }
 
-TEST_F(WebRoutingTest, ListenFailuresEndWithStatus1) {
+INSTANTIATE_TEST_SUITE_P(Signals, WebRoutingSignal,
+                         ::testing::Values(SignalCase{"interrupt", SIGINT}, SignalCase{"terminate", SIGTERM}),
+                         NameFromWhat());
+
+struct ListenFailureCase {
+  const char* what;
+  bool busy;            // the address is 127.0.0.1 with a port that another socket listens on
+  std::string address;  // else this one
+  std::string message;  // "@": the busy address
+};
+
+class WebRoutingListenFailure : public WebRoutingTest, public ::testing::WithParamInterface<ListenFailureCase> {};
+
+TEST_P(WebRoutingListenFailure, EndsWithStatus1) {
+  const ListenFailureCase& c = GetParam();
   // A port that another socket listens on.
   int busy = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
@@ -159,25 +217,31 @@ TEST_F(WebRoutingTest, ListenFailuresEndWithStatus1) {
   ASSERT_EQ(::getsockname(busy, reinterpret_cast<sockaddr*>(&addr), &size), 0);
   std::string busy_address = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
 
-  struct Case {
-    std::string address;
-    std::string message;
-  };
-  const Case cases[] = {
-      {busy_address, "fehler: listen tcp " + busy_address + ": bind: Address already in use\n"},
-      {"localhost", "fehler: listen tcp: Adresse \"localhost\": Port fehlt (erwartet host:port)\n"},
-      {"127.0.0.1:http", "fehler: listen tcp: Adresse \"127.0.0.1:http\": ungueltiger Port \"http\" (erwartet 0 bis 65535)\n"},
-      {":65536", "fehler: listen tcp: Adresse \":65536\": ungueltiger Port \"65536\" (erwartet 0 bis 65535)\n"},
-      {"::1:8099", "fehler: listen tcp: Adresse \"::1:8099\": IPv6-Adressen stehen in eckigen Klammern, etwa [::1]:8099\n"},
-  };
-  for (const Case& c : cases) {
-    auto serve = StartServeProcess(dir_.path(), {c.address, "ignored"});
-    EXPECT_EQ(serve->WaitExit(seconds(30)), 1) << c.address;
-    EXPECT_EQ(serve->out(), StartLine(c.address)) << c.address;
-    EXPECT_EQ(serve->err(), c.message) << c.address;
-  }
+  const std::string address = c.busy ? busy_address : c.address;
+  std::string message = c.message;
+  if (const size_t at = message.find('@'); at != std::string::npos) message.replace(at, 1, busy_address);
+  auto serve = StartServeProcess(dir_.path(), {address, "ignored"});
+  EXPECT_EQ(serve->WaitExit(seconds(30)), 1) << address;
+  EXPECT_EQ(serve->out(), StartLine(address)) << address;
+  EXPECT_EQ(serve->err(), message) << address;
   ::close(busy);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, WebRoutingListenFailure,
+    ::testing::Values(
+        ListenFailureCase{"port in use", true, "", "fehler: listen tcp @: bind: Address already in use\n"},
+        ListenFailureCase{"no port", false, "localhost",
+                          "fehler: listen tcp: Adresse \"localhost\": Port fehlt (erwartet host:port)\n"},
+        ListenFailureCase{"port name", false, "127.0.0.1:http",
+                          "fehler: listen tcp: Adresse \"127.0.0.1:http\": ungueltiger Port \"http\" (erwartet 0 bis "
+                          "65535)\n"},
+        ListenFailureCase{"port too large", false, ":65536",
+                          "fehler: listen tcp: Adresse \":65536\": ungueltiger Port \"65536\" (erwartet 0 bis 65535)\n"},
+        ListenFailureCase{"IPv6 without brackets", false, "::1:8099",
+                          "fehler: listen tcp: Adresse \"::1:8099\": IPv6-Adressen stehen in eckigen Klammern, etwa "
+                          "[::1]:8099\n"}),
+    NameFromWhat());
 
 // Connections that send nothing must not keep others waiting: the answer
 // comes while all of them are still open.

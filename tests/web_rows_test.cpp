@@ -7,6 +7,7 @@
 
 #include "base/json_write.h"
 #include "store/open.h"
+#include "support/case_name.h"
 #include "web/api_json.h"
 #include "web/rows.h"
 
@@ -56,29 +57,36 @@ class WebQueryTest : public ::testing::Test {
   store::Db db_;
 };
 
-TEST_F(WebQueryTest, JsonBodyIsTheRowsOfQueryRows) {
-  struct Case {
-    const char* sql;
-    const char* json;
-  };
-  const Case cases[] = {
-      {"SELECT 1 WHERE 0", "[]\n"},
-      // Every storage class as text; escaping as in the dump.
-      {"SELECT NULL AS n, -7 AS i, 2.5 AS r, 1e21 AS e, 'a<b>&\"c' AS t, x'6869' AS b",
-       "[{\"b\":\"hi\",\"e\":\"1e+21\",\"i\":\"-7\",\"n\":\"\",\"r\":\"2.5\",\"t\":\"a\\u003cb\\u003e\\u0026\\\"c\"}]\n"},
-      // A name that two columns share keeps the last one's value.
-      {"SELECT 1 AS b, 2 AS a, 3 AS b UNION ALL SELECT 4, 5, 6",
-       "[{\"a\":\"2\",\"b\":\"3\"},{\"a\":\"5\",\"b\":\"6\"}]\n"},
-  };
-  for (const Case& c : cases) {
-    auto json = QueryJson(db_, c.sql);
-    ASSERT_TRUE(json) << c.sql << ": " << json.error().message();
-    EXPECT_EQ(*json, c.json) << c.sql;
-    RowsResult rows = QueryRows(db_, c.sql);
-    ASSERT_TRUE(rows.status.ok()) << c.sql;
-    EXPECT_EQ(JsonOfRows(rows.rows), c.json) << c.sql;
-  }
+struct QueryCase {
+  const char* what;
+  const char* sql;
+  const char* json;
+};
+
+class WebQueryBody : public WebQueryTest, public ::testing::WithParamInterface<QueryCase> {};
+
+TEST_P(WebQueryBody, IsTheRowsOfQueryRows) {
+  const QueryCase& c = GetParam();
+  auto json = QueryJson(db_, c.sql);
+  ASSERT_TRUE(json) << c.sql << ": " << json.error().message();
+  EXPECT_EQ(*json, c.json) << c.sql;
+  RowsResult rows = QueryRows(db_, c.sql);
+  ASSERT_TRUE(rows.status.ok()) << c.sql;
+  EXPECT_EQ(JsonOfRows(rows.rows), c.json) << c.sql;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Queries, WebQueryBody,
+    ::testing::Values(
+        QueryCase{"no rows", "SELECT 1 WHERE 0", "[]\n"},
+        // Every storage class as text; escaping as in the dump.
+        QueryCase{"every storage class",
+                  "SELECT NULL AS n, -7 AS i, 2.5 AS r, 1e21 AS e, 'a<b>&\"c' AS t, x'6869' AS b",
+                  "[{\"b\":\"hi\",\"e\":\"1e+21\",\"i\":\"-7\",\"n\":\"\",\"r\":\"2.5\",\"t\":\"a\\u003cb\\u003e\\u0026\\\"c\"}]\n"},
+        // A name that two columns share keeps the last one's value.
+        QueryCase{"two columns of one name", "SELECT 1 AS b, 2 AS a, 3 AS b UNION ALL SELECT 4, 5, 6",
+                  "[{\"a\":\"2\",\"b\":\"3\"},{\"a\":\"5\",\"b\":\"6\"}]\n"}),
+    test::NameFromWhat());
 
 TEST_F(WebQueryTest, FailureAfterSomeRowsIsAnError) {
   // The third row overflows: QueryRows keeps the two rows before it, the

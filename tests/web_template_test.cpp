@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "support/case_name.h"
 #include "web/page_template.h"
 
 namespace korvane::web {
@@ -25,27 +26,35 @@ TEST(WebTemplateTest, FillsRowsEscapedAndEmptyBranch) {
   EXPECT_EQ(page->Execute({{"Rows", &none}}), "<ul><li>(keine)</li></ul>");
 }
 
-TEST(WebTemplateTest, RejectsFaultyTemplates) {
-  struct Case {
-    const char* text;
-    const char* message;
-  };
-  const Case cases[] = {
-      {"a {{v", "Vorlage, Zeichen 2: \"{{\" ohne \"}}\""},
-      {"{{v}}", "Vorlage, Zeichen 0: Wert \"v\" ausserhalb einer Zeile"},
-      {"{{^Rows}}{{v}}{{/Rows}}", "Vorlage, Zeichen 9: Wert \"v\" ausserhalb einer Zeile"},
-      {"{{#Other}}{{/Other}}", "Vorlage, Zeichen 0: unbekannte Liste \"Other\""},
-      {"{{#Rows}}{{#Rows}}", "Vorlage, Zeichen 9: Abschnitt in Abschnitt \"Rows\""},
-      {"{{/Rows}}", "Vorlage, Zeichen 0: Ende ohne Anfang: \"Rows\""},
-      {"{{#Rows}}x", "Vorlage, Zeichen 10: Abschnitt \"Rows\" nicht beendet"},
-      {"{{ }}", "Vorlage, Zeichen 0: leeres Tag"},
-  };
-  for (const Case& c : cases) {
-    auto page = PageTemplate::Prepare(c.text, kLists);
-    ASSERT_FALSE(page) << c.text;
-    EXPECT_EQ(page.error().message(), c.message) << c.text;
-  }
+struct FaultCase {
+  const char* what;
+  const char* text;
+  const char* message;
+};
+
+class WebTemplateFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(WebTemplateFault, IsFoundWhenPrepared) {
+  const FaultCase& c = GetParam();
+  auto page = PageTemplate::Prepare(c.text, kLists);
+  ASSERT_FALSE(page) << c.text;
+  EXPECT_EQ(page.error().message(), c.message) << c.text;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Templates, WebTemplateFault,
+    ::testing::Values(
+        FaultCase{"unclosed tag", "a {{v", "Vorlage, Zeichen 2: \"{{\" ohne \"}}\""},
+        FaultCase{"value outside a row", "{{v}}", "Vorlage, Zeichen 0: Wert \"v\" ausserhalb einer Zeile"},
+        FaultCase{"value in the empty branch", "{{^Rows}}{{v}}{{/Rows}}",
+                  "Vorlage, Zeichen 9: Wert \"v\" ausserhalb einer Zeile"},
+        FaultCase{"unknown list", "{{#Other}}{{/Other}}", "Vorlage, Zeichen 0: unbekannte Liste \"Other\""},
+        FaultCase{"section in a section", "{{#Rows}}{{#Rows}}",
+                  "Vorlage, Zeichen 9: Abschnitt in Abschnitt \"Rows\""},
+        FaultCase{"end without start", "{{/Rows}}", "Vorlage, Zeichen 0: Ende ohne Anfang: \"Rows\""},
+        FaultCase{"section not ended", "{{#Rows}}x", "Vorlage, Zeichen 10: Abschnitt \"Rows\" nicht beendet"},
+        FaultCase{"empty tag", "{{ }}", "Vorlage, Zeichen 0: leeres Tag"}),
+    test::NameFromWhat());
 
 }  // namespace
 }  // namespace korvane::web

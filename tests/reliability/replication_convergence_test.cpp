@@ -12,21 +12,16 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <random>
 #include <sstream>
 
 #include "support/cli.h"
+#include "support/env_number.h"
 #include "support/store_fill.h"
 
 namespace korvane::test {
 namespace {
-
-int EnvNumber(const char* name, int fallback) {
-  const char* text = std::getenv(name);
-  return text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : fallback;
-}
 
 // A row of a dump: its change time and its whole text.
 struct RowCopy {

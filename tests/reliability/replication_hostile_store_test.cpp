@@ -9,24 +9,19 @@
 // KORVANE_HOSTILE_ROUNDS the number of stores.
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "support/cli.h"
+#include "support/env_number.h"
 #include "support/serve.h"
 
 namespace korvane::test {
 namespace {
 
 using namespace std::string_view_literals;
-
-int EnvNumber(const char* name, int fallback) {
-  const char* text = std::getenv(name);
-  return text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : fallback;
-}
 
 std::string Hex(const std::string& bytes) {
   static const char kDigits[] = "0123456789abcdef";

@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <random>
 #include <set>
 #include <thread>
 
 #include "support/cli.h"
+#include "support/env_number.h"
 #include "support/store_fill.h"
 
 namespace korvane::test {
@@ -22,11 +22,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using Micros = std::chrono::microseconds;
-
-int EnvNumber(const char* name, int fallback) {
-  const char* text = std::getenv(name);
-  return text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : fallback;
-}
 
 // When, after its start, a command held the store's write lock longest (its
 // write transaction; opening the store may take the lock briefly before),

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "support/cli.h"
+#include "support/env_number.h"
 #include "support/store_fill.h"
 #include "support/serve.h"
 
@@ -21,11 +22,6 @@ namespace {
 
 constexpr int kConnections = 64;
 constexpr int kIdleClients = 40;
-
-int LoadSeconds() {
-  const char* text = std::getenv("KORVANE_LOAD_SECONDS");
-  return text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : 12;
-}
 
 // The summary line of rotate.lua as name=value pairs.
 std::map<std::string, double> RunWrk(int port, int seconds) {
@@ -114,7 +110,7 @@ TEST_F(ServerUnderLoad, AnswersEveryRequestAndKeepsItsMemory) {
   long warm_kib = ResidentKiBAtRest(pid, threads_at_rest);
   warm = run("warm-up", 5);
   warm_kib = std::max(warm_kib, ResidentKiBAtRest(pid, threads_at_rest));
-  std::map<std::string, double> load = run("load", LoadSeconds());
+  std::map<std::string, double> load = run("load", EnvNumber("KORVANE_LOAD_SECONDS", 12));
   long end_kib = ResidentKiBAtRest(pid, threads_at_rest);
 
   for (const auto* figures : {&warm, &load}) {

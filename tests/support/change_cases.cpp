@@ -1,9 +1,8 @@
-// Change cases: a base store made once, copied for each case with its peer.
+// Change cases: a base store made for each case, copied to it and its peer.
 #include "support/change_cases.h"
 
-#include <gtest/gtest.h>
-
 #include "support/cli.h"
+#include "support/refusal.h"
 #include "support/store_fill.h"
 
 namespace korvane::test {
@@ -17,35 +16,32 @@ std::string SyncLine(const std::string& peer, int out_updated) {
 
 }  // namespace
 
-void CheckChangeCases(const std::string& base_sql, const std::vector<ChangeCase>& cases) {
+void ChangeCaseTest::SetUp() {
   TempDir base;
   ASSERT_EQ(RunKorvane({"init"}, RunOptions{base.path(), "", {}}).status, 0);
-  SqlExec(base / "korvane.db", base_sql);
-  for (const ChangeCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir local, peer;
-    CopyStore(base / "korvane.db", local.path());
-    CopyStore(base / "korvane.db", peer.path());
-    const std::string before = ExportStore(local.path());
-    CliResult r = RunKorvane(c.args, RunOptions{local.path(), "", {}});
-    if (!c.error.empty()) {
-      EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.out, "");
-      EXPECT_EQ(r.err, c.error);
-      EXPECT_EQ(ExportStore(local.path()), before);
-      continue;
-    }
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(SqlText(local / "korvane.db", c.query), c.rows);
-    const std::string peer_db = peer / "korvane.db";
-    CliResult sync = RunKorvane({"sync", peer_db}, RunOptions{local.path(), "", {}});
-    EXPECT_EQ(sync.out, SyncLine(peer_db, c.carried)) << sync.err;
-    EXPECT_EQ(ExportStore(peer.path()), ExportStore(local.path()));
-    sync = RunKorvane({"sync", peer_db}, RunOptions{local.path(), "", {}});
-    EXPECT_EQ(sync.out, SyncLine(peer_db, 0)) << sync.err;
+  SqlExec(base / "korvane.db", BaseSql());
+  CopyStore(base / "korvane.db", local_.path());
+  CopyStore(base / "korvane.db", peer_.path());
+}
+
+void ChangeCaseTest::CheckChangeCase() {
+  const ChangeCase& c = GetParam();
+  const std::string before = ExportStore(local_.path());
+  CliResult r = RunKorvane(c.args, RunOptions{local_.path(), "", {}});
+  if (!c.error.empty()) {
+    ExpectRefusedAndUnchanged(r, c.error, local_.path(), before);
+    return;
   }
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(SqlText(local_ / "korvane.db", c.query), c.rows);
+  const std::string peer_db = peer_ / "korvane.db";
+  CliResult sync = RunKorvane({"sync", peer_db}, RunOptions{local_.path(), "", {}});
+  EXPECT_EQ(sync.out, SyncLine(peer_db, c.carried)) << sync.err;
+  EXPECT_EQ(ExportStore(peer_.path()), ExportStore(local_.path()));
+  sync = RunKorvane({"sync", peer_db}, RunOptions{local_.path(), "", {}});
+  EXPECT_EQ(sync.out, SyncLine(peer_db, 0)) << sync.err;
 }
 
 }  // namespace korvane::test

@@ -102,6 +102,10 @@ std::string SqlText(const std::string& db_path, const std::string& sql) {
   return text;
 }
 
+std::string RowCount(const std::string& db_path, const std::string& table) {
+  return SqlValue(db_path, "SELECT count(*) FROM " + table).value_or("?");
+}
+
 std::string DumpText(const std::string& tables) {
   return "{\"version\": 1, \"tables\": {" + tables + "}}";
 }

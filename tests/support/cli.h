@@ -44,6 +44,8 @@ std::optional<std::string> SqlValue(const std::string& db_path, const std::strin
 // All rows of a query as one text: each value followed by "|" (NULL as
 // "NULL"), each row by a line feed.
 std::string SqlText(const std::string& db_path, const std::string& sql);
+// The number of rows in a table, as text ("?" when it cannot be counted).
+std::string RowCount(const std::string& db_path, const std::string& table);
 
 // A dump of version 1 whose "tables" object holds the given members.
 std::string DumpText(const std::string& tables);
