@@ -133,8 +133,9 @@ TEST_F(HostileDumpTest, ReturnsOnceTheValueIsComplete) {
   EXPECT_EQ(child.out(), "import: +1 eingefuegt, ~0 aktualisiert\n");
 }
 
-// Three million empty rows (9 MB of text) once took 615 MB; within 256 MiB
-// of address space they now reach the merge, which refuses the first.
+// Three million empty rows (9 MB of text), held as full-width rows, would
+// take about 615 MB; within 256 MiB of address space they reach the merge,
+// which refuses the first.
 TEST_F(HostileDumpTest, MillionsOfEmptyRowsFitInLittleMemory) {
   SKIP_UNDER_ASAN();
   std::string rows = "{}";
