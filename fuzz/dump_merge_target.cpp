@@ -91,7 +91,8 @@ Db FreshStore() {
   auto db = Open(":memory:");
   Require(db.has_value(), "opening an in-memory store failed");
   sqlite3_backup* copy = sqlite3_backup_init(db->get(), "main", filled->get(), "main");
-  Require(copy != nullptr && sqlite3_backup_step(copy, -1) == SQLITE_DONE, "copying the store failed");
+  Require(copy != nullptr && sqlite3_backup_step(copy, -1) == SQLITE_DONE,
+          "copying the store failed");
   Require(sqlite3_backup_finish(copy) == SQLITE_OK, "copying the store failed");
   return std::move(*db);
 }
@@ -166,15 +167,19 @@ int FuzzDumpMerge(const uint8_t* data, size_t size) {
     Require(ExportText(*db) == before, "a failed import changed the store");
     return 0;
   }
-  Require(FirstValue(*db, "PRAGMA integrity_check") == "ok", "the store is damaged after an import");
+  Require(FirstValue(*db, "PRAGMA integrity_check") == "ok",
+          "the store is damaged after an import");
   Require(FirstValue(*db, "PRAGMA foreign_key_check").empty(), "a row points to a missing parent");
-  Require(RowCount(*db) == rows_before + merged->inserted, "the inserted count is not the rows added");
+  Require(RowCount(*db) == rows_before + merged->inserted,
+          "the inserted count is not the rows added");
   ListEverything(*db);
   const std::string after = ExportText(*db);
-  Require(merged->updated > 0 || merged->inserted > 0 || after == before, "the store changed uncounted");
+  Require(merged->updated > 0 || merged->inserted > 0 || after == before,
+          "the store changed uncounted");
 
   auto again = ImportText(*db, text);
-  Require(again && again->inserted == 0 && again->updated == 0, "the same dump merged a second time");
+  Require(again && again->inserted == 0 && again->updated == 0,
+          "the same dump merged a second time");
   Require(ExportText(*db) == after, "a repeated import changed the store");
   auto own = ImportText(*db, after);
   Require(own && own->inserted == 0 && own->updated == 0, "the store's own dump changed it");

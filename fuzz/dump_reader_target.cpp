@@ -61,8 +61,10 @@ std::string Describe(const Dump& dump) {
       for (const DumpCell& cell : std::span(cells, width)) {
         text += std::to_string(cell.kind) + "=";
         if (cell.kind == DumpCell::kInteger) text += std::to_string(cell.integer);
-        if (cell.kind == DumpCell::kReal) text.append(reinterpret_cast<const char*>(&cell.real), sizeof cell.real);
-        if (cell.kind == DumpCell::kText) text += std::to_string(rows.Text(cell).size()) + ":" + std::string(rows.Text(cell));
+        if (cell.kind == DumpCell::kReal)
+          text.append(reinterpret_cast<const char*>(&cell.real), sizeof cell.real);
+        if (cell.kind == DumpCell::kText)
+          text += std::to_string(rows.Text(cell).size()) + ":" + std::string(rows.Text(cell));
         text += ";";
       }
     }
@@ -87,7 +89,8 @@ int FuzzDumpReader(const uint8_t* data, size_t size) {
   StringInStream whole(text);
   Result<Dump> read = ReadDump(whole);
   if (!read) {
-    Require(read.error().message().starts_with("JSON ungueltig: "), "an error not marked as bad JSON");
+    Require(read.error().message().starts_with("JSON ungueltig: "),
+            "an error not marked as bad JSON");
   }
   PiecewiseInStream pieces(text, piece);
   Require(SameOutcome(read, ReadDump(pieces)), "the outcome depends on how the bytes arrive");

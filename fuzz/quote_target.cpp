@@ -1,8 +1,8 @@
 // Fuzzes %q quoting: the result is quoted, valid UTF-8 and holds no raw
 // control character, whatever the bytes.
 #include "base/quote.h"
-#include "targets.h"
 #include "base/utf8.h"
+#include "targets.h"
 
 namespace korvane::fuzz {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "web/path.h"
 #include "targets.h"
+#include "web/path.h"
 
 namespace korvane::fuzz {
 
@@ -21,7 +21,8 @@ bool IsClean(std::string_view path) {
   size_t pos = 1;
   for (;;) {
     size_t slash = path.find('/', pos);
-    std::string_view segment = path.substr(pos, slash == std::string_view::npos ? slash : slash - pos);
+    std::string_view segment =
+        path.substr(pos, slash == std::string_view::npos ? slash : slash - pos);
     if (slash == std::string_view::npos) return segment != "." && segment != "..";
     if (segment.empty() || segment == "." || segment == "..") return false;
     pos = slash + 1;
@@ -70,7 +71,8 @@ void CheckLocation(const std::string& clean, bool has_query, std::string_view qu
   Require((end != std::string::npos) == has_query, "query mark lost or added");
   // A query without escapes of its own must arrive as the client wrote it.
   if (has_query && query.find('%') == std::string_view::npos) {
-    Require(PercentDecode(location.substr(end + 1)) == std::string(query), "query changed on its way");
+    Require(PercentDecode(location.substr(end + 1)) == std::string(query),
+            "query changed on its way");
   }
 }
 
@@ -81,10 +83,13 @@ void CheckTarget(std::string_view target) {
   if (!parsed) return;
   Require(parsed->path.starts_with('/'), "a taken target gives a path without root");
   size_t mark = target.find('?');
-  Require(parsed->has_query == (mark != std::string_view::npos), "query mark lost or added in the target");
-  if (parsed->has_query) Require(parsed->query == target.substr(mark + 1), "the query is not the target's rest");
+  Require(parsed->has_query == (mark != std::string_view::npos),
+          "query mark lost or added in the target");
+  if (parsed->has_query)
+    Require(parsed->query == target.substr(mark + 1), "the query is not the target's rest");
   if (target.starts_with('/')) {
-    Require(PercentDecode(target.substr(0, mark)) == parsed->path, "the path is not the target's, decoded");
+    Require(PercentDecode(target.substr(0, mark)) == parsed->path,
+            "the path is not the target's, decoded");
   }
 }
 

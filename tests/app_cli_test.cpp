@@ -143,8 +143,9 @@ TEST_F(Entry, StoreErrorsGoThroughMust) {
 
 TEST_F(Entry, MigrateRunsBothScriptsOverExistingTablesAndKeepsRows) {
   InitStore();
-  SqlExec(db(), "INSERT INTO host (id,name,arch,os) VALUES ('h1','web','amd64','debian');"
-                "DROP TABLE _migrations;");
+  SqlExec(db(),
+          "INSERT INTO host (id,name,arch,os) VALUES ('h1','web','amd64','debian');"
+          "DROP TABLE _migrations;");
   CliResult r = Run({"migrate"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "migrate: 2 Migration(en) angewandt -> korvane.db\n");
@@ -153,17 +154,19 @@ TEST_F(Entry, MigrateRunsBothScriptsOverExistingTablesAndKeepsRows) {
 
 TEST_F(Entry, OnlyTheMissingScriptRuns) {
   InitStore();
-  SqlExec(db(), "DELETE FROM _migrations WHERE name='schema/0002-geaendert-trigger.sql';"
-                "INSERT INTO _migrations(name) VALUES ('schema/9999-unknown.sql');");
+  SqlExec(db(),
+          "DELETE FROM _migrations WHERE name='schema/0002-geaendert-trigger.sql';"
+          "INSERT INTO _migrations(name) VALUES ('schema/9999-unknown.sql');");
   EXPECT_EQ(Run({"migrate"}).out, "migrate: 1 Migration(en) angewandt -> korvane.db\n");
 }
 
 TEST_F(Entry, AFailingScriptIsRolledBackAndReported) {
   // The first script is recorded but its tables are gone: the triggers cannot be made.
-  SqlExec(db(), "CREATE TABLE _migrations (name TEXT PRIMARY KEY, angewandt_am TEXT NOT NULL "
-                "DEFAULT (datetime('now')));"
-                "INSERT INTO _migrations(name) VALUES ('schema/0001-init.sql');"
-                "CREATE TABLE hersteller (id TEXT PRIMARY KEY, geaendert_am TEXT);");
+  SqlExec(db(),
+          "CREATE TABLE _migrations (name TEXT PRIMARY KEY, angewandt_am TEXT NOT NULL "
+          "DEFAULT (datetime('now')));"
+          "INSERT INTO _migrations(name) VALUES ('schema/0001-init.sql');"
+          "CREATE TABLE hersteller (id TEXT PRIMARY KEY, geaendert_am TEXT);");
   CliResult r = Run({"migrate"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");

@@ -82,8 +82,8 @@ std::vector<Line> LinesWithRequiredArguments() {
   return lines;
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, RequiredArgumentsTest, ::testing::ValuesIn(LinesWithRequiredArguments()),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(Tables, RequiredArgumentsTest,
+                         ::testing::ValuesIn(LinesWithRequiredArguments()), CaseName);
 
 TEST(CommandTables, RequiredArgumentsCoverEveryCapability) {
   EXPECT_GE(LinesWithRequiredArguments().size(), 20u);

@@ -30,16 +30,22 @@ std::vector<std::string> Complete(const std::string& cwd, const std::vector<std:
   options.cwd = cwd;
   options.program = "/bin/bash";
   const char* path = std::getenv("PATH");
-  const bool has_path = std::any_of(env.begin(), env.end(), [](const auto& e) { return e.first == "PATH"; });
+  const bool has_path =
+      std::any_of(env.begin(), env.end(), [](const auto& e) { return e.first == "PATH"; });
   if (!has_path) {
-    env.emplace_back("PATH", std::string(KORVANE_BUILD_DIR) + ":" + (path ? path : "/usr/bin:/bin"));
+    env.emplace_back("PATH",
+                     std::string(KORVANE_BUILD_DIR) + ":" + (path ? path : "/usr/bin:/bin"));
   }
   options.env = env;
   std::vector<std::string> args = {
-      "--norc", "--noprofile", "-c",
+      "--norc",
+      "--noprofile",
+      "-c",
       "source \"$1\" || exit 3; shift; COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1));"
       " _korvane || exit 4; for w in \"${COMPREPLY[@]}\"; do printf '%s\\n' \"$w\"; done",
-      "bash", kScript, "korvane"};
+      "bash",
+      kScript,
+      "korvane"};
   args.insert(args.end(), words.begin(), words.end());
   CliResult r = RunKorvane(args, options);
   EXPECT_EQ(r.status, 0) << r.err;
@@ -70,8 +76,9 @@ using Reply = std::vector<std::string>;
 // Words that need no store: the same in any folder.
 TEST(CompletionTest, OffersCommandSubcommandAndValueWords) {
   const Case cases[] = {
-      {{""}, {"version", "init", "migrate", "host", "hosts", "secret", "hersteller", "lieferant",
-              "verkaeufer", "vorgang", "export", "import", "sync", "serve"}},
+      {{""},
+       {"version", "init", "migrate", "host", "hosts", "secret", "hersteller", "lieferant",
+        "verkaeufer", "vorgang", "export", "import", "sync", "serve"}},
       {{"ve"}, {"version", "verkaeufer"}},
       {{"-"}, {"-v", "--version"}},
       {{"Host"}, {}},
@@ -82,7 +89,8 @@ TEST(CompletionTest, OffersCommandSubcommandAndValueWords) {
       {{"host", "add", "web01", ""}, {"amd64", "arm64", "aarch64"}},
       {{"host", "add", "web01", "ar"}, {"arm64"}},
       {{"host", "add", "web01", "amd64", ""}, {}},
-      {{"host", "set", "web01", ""}, {"name", "arch", "os", "rolle", "vpn_ip", "public_ip", "kommentar"}},
+      {{"host", "set", "web01", ""},
+       {"name", "arch", "os", "rolle", "vpn_ip", "public_ip", "kommentar"}},
       {{"host", "set", "web01", "arch", "aa"}, {"aarch64"}},
       {{"host", "set", "web01", "os", ""}, {}},
       {{"secret", "set", "web01", "postgres", "app", ""}, {"speicher", "zweck", "kommentar"}},
@@ -118,7 +126,8 @@ RoutedWords Routed() {
         continue;
       }
       routed.commands.emplace_back(command.word);
-      for (const auto& sub : command.subcommands) routed.subwords[std::string(command.word)].emplace_back(sub.word);
+      for (const auto& sub : command.subcommands)
+        routed.subwords[std::string(command.word)].emplace_back(sub.word);
     }
   });
   return routed;
@@ -162,7 +171,8 @@ std::vector<std::vector<std::string>> StoredPositions() {
   app::ForEachTable([&](auto table) {
     for (const auto& command : table) {
       add({std::string(command.word)}, command.offers);
-      for (const auto& sub : command.subcommands) add({std::string(command.word), std::string(sub.word)}, sub.offers);
+      for (const auto& sub : command.subcommands)
+        add({std::string(command.word), std::string(sub.word)}, sub.offers);
     }
   });
   return lines;
@@ -252,9 +262,11 @@ TEST_F(StoredCompletionTest, ReadsOnlyTheConfiguredStoreAndOnlyWhenItExists) {
   const Reply names = {"db\\ 02", "web01"};
 
   TempDir empty;
-  for (const auto& w : std::vector<std::vector<std::string>>{
-           words, {"secret", "rm", ""}, {"secret", "rm", "web01", ""}, {"hersteller", "rm", ""},
-           {"vorgang", "show", ""}}) {
+  for (const auto& w : std::vector<std::vector<std::string>>{words,
+                                                             {"secret", "rm", ""},
+                                                             {"secret", "rm", "web01", ""},
+                                                             {"hersteller", "rm", ""},
+                                                             {"vorgang", "show", ""}}) {
     EXPECT_EQ(Complete(empty.path(), w), Reply{});
   }
   EXPECT_EQ(Entries(empty.path()), Reply{}) << "completing in an empty folder left files";

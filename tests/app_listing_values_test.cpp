@@ -31,15 +31,19 @@ TEST(ListingValues, NameOfManyTabs) {
 const std::vector<std::pair<std::string, std::string>> kValues = {
     {"evil\x1b]0;owned\x07name", "evil?]0;owned?name"},  // retitles the window
     {"a\rb\x7f", "a?b?"},
-    {"csi\xc2\x9b", "csi?"},            // U+009B, the one-character CSI
-    {"raw\x9b" "2J", "raw?2J"},         // the same as a lone byte: 8-bit terminals act on it
-    {"d\x1b[2J", "d?[2J"},              // clears the screen
+    {"csi\xc2\x9b", "csi?"},  // U+009B, the one-character CSI
+    {"raw\x9b"
+     "2J",
+     "raw?2J"},             // the same as a lone byte: 8-bit terminals act on it
+    {"d\x1b[2J", "d?[2J"},  // clears the screen
     {std::string("s\0t", 3), "s?t"},
     {"h\b", "h?"},
     {"k\x7f\x01", "k??"},
     {"l\xc2\x85", "l?"},
-    {"v\x1b" "c", "v?c"},                  // resets the terminal
-    {"dienst\x1b[8m", "dienst?[8m"},       // hides what follows
+    {"v\x1b"
+     "c",
+     "v?c"},                          // resets the terminal
+    {"dienst\x1b[8m", "dienst?[8m"},  // hides what follows
     {"inhalt\rx", "inhalt?x"},
     {"h\x07", "h?"},
 };
@@ -70,20 +74,33 @@ class TerminalListingTest : public CliTest {
       }
       return "CAST(X'" + hex + "' AS TEXT)";
     };
-    SqlExec(db(),
-            "INSERT INTO host (id, name, arch, os, rolle) VALUES ('h1', " + v(0) + ", 'amd64', " +
-                v(1) + ", " + v(2) + ");"
-            "INSERT INTO host (id, name, arch, os, rolle) VALUES ('h2', " + v(3) +
-                ", 'arm64', '\xe2\x82\xac\xc4\x80 ok', 'x\ty');"
+    SqlExec(
+        db(),
+        "INSERT INTO host (id, name, arch, os, rolle) VALUES ('h1', " + v(0) + ", 'amd64', " +
+            v(1) + ", " + v(2) +
+            ");"
+            "INSERT INTO host (id, name, arch, os, rolle) VALUES ('h2', " +
+            v(3) +
+            ", 'arm64', '\xe2\x82\xac\xc4\x80 ok', 'x\ty');"
             "INSERT INTO secret_ref (id, host_id, dienst, name, speicher) VALUES ('s1', 'h1', " +
-                v(4) + ", 'n', " + v(5) + ");"
-            "INSERT INTO hersteller (id, name, kommentar) VALUES ('m1', " + v(6) + ", " + v(7) + ");"
-            "INSERT INTO lieferant (id, name) VALUES ('l1', " + v(8) + ");"
-            "INSERT INTO verkaeufer (id, name) VALUES ('v1', " + v(9) + ");"
+            v(4) + ", 'n', " + v(5) +
+            ");"
+            "INSERT INTO hersteller (id, name, kommentar) VALUES ('m1', " +
+            v(6) + ", " + v(7) +
+            ");"
+            "INSERT INTO lieferant (id, name) VALUES ('l1', " +
+            v(8) +
+            ");"
+            "INSERT INTO verkaeufer (id, name) VALUES ('v1', " +
+            v(9) +
+            ");"
             "INSERT INTO vorgang (id, typ, dienst, admin, host_id, verkaeufer_id)"
-            "  VALUES ('abc1', 'install', " + v(10) + ", 'jo', 'h2', 'v1');"
+            "  VALUES ('abc1', 'install', " +
+            v(10) +
+            ", 'jo', 'h2', 'v1');"
             "INSERT INTO vorgang_position (id, vorgang_id, reihenfolge, art, inhalt, hash)"
-            "  VALUES ('p1', 'abc1', 1, 'material', " + v(11) + ", " + v(12) + ");");
+            "  VALUES ('p1', 'abc1', 1, 'material', " +
+            v(11) + ", " + v(12) + ");");
   }
 };
 
@@ -103,7 +120,8 @@ const std::vector<ListingCase> kListings = {
     {"vorgang show", {"vorgang", "show", "abc1"}},
 };
 
-class TerminalListing : public TerminalListingTest, public ::testing::WithParamInterface<ListingCase> {};
+class TerminalListing : public TerminalListingTest,
+                        public ::testing::WithParamInterface<ListingCase> {};
 
 TEST_P(TerminalListing, ControlCharactersBecomeQuestionMarks) {
   const Words& words = GetParam().words;
@@ -150,15 +168,16 @@ class LineFeedInAValue : public CliTest, public ::testing::WithParamInterface<Li
  protected:
   void SetUp() override {
     InitStore();
-    SqlExec(db(),
-            "INSERT INTO host (id, name, arch, os) VALUES ('h1', 'web' || char(10) || 'root  amd64', "
-            "'amd64', 'debian');"
-            "INSERT INTO secret_ref (id, host_id, dienst, name, speicher) VALUES ('s1', 'h1', 'pg', "
-            "'n' || char(10) || 'x', 'vault');"
-            "INSERT INTO vorgang (id, typ, dienst, admin, host_id) VALUES ('abc1', 'install', "
-            "'d' || char(10) || 'e', 'jo', 'h1');"
-            "INSERT INTO vorgang_position (id, vorgang_id, reihenfolge, art, inhalt) VALUES "
-            "('p1', 'abc1', 1, 'material', 'i' || char(10) || 'j');");
+    SqlExec(
+        db(),
+        "INSERT INTO host (id, name, arch, os) VALUES ('h1', 'web' || char(10) || 'root  amd64', "
+        "'amd64', 'debian');"
+        "INSERT INTO secret_ref (id, host_id, dienst, name, speicher) VALUES ('s1', 'h1', 'pg', "
+        "'n' || char(10) || 'x', 'vault');"
+        "INSERT INTO vorgang (id, typ, dienst, admin, host_id) VALUES ('abc1', 'install', "
+        "'d' || char(10) || 'e', 'jo', 'h1');"
+        "INSERT INTO vorgang_position (id, vorgang_id, reihenfolge, art, inhalt) VALUES "
+        "('p1', 'abc1', 1, 'material', 'i' || char(10) || 'j');");
   }
 };
 
@@ -173,12 +192,13 @@ TEST_P(LineFeedInAValue, IsOneLineOnATerminal) {
   EXPECT_NE(shown.out.find(c.shown), std::string::npos) << shown.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Listings, LineFeedInAValue,
-                         ::testing::Values(LineFeedCase{"hosts", {"hosts"}, 2, "web?root  amd64"},
-                                           LineFeedCase{"secret list", {"secret", "list"}, 2, "n?x"},
-                                           LineFeedCase{"vorgang list", {"vorgang", "list"}, 2, "d?e"},
-                                           LineFeedCase{"vorgang show", {"vorgang", "show", "abc1"}, 4, "i?j"}),
-                         NameFromWhat());
+INSTANTIATE_TEST_SUITE_P(
+    Listings, LineFeedInAValue,
+    ::testing::Values(LineFeedCase{"hosts", {"hosts"}, 2, "web?root  amd64"},
+                      LineFeedCase{"secret list", {"secret", "list"}, 2, "n?x"},
+                      LineFeedCase{"vorgang list", {"vorgang", "list"}, 2, "d?e"},
+                      LineFeedCase{"vorgang show", {"vorgang", "show", "abc1"}, 4, "i?j"}),
+    NameFromWhat());
 
 }  // namespace
 }  // namespace korvane::test

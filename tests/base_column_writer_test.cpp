@@ -31,22 +31,22 @@ TEST_P(ColumnWriterAlign, WritesAlignedCells) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ColumnWriterAlign,
-    ::testing::Values(
-        AlignCase{"TwoCells", "A\tB\n", "A  B\n"},
-        AlignCase{"TwoLines", "x\tlong-value\tz\nlonger-key\tv\tw\n",
-                  "x           long-value  z\nlonger-key  v           w\n"},
-        AlignCase{"UmlautCountsOnce", "\xc3\xa4\xc3\xb6\tx\nab\ty\n", "\xc3\xa4\xc3\xb6  x\nab  y\n"},
-        AlignCase{"LineWithoutTabSplitsBlocks", "a\tb\n(keine)\nlonger\tc\n",
-                  "a  b\n(keine)\nlonger  c\n"},
-        AlignCase{"TabInValueShiftsCells", "H1\tH2\tH3\nv\tw\tx\ty\n",
-                  "H1  H2  H3\nv   w   x  y\n"},
-        AlignCase{"EmptyCellBecomesBlanks", "\tb\nlong\tc\n", "      b\nlong  c\n"},
-        AlignCase{"ShorterLineEndsInnerBlock", "a\tbb\tc\nxxx\ty\naa\tb\tc\n",
-                  "a    bb  c\nxxx  y\naa   b  c\n"},
-        AlignCase{"LastCellNotPadded", "HOST\tARCH\tOS\tROLLE\n",
-                  "HOST  ARCH  OS  ROLLE\n"},
-        AlignCase{"PartialLastLine", "a\tb\nccc\td", "a    b\nccc  d"},
-        AlignCase{"InvalidByteCountsAsOne", "\xff\tx\nab\ty\n", "\xff   x\nab  y\n"}),
+    ::testing::Values(AlignCase{"TwoCells", "A\tB\n", "A  B\n"},
+                      AlignCase{"TwoLines", "x\tlong-value\tz\nlonger-key\tv\tw\n",
+                                "x           long-value  z\nlonger-key  v           w\n"},
+                      AlignCase{"UmlautCountsOnce", "\xc3\xa4\xc3\xb6\tx\nab\ty\n",
+                                "\xc3\xa4\xc3\xb6  x\nab  y\n"},
+                      AlignCase{"LineWithoutTabSplitsBlocks", "a\tb\n(keine)\nlonger\tc\n",
+                                "a  b\n(keine)\nlonger  c\n"},
+                      AlignCase{"TabInValueShiftsCells", "H1\tH2\tH3\nv\tw\tx\ty\n",
+                                "H1  H2  H3\nv   w   x  y\n"},
+                      AlignCase{"EmptyCellBecomesBlanks", "\tb\nlong\tc\n", "      b\nlong  c\n"},
+                      AlignCase{"ShorterLineEndsInnerBlock", "a\tbb\tc\nxxx\ty\naa\tb\tc\n",
+                                "a    bb  c\nxxx  y\naa   b  c\n"},
+                      AlignCase{"LastCellNotPadded", "HOST\tARCH\tOS\tROLLE\n",
+                                "HOST  ARCH  OS  ROLLE\n"},
+                      AlignCase{"PartialLastLine", "a\tb\nccc\td", "a    b\nccc  d"},
+                      AlignCase{"InvalidByteCountsAsOne", "\xff\tx\nab\ty\n", "\xff   x\nab  y\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A value of a million tabs makes a line of a million cells; it is aligned

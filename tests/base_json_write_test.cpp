@@ -34,7 +34,10 @@ INSTANTIATE_TEST_SUITE_P(
                       StringCase{"markup", "<b>&", "\"\\u003cb\\u003e\\u0026\""},
                       StringCase{"line and paragraph separators", "\xe2\x80\xa8\xe2\x80\xa9",
                                  "\"\\u2028\\u2029\""},
-                      StringCase{"invalid bytes", "\xff" "a\xc3", "\"\\ufffda\\ufffd\""},
+                      StringCase{"invalid bytes",
+                                 "\xff"
+                                 "a\xc3",
+                                 "\"\\ufffda\\ufffd\""},
                       StringCase{"DEL and non-ASCII unchanged", "\x7f\xc3\xa4\xe2\x82\xac",
                                  "\"\x7f\xc3\xa4\xe2\x82\xac\""}),
     test::NameFromWhat());
@@ -53,20 +56,17 @@ TEST_P(JsonRealForm, PlainInTheMiddleRangeExponentOutside) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, JsonRealForm,
-    ::testing::Values(RealCase{"zero", 0.0, "0"},
-                      RealCase{"minus zero", -0.0, "-0"},
-                      RealCase{"fraction", 1.5, "1.5"},
-                      RealCase{"whole", 3.0, "3"},
-                      RealCase{"negative fraction", -2.25, "-2.25"},
-                      RealCase{"1e20 plain", 1e20, "100000000000000000000"},
-                      RealCase{"1e21 with exponent", 1e21, "1e+21"},
-                      RealCase{"small with exponent", 1.5e-7, "1.5e-7"},
-                      RealCase{"1e-6 plain", 1e-6, "0.000001"},
-                      RealCase{"one tenth", 0.1, "0.1"},
-                      RealCase{"shortest digits that read back", 1.2345678901234568e20,
-                               "123456789012345680000"},
-                      RealCase{"1e-10 with exponent", 1e-10, "1e-10"},
-                      RealCase{"largest double", 1.7976931348623157e308, "1.7976931348623157e+308"}),
+    ::testing::Values(
+        RealCase{"zero", 0.0, "0"}, RealCase{"minus zero", -0.0, "-0"},
+        RealCase{"fraction", 1.5, "1.5"}, RealCase{"whole", 3.0, "3"},
+        RealCase{"negative fraction", -2.25, "-2.25"},
+        RealCase{"1e20 plain", 1e20, "100000000000000000000"},
+        RealCase{"1e21 with exponent", 1e21, "1e+21"},
+        RealCase{"small with exponent", 1.5e-7, "1.5e-7"}, RealCase{"1e-6 plain", 1e-6, "0.000001"},
+        RealCase{"one tenth", 0.1, "0.1"},
+        RealCase{"shortest digits that read back", 1.2345678901234568e20, "123456789012345680000"},
+        RealCase{"1e-10 with exponent", 1e-10, "1e-10"},
+        RealCase{"largest double", 1.7976931348623157e308, "1.7976931348623157e+308"}),
     test::NameFromWhat());
 
 TEST(JsonRealNoForm, InfinityAndNaN) {

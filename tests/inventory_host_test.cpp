@@ -35,9 +35,11 @@ TEST_P(HostAdd, TakesOptionalWordsByPosition) {
   const std::string short_id = ShortIdOf(r.out);
   ASSERT_EQ(r.out, "Host angelegt: " + c.words[0] + " (" + short_id + ")\n");
   ASSERT_FALSE(short_id.empty());
-  auto rows = SqlQuery(db(),
-                       "SELECT name, arch, os, rolle, vpn_ip, public_ip, kommentar, geloescht_am, id "
-                       "FROM host WHERE id LIKE '" + short_id + "%'");
+  auto rows =
+      SqlQuery(db(),
+               "SELECT name, arch, os, rolle, vpn_ip, public_ip, kommentar, geloescht_am, id "
+               "FROM host WHERE id LIKE '" +
+                   short_id + "%'");
   ASSERT_EQ(rows.size(), 1u);
   SqlRow stored(rows[0].begin(), rows[0].begin() + 6);
   EXPECT_EQ(stored, c.stored);
@@ -48,21 +50,21 @@ TEST_P(HostAdd, TakesOptionalWordsByPosition) {
 
 INSTANTIATE_TEST_SUITE_P(
     Words, HostAdd,
-    ::testing::Values(
-        AddCase{"required words only",
-                {"web-01", "amd64", "debian12"},
-                {"web-01", "amd64", "debian12", {}, {}, {}}},
-        // An empty word skips a position: no role, but a VPN address.
-        AddCase{"empty word skips the role",
-                {"db-01", "arm64", "Debian 12", "", "10.0.0.2"},
-                {"db-01", "arm64", "Debian 12", {}, "10.0.0.2", {}}},
-        AddCase{"every word and more",
-                {"edge", "aarch64", "alpine", "proxy", "10.0.0.3", "203.0.113.7", "x", "y", "z"},
-                {"edge", "aarch64", "alpine", "proxy", "10.0.0.3", "203.0.113.7"}},
-        // Required words are stored as typed; a blank role is not empty.
-        AddCase{"empty required words and a blank role",
-                {"", "amd64", "", " "},
-                {"", "amd64", "", " ", {}, {}}}),
+    ::testing::Values(AddCase{"required words only",
+                              {"web-01", "amd64", "debian12"},
+                              {"web-01", "amd64", "debian12", {}, {}, {}}},
+                      // An empty word skips a position: no role, but a VPN address.
+                      AddCase{"empty word skips the role",
+                              {"db-01", "arm64", "Debian 12", "", "10.0.0.2"},
+                              {"db-01", "arm64", "Debian 12", {}, "10.0.0.2", {}}},
+                      AddCase{"every word and more",
+                              {"edge", "aarch64", "alpine", "proxy", "10.0.0.3", "203.0.113.7", "x",
+                               "y", "z"},
+                              {"edge", "aarch64", "alpine", "proxy", "10.0.0.3", "203.0.113.7"}},
+                      // Required words are stored as typed; a blank role is not empty.
+                      AddCase{"empty required words and a blank role",
+                              {"", "amd64", "", " "},
+                              {"", "amd64", "", " ", {}, {}}}),
     NameFromWhat());
 
 struct BadInputCase {
@@ -84,23 +86,31 @@ TEST_P(HostBadInput, FailsAndStoresNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Args, HostBadInput,
     ::testing::Values(
-        BadInputCase{"host alone", {"host"},
+        BadInputCase{"host alone",
+                     {"host"},
                      "usage: host <list | add <name> <arch> <os> [rolle] [vpn_ip] [public_ip]>"},
         BadInputCase{"capitalised subcommand", {"host", "LIST"}, "unbekannt: host LIST"},
-        BadInputCase{"add without words", {"host", "add"},
+        BadInputCase{"add without words",
+                     {"host", "add"},
                      "usage: host add <name> <arch> <os> [rolle] [vpn_ip] [public_ip]"},
-        BadInputCase{"add without os", {"host", "add", "neu", "amd64"},
+        BadInputCase{"add without os",
+                     {"host", "add", "neu", "amd64"},
                      "usage: host add <name> <arch> <os> [rolle] [vpn_ip] [public_ip]"},
-        BadInputCase{"arch in capitals", {"host", "add", "neu", "AMD64", "os"},
+        BadInputCase{"arch in capitals",
+                     {"host", "add", "neu", "AMD64", "os"},
                      "arch \"AMD64\" ungueltig (amd64|arm64|aarch64)"},
-        BadInputCase{"arch with a blank", {"host", "add", "neu", " amd64", "os"},
+        BadInputCase{"arch with a blank",
+                     {"host", "add", "neu", " amd64", "os"},
                      "arch \" amd64\" ungueltig (amd64|arm64|aarch64)"},
-        BadInputCase{"arch with quote and line feed", {"host", "add", "neu", "arm\"64\n", "os"},
+        BadInputCase{"arch with quote and line feed",
+                     {"host", "add", "neu", "arm\"64\n", "os"},
                      "arch \"arm\\\"64\\n\" ungueltig (amd64|arm64|aarch64)"},
         // The architecture is checked before the store sees the taken name.
-        BadInputCase{"bad arch of a taken name", {"host", "add", "web-01", "x86", "os"},
+        BadInputCase{"bad arch of a taken name",
+                     {"host", "add", "web-01", "x86", "os"},
                      "arch \"x86\" ungueltig (amd64|arm64|aarch64)"},
-        BadInputCase{"taken name", {"host", "add", "web-01", "arm64", "other"},
+        BadInputCase{"taken name",
+                     {"host", "add", "web-01", "arm64", "other"},
                      "constraint failed: UNIQUE constraint failed: host.name (2067)"}),
     NameFromWhat());
 
@@ -152,7 +162,8 @@ INSTANTIATE_TEST_SUITE_P(Spellings, HostListing,
                          ::testing::Values(ListingCase{"hosts", {"hosts"}},
                                            ListingCase{"hosts with a word", {"hosts", "extra"}},
                                            ListingCase{"host list", {"host", "list"}},
-                                           ListingCase{"host list with a word", {"host", "list", "extra"}}),
+                                           ListingCase{"host list with a word",
+                                                       {"host", "list", "extra"}}),
                          NameFromWhat());
 
 }  // namespace

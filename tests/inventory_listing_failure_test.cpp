@@ -34,18 +34,23 @@ TEST_P(ListingFailure, ReadErrorWritesNoHeldLine) {
 INSTANTIATE_TEST_SUITE_P(
     Listings, ListingFailure,
     ::testing::Values(
-        FailureCase{"hosts", {"hosts"},
+        FailureCase{"hosts",
+                    {"hosts"},
                     "DROP VIEW v_host_inventory;"
                     "CREATE VIEW v_host_inventory AS SELECT name, arch, os,"
                     " CASE WHEN name='b' THEN json('{') END AS rolle FROM host;"},
-        FailureCase{"secret list", {"secret", "list"},
-                    "DROP VIEW v_secret_inventory;"
-                    "CREATE VIEW v_secret_inventory AS SELECT NULL AS host, 'd' AS dienst, name AS secret,"
-                    " CASE WHEN name='b' THEN json('{') END AS zweck, 's' AS speicher, NULL AS rotiert_am"
-                    " FROM host;"},
-        FailureCase{"lieferant list", {"lieferant", "list"},
+        FailureCase{
+            "secret list",
+            {"secret", "list"},
+            "DROP VIEW v_secret_inventory;"
+            "CREATE VIEW v_secret_inventory AS SELECT NULL AS host, 'd' AS dienst, name AS secret,"
+            " CASE WHEN name='b' THEN json('{') END AS zweck, 's' AS speicher, NULL AS rotiert_am"
+            " FROM host;"},
+        FailureCase{"lieferant list",
+                    {"lieferant", "list"},
                     "DROP TABLE lieferant;"
-                    "CREATE VIEW lieferant AS SELECT name, CASE WHEN name='b' THEN json('{') END AS kommentar,"
+                    "CREATE VIEW lieferant AS SELECT name, CASE WHEN name='b' THEN json('{') END "
+                    "AS kommentar,"
                     " NULL AS geloescht_am FROM host;"}),
     NameFromWhat());
 

@@ -50,7 +50,8 @@ TEST_P(SecretAdd, TakesOptionalPurposeByPosition) {
   auto rows = SqlQuery(db(),
                        "SELECT h.name, s.dienst, s.name, s.speicher, s.zweck, s.host_id, "
                        "s.rotiert_am, s.geloescht_am FROM secret_ref s "
-                       "LEFT JOIN host h ON h.id = s.host_id WHERE s.id LIKE '" + short_id + "%'");
+                       "LEFT JOIN host h ON h.id = s.host_id WHERE s.id LIKE '" +
+                           short_id + "%'");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(SqlRow(rows[0].begin(), rows[0].begin() + 5), c.stored);
   const std::optional<std::string> host_id =
@@ -62,15 +63,16 @@ TEST_P(SecretAdd, TakesOptionalPurposeByPosition) {
 
 INSTANTIATE_TEST_SUITE_P(
     Words, SecretAdd,
-    ::testing::Values(
-        AddCase{"without host", {"", "smtp", "relay", "pass-store"}, {{}, "smtp", "relay", "pass-store", {}}},
-        AddCase{"on a host with purpose and more words",
-                {"web-01", "postgres", "app", "vault:kv/db", "backup", "x", "y"},
-                {"web-01", "postgres", "app", "vault:kv/db", "backup"}},
-        AddCase{"an empty purpose",
-                {"web-01", "postgres", "ro", "vault:kv/ro", ""},
-                {"web-01", "postgres", "ro", "vault:kv/ro", {}}},
-        AddCase{"every word empty", {"", "", "", ""}, {{}, "", "", "", {}}}),
+    ::testing::Values(AddCase{"without host",
+                              {"", "smtp", "relay", "pass-store"},
+                              {{}, "smtp", "relay", "pass-store", {}}},
+                      AddCase{"on a host with purpose and more words",
+                              {"web-01", "postgres", "app", "vault:kv/db", "backup", "x", "y"},
+                              {"web-01", "postgres", "app", "vault:kv/db", "backup"}},
+                      AddCase{"an empty purpose",
+                              {"web-01", "postgres", "ro", "vault:kv/ro", ""},
+                              {"web-01", "postgres", "ro", "vault:kv/ro", {}}},
+                      AddCase{"every word empty", {"", "", "", ""}, {{}, "", "", "", {}}}),
     NameFromWhat());
 
 struct BadInputCase {
@@ -91,23 +93,30 @@ TEST_P(SecretBadInput, FailsAndStoresNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Args, SecretBadInput,
     ::testing::Values(
-        BadInputCase{"secret alone", {"secret"},
+        BadInputCase{"secret alone",
+                     {"secret"},
                      "usage: secret <list | add <host> <dienst> <name> <speicher> [zweck]>"},
         BadInputCase{"capitalised subcommand", {"secret", "List"}, "unbekannt: secret List"},
-        BadInputCase{"add without speicher", {"secret", "add", "web-01", "postgres", "app"},
+        BadInputCase{"add without speicher",
+                     {"secret", "add", "web-01", "postgres", "app"},
                      "usage: secret add <host> <dienst> <name> <speicher> [zweck]"},
-        BadInputCase{"host in other case", {"secret", "add", "Web-01", "a", "b", "c"},
+        BadInputCase{"host in other case",
+                     {"secret", "add", "Web-01", "a", "b", "c"},
                      "host \"Web-01\" nicht gefunden"},
-        BadInputCase{"host with a blank", {"secret", "add", "web-01 ", "a", "b", "c"},
+        BadInputCase{"host with a blank",
+                     {"secret", "add", "web-01 ", "a", "b", "c"},
                      "host \"web-01 \" nicht gefunden"},
-        BadInputCase{"retired host", {"secret", "add", "gone", "a", "b", "c"}, "host \"gone\" nicht gefunden"},
+        BadInputCase{"retired host",
+                     {"secret", "add", "gone", "a", "b", "c"},
+                     "host \"gone\" nicht gefunden"},
         BadInputCase{"host with quote, backslash and line feed",
                      {"secret", "add", "we\"b\\\n01", "a", "b", "c"},
                      "host \"we\\\"b\\\\\\n01\" nicht gefunden"},
-        BadInputCase{"taken service and name on the host",
-                     {"secret", "add", "web-01", "postgres", "app", "elsewhere"},
-                     "constraint failed: UNIQUE constraint failed: secret_ref.host_id, secret_ref.dienst, "
-                     "secret_ref.name (2067)"}),
+        BadInputCase{
+            "taken service and name on the host",
+            {"secret", "add", "web-01", "postgres", "app", "elsewhere"},
+            "constraint failed: UNIQUE constraint failed: secret_ref.host_id, secret_ref.dienst, "
+            "secret_ref.name (2067)"}),
     NameFromWhat());
 
 TEST_F(SecretTest, SameServiceAndNameWithoutHostOrOnOtherHosts) {

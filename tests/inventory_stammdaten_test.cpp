@@ -1,7 +1,7 @@
 // The master-data commands (hersteller, lieferant, verkaeufer) from the shell:
 // each kind keeps its own table; names may repeat; errors store nothing.
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/case_name.h"
@@ -42,7 +42,8 @@ struct CommentCase {
   SqlRow stored;                   // name, kommentar
 };
 
-class StammdatenComment : public StammdatenTest, public ::testing::WithParamInterface<CommentCase> {};
+class StammdatenComment : public StammdatenTest,
+                          public ::testing::WithParamInterface<CommentCase> {};
 
 TEST_P(StammdatenComment, TakenByPosition) {
   const CommentCase& c = GetParam();
@@ -53,15 +54,16 @@ TEST_P(StammdatenComment, TakenByPosition) {
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string short_id = ShortIdOf(r.out);
   ASSERT_FALSE(short_id.empty()) << r.out;
-  auto rows = SqlQuery(db(), "SELECT name, kommentar FROM hersteller WHERE id LIKE '" +
-                                 short_id + "%'");
+  auto rows =
+      SqlQuery(db(), "SELECT name, kommentar FROM hersteller WHERE id LIKE '" + short_id + "%'");
   EXPECT_EQ(rows, std::vector<SqlRow>{c.stored});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Words, StammdatenComment,
     ::testing::Values(CommentCase{"empty comment", {"Dell", ""}, {"Dell", {}}},
-                      CommentCase{"comment and more words", {"HPE", "Server und Speicher", "ignored", "too"},
+                      CommentCase{"comment and more words",
+                                  {"HPE", "Server und Speicher", "ignored", "too"},
                                   {"HPE", "Server und Speicher"}},
                       CommentCase{"empty name, blank comment", {"", " "}, {"", " "}}),
     NameFromWhat());
@@ -91,7 +93,8 @@ std::vector<BadInputCase> BadInputCases() {
   return cases;
 }
 
-class StammdatenBadInput : public StammdatenTest, public ::testing::WithParamInterface<BadInputCase> {};
+class StammdatenBadInput : public StammdatenTest,
+                           public ::testing::WithParamInterface<BadInputCase> {};
 
 TEST_P(StammdatenBadInput, FailsAndStoresNothing) {
   const BadInputCase& c = GetParam();
@@ -100,14 +103,16 @@ TEST_P(StammdatenBadInput, FailsAndStoresNothing) {
   EXPECT_EQ(RowCount(db(), c.kind), "0");
 }
 
-INSTANTIATE_TEST_SUITE_P(Args, StammdatenBadInput, ::testing::ValuesIn(BadInputCases()), NameFromWhat());
+INSTANTIATE_TEST_SUITE_P(Args, StammdatenBadInput, ::testing::ValuesIn(BadInputCases()),
+                         NameFromWhat());
 
 struct SpellingCase {
   const char* what;
   const char* word;
 };
 
-class StammdatenSpelling : public StammdatenTest, public ::testing::WithParamInterface<SpellingCase> {};
+class StammdatenSpelling : public StammdatenTest,
+                           public ::testing::WithParamInterface<SpellingCase> {};
 
 TEST_P(StammdatenSpelling, IsNoCommand) {
   const char* word = GetParam().word;

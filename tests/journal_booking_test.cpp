@@ -39,8 +39,9 @@ TEST_F(VorgangBookingTest, StoresOperationAndItemsInOrder) {
       {"art": "material", "inhalt": "zuletzt"}
     ]})");
   ASSERT_EQ(r.status, 0) << r.err;
-  auto rows = SqlQuery(db(), "SELECT id,typ,dienst,admin,status,host_id,verkaeufer_id,"
-                             "von_artikel_id,geloescht_am FROM vorgang");
+  auto rows = SqlQuery(db(),
+                       "SELECT id,typ,dienst,admin,status,host_id,verkaeufer_id,"
+                       "von_artikel_id,geloescht_am FROM vorgang");
   ASSERT_EQ(rows.size(), 1u);
   const std::string id = rows[0][0].value_or("");
   EXPECT_EQ(r.out, "Vorgang gebucht: " + id.substr(0, 12) + " (3 Position(en), status=laufend)\n");
@@ -49,8 +50,9 @@ TEST_F(VorgangBookingTest, StoresOperationAndItemsInOrder) {
   EXPECT_EQ(rows[0], (SqlRow{id, "update", "nginx", "jo", "laufend", "h-live", "k-first",
                              std::nullopt, std::nullopt}));
 
-  auto items = SqlQuery(db(), "SELECT vorgang_id,typeof(reihenfolge),reihenfolge,art,inhalt,"
-                              "status,hash FROM vorgang_position ORDER BY rowid");
+  auto items = SqlQuery(db(),
+                        "SELECT vorgang_id,typeof(reihenfolge),reihenfolge,art,inhalt,"
+                        "status,hash FROM vorgang_position ORDER BY rowid");
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[0], (SqlRow{id, "integer", "1", "material", "erst", "offen", "sha256:0011"}));
   EXPECT_EQ(items[1], (SqlRow{id, "integer", "2", "dienstleistung", "dann", "ok", std::nullopt}));
@@ -60,7 +62,8 @@ TEST_F(VorgangBookingTest, StoresOperationAndItemsInOrder) {
 TEST_F(VorgangBookingTest, WithoutHostSellerAndItems) {
   CliResult r = Run({"vorgang", "add"}, R"({"typ":"reconfig","dienst":"d","admin":"a"})");
   ASSERT_EQ(r.status, 0) << r.err;
-  auto id = SqlValue(db(), "SELECT id FROM vorgang WHERE host_id IS NULL AND verkaeufer_id IS NULL");
+  auto id =
+      SqlValue(db(), "SELECT id FROM vorgang WHERE host_id IS NULL AND verkaeufer_id IS NULL");
   ASSERT_TRUE(id);
   EXPECT_EQ(r.out, "Vorgang gebucht: " + id->substr(0, 12) + " (0 Position(en), status=laufend)\n");
   EXPECT_EQ(RowCount(db(), "vorgang_position"), "0");
@@ -74,8 +77,9 @@ TEST_F(VorgangBookingTest, FaultyThirdItemStoresNothing) {
 }
 
 TEST_F(VorgangBookingTest, StoreFailureAtThirdItemRollsBackEverything) {
-  SqlExec(db(), "CREATE TRIGGER kaputt BEFORE INSERT ON vorgang_position "
-                "WHEN NEW.reihenfolge = 3 BEGIN SELECT RAISE(ABORT, 'kaputt'); END;");
+  SqlExec(db(),
+          "CREATE TRIGGER kaputt BEFORE INSERT ON vorgang_position "
+          "WHEN NEW.reihenfolge = 3 BEGIN SELECT RAISE(ABORT, 'kaputt'); END;");
   ExpectRejected(Run({"vorgang", "add"}, R"({"typ":"install","dienst":"d","admin":"a",
       "positionen":[{"art":"material","inhalt":"1"},{"art":"material","inhalt":"2"},
                     {"art":"material","inhalt":"3"}]})"),
@@ -100,7 +104,8 @@ struct RoutingCase {
   std::string message;
 };
 
-class VorgangRouting : public VorgangBookingTest, public ::testing::WithParamInterface<RoutingCase> {};
+class VorgangRouting : public VorgangBookingTest,
+                       public ::testing::WithParamInterface<RoutingCase> {};
 
 TEST_P(VorgangRouting, IsRefused) {
   const RoutingCase& c = GetParam();
@@ -110,7 +115,9 @@ TEST_P(VorgangRouting, IsRefused) {
 INSTANTIATE_TEST_SUITE_P(
     Words, VorgangRouting,
     ::testing::Values(
-        RoutingCase{"no subcommand", {"vorgang"}, "usage: vorgang <add (JSON von stdin) | list | show <id>>"},
+        RoutingCase{"no subcommand",
+                    {"vorgang"},
+                    "usage: vorgang <add (JSON von stdin) | list | show <id>>"},
         RoutingCase{"show without id", {"vorgang", "show"}, "usage: vorgang show <id>"},
         RoutingCase{"capitalised subcommand", {"vorgang", "Add"}, "unbekannt: vorgang Add"},
         RoutingCase{"empty subcommand", {"vorgang", ""}, "unbekannt: vorgang "}),

@@ -121,12 +121,14 @@ TEST_F(SyncExportTest, FixtureWithEveryValueKindAndEscape) {
 // with a number there) are written as "" and merge back as they were.
 TEST_F(SyncExportTest, EmptyTexts) {
   InitStore();
-  SqlExec(db(), "INSERT INTO hersteller (id, name, kommentar, erstellt_am, geaendert_am) VALUES "
-                "('e', '', '', '2024-01-01 10:00:00', '')");
+  SqlExec(db(),
+          "INSERT INTO hersteller (id, name, kommentar, erstellt_am, geaendert_am) VALUES "
+          "('e', '', '', '2024-01-01 10:00:00', '')");
   CliResult r = Run({"export"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("    \"geaendert_am\": \"\",\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("    \"kommentar\": \"\",\n    \"name\": \"\"\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("    \"kommentar\": \"\",\n    \"name\": \"\"\n"), std::string::npos)
+      << r.out;
   EXPECT_EQ(Run({"import"}, r.out).out, "import: +0 eingefuegt, ~0 aktualisiert\n");
 }
 
@@ -134,10 +136,11 @@ TEST_F(SyncExportTest, FailureWritesNothing) {
   InitStore();
   // An infinite real has no JSON form; the table is read after others
   // whose rows are already formatted.
-  SqlExec(db(), "PRAGMA foreign_keys = OFF;"
-                "INSERT INTO hersteller (id, name) VALUES ('h', 'n');"
-                "INSERT INTO lager (id, artikel_id, speicher_art, hash, groesse)"
-                " VALUES ('l', 'x', 's', 'h', 1e999);");
+  SqlExec(db(),
+          "PRAGMA foreign_keys = OFF;"
+          "INSERT INTO hersteller (id, name) VALUES ('h', 'n');"
+          "INSERT INTO lager (id, artikel_id, speicher_art, hash, groesse)"
+          " VALUES ('l', 'x', 's', 'h', 1e999);");
   CliResult r = Run({"export"});
   ExpectRefused(r, "fehler: lager.groesse: unendliche Zahl hat keine JSON-Form\n");
 
@@ -219,9 +222,9 @@ TEST_F(SyncExportTest, RoundTripThroughAnEmptyStore) {
   EXPECT_EQ(copy.out, original.out);
 
   const std::string copy_db = other / "korvane.db";
-  EXPECT_EQ(SqlQuery(copy_db, "SELECT typeof(groesse), groesse, typeof(daten) FROM lager"),
-            (std::vector<SqlRow>{{"integer", "9007199254740993", "null"},
-                                 {"real", "2.5", "null"}}));
+  EXPECT_EQ(
+      SqlQuery(copy_db, "SELECT typeof(groesse), groesse, typeof(daten) FROM lager"),
+      (std::vector<SqlRow>{{"integer", "9007199254740993", "null"}, {"real", "2.5", "null"}}));
   EXPECT_EQ(SqlValue(copy_db, "SELECT typeof(reihenfolge) FROM vorgang_position"), "integer");
 }
 

@@ -26,17 +26,18 @@ std::string Host(char id, const std::string& name, const std::string& time) {
 }
 // A secret reference of host 5... (which every case below has).
 std::string Secret(char id, const std::string& name, const std::string& time) {
-  return "INSERT INTO secret_ref (id,host_id,dienst,name,speicher,erstellt_am,geaendert_am) VALUES (" +
+  return "INSERT INTO secret_ref (id,host_id,dienst,name,speicher,erstellt_am,geaendert_am) VALUES "
+         "(" +
          Quoted(Id(id)) + "," + Quoted(Id('5')) + ",'postgres'," + Quoted(name) + ",'vault:x'," +
          Quoted(time) + "," + Quoted(time) + ");\n";
 }
 std::string Verkaeufer(char id, const std::string& name, const std::string& created) {
-  return "INSERT INTO verkaeufer (id,name,erstellt_am,geaendert_am) VALUES (" + Quoted(Id(id)) + "," +
-         Quoted(name) + "," + Quoted(created) + "," + Quoted(created) + ");\n";
+  return "INSERT INTO verkaeufer (id,name,erstellt_am,geaendert_am) VALUES (" + Quoted(Id(id)) +
+         "," + Quoted(name) + "," + Quoted(created) + "," + Quoted(created) + ");\n";
 }
 std::string Retire(const std::string& table, char id, const std::string& time) {
-  return "UPDATE " + table + " SET geloescht_am=" + Quoted(time) + ", geaendert_am=" + Quoted(time) +
-         " WHERE id=" + Quoted(Id(id)) + ";\n";
+  return "UPDATE " + table + " SET geloescht_am=" + Quoted(time) +
+         ", geaendert_am=" + Quoted(time) + " WHERE id=" + Quoted(Id(id)) + ";\n";
 }
 std::string Edit(const std::string& table, char id, const std::string& time) {
   return "UPDATE " + table + " SET kommentar='bearbeitet', geaendert_am=" + Quoted(time) +
@@ -76,11 +77,11 @@ class MergeHistory : public ::testing::Test {
   }
   // The seller id that booking an operation with seller resolves to.
   static std::string BookedSeller(const TempDir& dir, const std::string& seller) {
-    CliResult r = RunKorvane({"vorgang", "add"},
-                             RunOptions{dir.path(),
-                                        R"({"typ":"rechnung","dienst":"d","admin":"jo","verkaeufer":")" +
-                                            seller + "\"}",
-                                        {}});
+    CliResult r = RunKorvane(
+        {"vorgang", "add"},
+        RunOptions{dir.path(),
+                   R"({"typ":"rechnung","dienst":"d","admin":"jo","verkaeufer":")" + seller + "\"}",
+                   {}});
     EXPECT_EQ(r.status, 0) << r.err;
     return SqlValue(Store(dir), "SELECT verkaeufer_id FROM vorgang").value_or("?");
   }
@@ -90,60 +91,58 @@ class MergeHistory : public ::testing::Test {
 
 std::vector<HistoryCase> Histories() {
   return {
-      {"retired host, its name re-used by an id sorting before",
-       kHostWeb01, Retire("host", '5', kT1) + Host('1', "web-01", kT1), "",
+      {"retired host, its name re-used by an id sorting before", kHostWeb01,
+       Retire("host", '5', kT1) + Host('1', "web-01", kT1), "",
        "SELECT id, name, geloescht_am IS NULL FROM host ORDER BY id",
        Id('1') + "|web-01|1|\n" + Id('5') + "|web-01|0|\n", ""},
-      {"retired host, its name re-used by an id sorting after",
-       kHostWeb01, Retire("host", '5', kT1) + Host('9', "web-01", kT1), "",
+      {"retired host, its name re-used by an id sorting after", kHostWeb01,
+       Retire("host", '5', kT1) + Host('9', "web-01", kT1), "",
        "SELECT id, name, geloescht_am IS NULL FROM host ORDER BY id",
        Id('5') + "|web-01|0|\n" + Id('9') + "|web-01|1|\n", ""},
       {"two names re-used in one dump, one new id sorting before its old one, one after",
        kHostWeb01 + Host('7', "db-01", kT0),
        Retire("host", '5', kT1) + Host('1', "web-01", kT1) + Retire("host", '7', kT1) +
            Host('9', "db-01", kT1),
-       "",
-       "SELECT id, name, geloescht_am IS NULL FROM host ORDER BY id",
+       "", "SELECT id, name, geloescht_am IS NULL FROM host ORDER BY id",
        Id('1') + "|web-01|1|\n" + Id('5') + "|web-01|0|\n" + Id('7') + "|db-01|0|\n" + Id('9') +
            "|db-01|1|\n",
        ""},
-      {"retired on one side after the other side edited it",
-       kHostWeb01, Retire("host", '5', kT2) + Host('1', "web-01", kT2), Edit("host", '5', kT1),
+      {"retired on one side after the other side edited it", kHostWeb01,
+       Retire("host", '5', kT2) + Host('1', "web-01", kT2), Edit("host", '5', kT1),
        "SELECT id, kommentar, geloescht_am IS NULL FROM host ORDER BY id",
        Id('1') + "|NULL|1|\n" + Id('5') + "|NULL|0|\n", ""},
-      {"two hosts swap their names on one side",
-       kHostWeb01 + Host('7', "db-01", kT0),
+      {"two hosts swap their names on one side", kHostWeb01 + Host('7', "db-01", kT0),
        "UPDATE host SET name='tmp', geaendert_am=" + Quoted(kT1) + " WHERE id=" + Quoted(Id('5')) +
            ";\nUPDATE host SET name='web-01', geaendert_am=" + Quoted(kT1) + " WHERE id=" +
            Quoted(Id('7')) + ";\nUPDATE host SET name='db-01', geaendert_am=" + Quoted(kT2) +
            " WHERE id=" + Quoted(Id('5')) + ";\n",
        "", "SELECT id, name, geloescht_am IS NULL FROM host ORDER BY id",
        Id('5') + "|db-01|1|\n" + Id('7') + "|web-01|1|\n", ""},
-      {"edited on one side after the other side retired it and re-used the name",
-       kHostWeb01, Retire("host", '5', kT1) + Host('1', "web-01", kT1), Edit("host", '5', kT2), "",
-       "", "fehler: host: \"web-01\" ist zweimal lebend: " + ShortId('5') + " (hier) und " +
-               ShortId('1') + " (eingehend)" + Remedy("host")},
-      {"the same name added on both sides",
-       "", Host('1', "web-03", kT1), Host('2', "web-03", kT1), "", "",
+      {"edited on one side after the other side retired it and re-used the name", kHostWeb01,
+       Retire("host", '5', kT1) + Host('1', "web-01", kT1), Edit("host", '5', kT2), "", "",
+       "fehler: host: \"web-01\" ist zweimal lebend: " + ShortId('5') + " (hier) und " +
+           ShortId('1') + " (eingehend)" + Remedy("host")},
+      {"the same name added on both sides", "", Host('1', "web-03", kT1), Host('2', "web-03", kT1),
+       "", "",
        "fehler: host: \"web-03\" ist zweimal lebend: " + ShortId('2') + " (hier) und " +
            ShortId('1') + " (eingehend)" + Remedy("host")},
-      {"secret reference retired and re-added",
-       kHostWeb01 + Secret('4', "login", kT0), Retire("secret_ref", '4', kT1) + Secret('2', "login", kT1),
-       "", "SELECT id, geloescht_am IS NULL FROM secret_ref ORDER BY id",
+      {"secret reference retired and re-added", kHostWeb01 + Secret('4', "login", kT0),
+       Retire("secret_ref", '4', kT1) + Secret('2', "login", kT1), "",
+       "SELECT id, geloescht_am IS NULL FROM secret_ref ORDER BY id",
        Id('2') + "|1|\n" + Id('4') + "|0|\n", ""},
-      {"the same secret reference added on both sides",
-       kHostWeb01, Secret('2', "login", kT1), Secret('3', "login", kT1), "", "",
+      {"the same secret reference added on both sides", kHostWeb01, Secret('2', "login", kT1),
+       Secret('3', "login", kT1), "", "",
        "fehler: secret_ref: \"postgres/login\" auf host \"web-01\" ist zweimal lebend: " +
            ShortId('3') + " (hier) und " + ShortId('2') + " (eingehend)" + Remedy("secret")},
-      {"two sellers of one name, the later created stored first on one side",
-       "", Verkaeufer('9', "Nordhandel", kT0), Verkaeufer('1', "Nordhandel", kT1),
+      {"two sellers of one name, the later created stored first on one side", "",
+       Verkaeufer('9', "Nordhandel", kT0), Verkaeufer('1', "Nordhandel", kT1),
        "SELECT count(*) FROM verkaeufer", "2|\n", "", "Nordhandel", Id('9')},
-      {"two sellers of one name created at the same time: the smaller id wins",
-       "", Verkaeufer('9', "Nordhandel", kT0), Verkaeufer('1', "Nordhandel", kT0),
+      {"two sellers of one name created at the same time: the smaller id wins", "",
+       Verkaeufer('9', "Nordhandel", kT0), Verkaeufer('1', "Nordhandel", kT0),
        "SELECT count(*) FROM verkaeufer", "2|\n", "", "Nordhandel", Id('1')},
-      {"a change time that is no time",
-       "", "INSERT INTO hersteller (id,name,erstellt_am,geaendert_am) VALUES (" + Quoted(Id('6')) +
-               ",'Supermicro'," + Quoted(kT0) + ",'gestern');\n",
+      {"a change time that is no time", "",
+       "INSERT INTO hersteller (id,name,erstellt_am,geaendert_am) VALUES (" + Quoted(Id('6')) +
+           ",'Supermicro'," + Quoted(kT0) + ",'gestern');\n",
        "", "", "",
        "fehler: hersteller: datensatz \"" + Id('6') +
            "\": geaendert_am \"gestern\" ist keine Zeit (YYYY-MM-DD HH:MM:SS)\n"},
@@ -193,14 +192,16 @@ TEST_P(MergeHistoryCase, MergesAlikeFromEitherSide) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Histories, MergeHistoryCase, ::testing::ValuesIn(Histories()), NameFromWhat());
+INSTANTIATE_TEST_SUITE_P(Histories, MergeHistoryCase, ::testing::ValuesIn(Histories()),
+                         NameFromWhat());
 
 // Two laptops each add web-03; the sync fails naming both rows; retiring
 // the local one with "host rm" lets the next sync bring both to one state.
 TEST_F(MergeHistory, DoubleNameResolvedByRetiringOneCopy) {
   CopyStore(Store(a_), b_.path());
   for (const TempDir* dir : {&a_, &b_}) {
-    CliResult added = RunKorvane({"host", "add", "web-03", "amd64", "debian12"}, RunOptions{dir->path(), "", {}});
+    CliResult added =
+        RunKorvane({"host", "add", "web-03", "amd64", "debian12"}, RunOptions{dir->path(), "", {}});
     ASSERT_EQ(added.status, 0) << added.err;
   }
   const std::string ours = *SqlValue(Store(a_), "SELECT id FROM host");
@@ -209,8 +210,8 @@ TEST_F(MergeHistory, DoubleNameResolvedByRetiringOneCopy) {
 
   CliResult r = Sync(a_, b_);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "fehler: host: \"web-03\" ist zweimal lebend: " + ours.substr(0, 12) + " (hier) und " +
-                       theirs.substr(0, 12) + " (eingehend)" + Remedy("host"));
+  EXPECT_EQ(r.err, "fehler: host: \"web-03\" ist zweimal lebend: " + ours.substr(0, 12) +
+                       " (hier) und " + theirs.substr(0, 12) + " (eingehend)" + Remedy("host"));
   EXPECT_EQ(ExportStore(a_.path()), a_before);
   EXPECT_EQ(ExportStore(b_.path()), b_before);
 
@@ -219,8 +220,10 @@ TEST_F(MergeHistory, DoubleNameResolvedByRetiringOneCopy) {
   r = Sync(a_, b_);
   EXPECT_EQ(r.out, "Sync mit " + Store(b_) + ":  herein +1/~0  \u00b7  hinaus +1/~0\n") << r.err;
   EXPECT_EQ(ExportStore(a_.path()), ExportStore(b_.path()));
-  const std::string state = "SELECT id, geloescht_am IS NULL FROM host WHERE name = 'web-03' ORDER BY id";
-  const std::string expected = ours < theirs ? ours + "|0|\n" + theirs + "|1|\n" : theirs + "|1|\n" + ours + "|0|\n";
+  const std::string state =
+      "SELECT id, geloescht_am IS NULL FROM host WHERE name = 'web-03' ORDER BY id";
+  const std::string expected =
+      ours < theirs ? ours + "|0|\n" + theirs + "|1|\n" : theirs + "|1|\n" + ours + "|0|\n";
   EXPECT_EQ(SqlText(Store(a_), state), expected);
   EXPECT_EQ(SqlText(Store(b_), state), expected);
   EXPECT_EQ(Sync(b_, a_).out, "Sync mit " + Store(a_) + ":  herein +0/~0  \u00b7  hinaus +0/~0\n");
@@ -236,9 +239,10 @@ TEST_F(MergeHistory, PipeBothWaysIsATwoWayMerge) {
   const std::string program = KORVANE_BIN;
   auto pipe = [&](const TempDir& from, const TempDir& to) {
     RunOptions options{a_.path(), "", {}, "/bin/sh"};
-    return RunKorvane({"-c", "KORVANE_DB='" + Store(from) + "' '" + program + "' export | KORVANE_DB='" +
-                                 Store(to) + "' '" + program + "' import"},
-                      options);
+    return RunKorvane(
+        {"-c", "KORVANE_DB='" + Store(from) + "' '" + program + "' export | KORVANE_DB='" +
+                   Store(to) + "' '" + program + "' import"},
+        options);
   };
   // Into A what B has, then A's merged rows back to B.
   CliResult in = pipe(b_, a_);

@@ -16,7 +16,8 @@ namespace {
 
 // A complete hersteller row.
 std::string Hersteller(const std::string& id) {
-  return R"({"id": ")" + id + R"(", "name": "n", "erstellt_am": "e", "geaendert_am": "2025-01-01 00:00:00"})";
+  return R"({"id": ")" + id +
+         R"(", "name": "n", "erstellt_am": "e", "geaendert_am": "2025-01-01 00:00:00"})";
 }
 
 // Runs korvane with its address space limited to limit_kib, through the
@@ -69,7 +70,8 @@ std::vector<RefusedCase> RefusedDumps() {
   };
 }
 
-class HostileDumpRefused : public HostileDumpTest, public ::testing::WithParamInterface<RefusedCase> {};
+class HostileDumpRefused : public HostileDumpTest,
+                           public ::testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(HostileDumpRefused, WithThePlace) {
   const RefusedCase& c = GetParam();
@@ -77,7 +79,8 @@ TEST_P(HostileDumpRefused, WithThePlace) {
   ExpectRefusedAndUnchanged(Run({"import"}, c.input), c.error, dir_.path(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dumps, HostileDumpRefused, ::testing::ValuesIn(RefusedDumps()), NameFromWhat());
+INSTANTIATE_TEST_SUITE_P(Dumps, HostileDumpRefused, ::testing::ValuesIn(RefusedDumps()),
+                         NameFromWhat());
 
 // A host whose os is 300,000 tabs lists here, and at a peer that a sync
 // carries it to: one cell per tab, each of an empty column of its own.
@@ -90,15 +93,16 @@ TEST_F(HostileDumpTest, ValueOfManyTabsListsHereAndAtThePeer) {
   CliResult r = Run({"import"}, dump);
   ASSERT_EQ(r.out, "import: +1 eingefuegt, ~0 aktualisiert\n") << r.err;
 
-  const std::string listing = "HOST    ARCH   OS  ROLLE\nweb-01  amd64      " +
-                              std::string(2 * kTabs, ' ') + "-\n";
+  const std::string listing =
+      "HOST    ARCH   OS  ROLLE\nweb-01  amd64      " + std::string(2 * kTabs, ' ') + "-\n";
   TempDir peer;
   ASSERT_EQ(RunKorvane({"init"}, {.cwd = peer.path()}).status, 0);
   r = Run({"sync", peer / "korvane.db"});
   ASSERT_EQ(r.status, 0) << r.err;
   for (const std::string& cwd : {dir_.path(), peer.path()}) {
     SCOPED_TRACE(cwd);
-    for (const std::vector<std::string>& words : {std::vector<std::string>{"hosts"}, {"host", "list"}}) {
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"hosts"}, {"host", "list"}}) {
       r = RunKorvane(words, {.cwd = cwd});
       EXPECT_EQ(r.status, 0) << r.err;
       EXPECT_TRUE(r.out == listing) << r.out.size() << " bytes instead of " << listing.size();
@@ -110,11 +114,13 @@ TEST_F(HostileDumpTest, ValueOfManyTabsListsHereAndAtThePeer) {
 // writes it as "" all the same (under the sanitizers, copying from it
 // stopped the export), and the dump comes back unchanged.
 TEST_F(HostileDumpTest, EmptyTextAndBlobExport) {
-  SqlExec(db(), "INSERT INTO hersteller (id, name, kommentar) VALUES ('e1', '', X'');"
-                "INSERT INTO lieferant (id, name, kommentar) VALUES ('e2', X'', '');");
+  SqlExec(db(),
+          "INSERT INTO hersteller (id, name, kommentar) VALUES ('e1', '', X'');"
+          "INSERT INTO lieferant (id, name, kommentar) VALUES ('e2', X'', '');");
   CliResult dump = Run({"export"});
   ASSERT_EQ(dump.status, 0) << dump.err;
-  EXPECT_NE(dump.out.find("\"kommentar\": \"\",\n    \"name\": \"\""), std::string::npos) << dump.out;
+  EXPECT_NE(dump.out.find("\"kommentar\": \"\",\n    \"name\": \"\""), std::string::npos)
+      << dump.out;
 
   TempDir other;
   CliResult r = RunKorvane({"import"}, {.cwd = other.path(), .input = dump.out});
@@ -154,8 +160,9 @@ TEST_F(HostileDumpTest, MemoryThatRunsOutIsAnError) {
   const size_t kLimitKib = 96 * 1024;
   const std::string big(64 << 20, 'x');
   const std::string before = Export();
-  CliResult r = RunWithMemoryLimit(dir_.path(), kLimitKib, {"import"},
-                                   DumpText(R"("hersteller": [{"id": "b", "name": ")" + big + "\"}]"));
+  CliResult r =
+      RunWithMemoryLimit(dir_.path(), kLimitKib, {"import"},
+                         DumpText(R"("hersteller": [{"id": "b", "name": ")" + big + "\"}]"));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(r.err.starts_with("fehler: zu wenig Arbeitsspeicher fuer den Dump (Byte ")) << r.err;

@@ -27,8 +27,10 @@ class SyncImportTest : public CliTest {
   }
   std::string Export() { return Run({"export"}).out; }
   SqlRow Hersteller(const std::string& id) {
-    auto rows = SqlQuery(db(), "SELECT name, kommentar, geaendert_am, geloescht_am FROM hersteller "
-                               "WHERE id = '" + id + "'");
+    auto rows = SqlQuery(db(),
+                         "SELECT name, kommentar, geaendert_am, geloescht_am FROM hersteller "
+                         "WHERE id = '" +
+                             id + "'");
     return rows.size() == 1 ? rows[0] : SqlRow{};
   }
 };
@@ -46,15 +48,21 @@ std::vector<MergeCase> MergeCases() {
   return {
       {"new id; a missing nullable column is NULL",
        R"({"id": "h2", "name": "neu", "erstellt_am": "e", "geaendert_am": "2020-01-01 00:00:00"})",
-       "+1/~0", "h2", {"neu", std::nullopt, "2020-01-01 00:00:00", std::nullopt}},
+       "+1/~0",
+       "h2",
+       {"neu", std::nullopt, "2020-01-01 00:00:00", std::nullopt}},
       {"newer replaces every column and keeps its change time",
        R"({"id": "h1", "name": "neu", "erstellt_am": "e", "geaendert_am": "2024-07-01 00:00:00",
            "geloescht_am": "2024-07-01 00:00:00"})",
-       "+0/~1", "h1", {"neu", std::nullopt, "2024-07-01 00:00:00", "2024-07-01 00:00:00"}},
+       "+0/~1",
+       "h1",
+       {"neu", std::nullopt, "2024-07-01 00:00:00", "2024-07-01 00:00:00"}},
       {"a longer time with the same beginning is later",
        R"({"id": "h1", "name": "neu", "erstellt_am": "e",
            "geaendert_am": "2024-06-01 00:00:00.5"})",
-       "+0/~1", "h1", {"neu", std::nullopt, "2024-06-01 00:00:00.5", std::nullopt}},
+       "+0/~1",
+       "h1",
+       {"neu", std::nullopt, "2024-06-01 00:00:00.5", std::nullopt}},
       {"equal time leaves the row, though it differs",
        R"({"id": "h1", "name": "neu", "kommentar": "x", "erstellt_am": "e",
            "geaendert_am": "2024-06-01 00:00:00"})",
@@ -62,16 +70,20 @@ std::vector<MergeCase> MergeCases() {
       {"older leaves the row",
        R"({"id": "h1", "name": "neu", "erstellt_am": "e", "geaendert_am": "2024-05-31 23:59:59"})",
        "+0/~0", "h1", kUnchanged},
-      {"missing geaendert_am never updates",
-       R"({"id": "h1", "name": "neu", "erstellt_am": "e"})", "+0/~0", "h1", kUnchanged},
+      {"missing geaendert_am never updates", R"({"id": "h1", "name": "neu", "erstellt_am": "e"})",
+       "+0/~0", "h1", kUnchanged},
       {"numeric geaendert_am never updates",
        R"({"id": "h1", "name": "neu", "erstellt_am": "e", "geaendert_am": 20991231})", "+0/~0",
        "h1", kUnchanged},
       {"numeric geaendert_am of a new id is stored as the empty time",
-       R"({"id": "h3", "name": "n", "erstellt_am": "e", "geaendert_am": 20250101})", "+1/~0", "h3",
+       R"({"id": "h3", "name": "n", "erstellt_am": "e", "geaendert_am": 20250101})",
+       "+1/~0",
+       "h3",
        {"n", std::nullopt, "", std::nullopt}},
       {"the empty time of a new id is stored",
-       R"({"id": "h3", "name": "n", "erstellt_am": "e", "geaendert_am": ""})", "+1/~0", "h3",
+       R"({"id": "h3", "name": "n", "erstellt_am": "e", "geaendert_am": ""})",
+       "+1/~0",
+       "h3",
        {"n", std::nullopt, "", std::nullopt}},
       {"the empty time never updates",
        R"({"id": "h1", "name": "neu", "erstellt_am": "e", "geaendert_am": ""})", "+0/~0", "h1",
@@ -79,10 +91,14 @@ std::vector<MergeCase> MergeCases() {
       {"unknown members are skipped, names match exactly",
        R"({"id": "h2", "ID": "zz", "Name": "x", "farbe": {"a": [1, {"b": null}]}, "name": "n",
            "erstellt_am": "e", "geaendert_am": "2024-01-01 00:00:00"})",
-       "+1/~0", "h2", {"n", std::nullopt, "2024-01-01 00:00:00", std::nullopt}},
+       "+1/~0",
+       "h2",
+       {"n", std::nullopt, "2024-01-01 00:00:00", std::nullopt}},
       {"the last of two equal members counts",
        R"({"id": "h2", "name": "a", "name": "b", "erstellt_am": "e", "geaendert_am": "2024-01-01 00:00:00"})",
-       "+1/~0", "h2", {"b", std::nullopt, "2024-01-01 00:00:00", std::nullopt}},
+       "+1/~0",
+       "h2",
+       {"b", std::nullopt, "2024-01-01 00:00:00", std::nullopt}},
       {"an older row is not written, so its list value does no harm",
        R"({"id": "h1", "name": [1], "geaendert_am": "2000-01-01 00:00:00"})", "+0/~0", "h1",
        kUnchanged},
@@ -98,20 +114,24 @@ TEST_P(SyncImportMergeRule, KeepsTheLaterCopy) {
   RunOptions options{dir.path(), "", {}};
   ASSERT_EQ(RunKorvane({"init"}, options).status, 0);
   const std::string store = dir / "korvane.db";
-  SqlExec(store, "INSERT INTO hersteller VALUES ('h1', 'alt', 'k', '2024-01-01 00:00:00',"
-                 " '2024-06-01 00:00:00', NULL)");
+  SqlExec(store,
+          "INSERT INTO hersteller VALUES ('h1', 'alt', 'k', '2024-01-01 00:00:00',"
+          " '2024-06-01 00:00:00', NULL)");
   options.input = DumpText("\"hersteller\": [" + c.row + "]");
   CliResult r = RunKorvane({"import"}, options);
   EXPECT_EQ(r.status, 0) << r.err;
   std::string counts(c.counts);
   EXPECT_EQ(r.out, "import: " + counts.substr(0, counts.find('/')) + " eingefuegt, " +
                        counts.substr(counts.find('/') + 1) + " aktualisiert\n");
-  auto rows = SqlQuery(store, "SELECT name, kommentar, geaendert_am, geloescht_am FROM hersteller"
-                              " WHERE id = '" + std::string(c.id) + "'");
+  auto rows = SqlQuery(store,
+                       "SELECT name, kommentar, geaendert_am, geloescht_am FROM hersteller"
+                       " WHERE id = '" +
+                           std::string(c.id) + "'");
   EXPECT_EQ(rows, std::vector<SqlRow>{c.stored});
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, SyncImportMergeRule, ::testing::ValuesIn(MergeCases()), NameFromWhat());
+INSTANTIATE_TEST_SUITE_P(Rows, SyncImportMergeRule, ::testing::ValuesIn(MergeCases()),
+                         NameFromWhat());
 
 TEST_F(SyncImportTest, DatenNeverTravels) {
   SqlExec(db(), R"sql(
@@ -123,10 +143,12 @@ TEST_F(SyncImportTest, DatenNeverTravels) {
       R"("artikel_id": "a", "speicher_art": "s", "hash": "h", "erfasst_am": "e",
          "geaendert_am": "2025-01-01 00:00:00", "daten": "xyz")";
   CliResult r = Run({"import"}, DumpText(R"("lager": [{"id": "l1", )" + fields + R"(},
-                                                  {"id": "l2", )" + fields + "}]"));
+                                                  {"id": "l2", )" +
+                                         fields + "}]"));
   EXPECT_EQ(r.out, "import: +1 eingefuegt, ~1 aktualisiert\n") << r.err;
-  EXPECT_EQ(SqlQuery(db(), "SELECT id, typeof(daten), hex(daten), geaendert_am FROM lager"
-                           " ORDER BY id"),
+  EXPECT_EQ(SqlQuery(db(),
+                     "SELECT id, typeof(daten), hex(daten), geaendert_am FROM lager"
+                     " ORDER BY id"),
             (std::vector<SqlRow>{{"l1", "blob", "0102", "2025-01-01 00:00:00"},
                                  {"l2", "null", "", "2025-01-01 00:00:00"}}));
 }
@@ -162,11 +184,12 @@ class SyncImportNumbers : public SyncImportTest {
     for (size_t i = 0; i < kNumbers.size(); ++i) {
       rows += std::string(i ? "," : "") + R"({"id": "l)" + std::to_string(i) +
               R"(", "artikel_id": "a", "speicher_art": "s", "hash": "h", "erfasst_am": "e",
-                "geaendert_am": "2024-01-01 00:00:00", "verweis": )" + kNumbers[i].json + ", \"groesse\": " +
-              kNumbers[i].json + "}";
+                "geaendert_am": "2024-01-01 00:00:00", "verweis": )" +
+              kNumbers[i].json + ", \"groesse\": " + kNumbers[i].json + "}";
     }
     CliResult r = Run({"import"}, DumpText(R"("artikel": [{"id": "a", "dienst": "d", "version": 1,
-      "art": "x", "erstellt_am": "e", "geaendert_am": "2024-01-01 00:00:00"}], "lager": [)" + rows + "]"));
+      "art": "x", "erstellt_am": "e", "geaendert_am": "2024-01-01 00:00:00"}], "lager": [)" +
+                                           rows + "]"));
     ASSERT_EQ(r.status, 0) << r.err;
   }
 };
@@ -209,7 +232,8 @@ std::vector<FailCase> FailCases() {
       {"null row", DumpText("\"hersteller\": [" + kNewRow + ", null]"),
        "fehler: hersteller: datensatz ohne id\n"},
       {"missing NOT NULL column with a default",
-       DumpText("\"hersteller\": [" + kNewRow + R"(, {"id": "h8", "name": "x", "geaendert_am": "2024-01-01 00:00:00"}])"),
+       DumpText("\"hersteller\": [" + kNewRow +
+                R"(, {"id": "h8", "name": "x", "geaendert_am": "2024-01-01 00:00:00"}])"),
        "fehler: hersteller: constraint failed: NOT NULL constraint failed: hersteller.erstellt_am "
        "(1299)\n"},
       {"missing parent row",
@@ -272,7 +296,8 @@ TEST_P(SyncImportFailure, RollsEverythingBack) {
   ExpectRefusedAndUnchanged(Run({"import"}, c.input), c.error, dir_.path(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dumps, SyncImportFailure, ::testing::ValuesIn(FailCases()), NameFromWhat());
+INSTANTIATE_TEST_SUITE_P(Dumps, SyncImportFailure, ::testing::ValuesIn(FailCases()),
+                         NameFromWhat());
 
 struct AcceptedCase {
   const char* what;
@@ -290,15 +315,18 @@ std::vector<AcceptedCase> AcceptedCases() {
       // members are skipped whatever they hold.
       {"names in other case and unknown members",
        R"({"VERSION": 7, "extra": {"version": "x"}, "Tables": {"Hersteller": [5],
-          "fremd": {"a": 1}, "hersteller": [)" + kNewRow + "]}}",
+          "fremd": {"a": 1}, "hersteller": [)" +
+           kNewRow + "]}}",
        "+1 eingefuegt, ~0 aktualisiert"},
       // Only the first value of the stream is read.
-      {"text after the value", DumpText("\"hersteller\": [" + kNewRow + "]") + " Rest {[ der nicht gelesen wird",
+      {"text after the value",
+       DumpText("\"hersteller\": [" + kNewRow + "]") + " Rest {[ der nicht gelesen wird",
        "+1 eingefuegt, ~0 aktualisiert"},
   };
 }
 
-class SyncImportAccepted : public SyncImportTest, public ::testing::WithParamInterface<AcceptedCase> {};
+class SyncImportAccepted : public SyncImportTest,
+                           public ::testing::WithParamInterface<AcceptedCase> {};
 
 TEST_P(SyncImportAccepted, Merges) {
   const AcceptedCase& c = GetParam();
@@ -312,7 +340,8 @@ TEST_P(SyncImportAccepted, Merges) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Documents, SyncImportAccepted, ::testing::ValuesIn(AcceptedCases()), NameFromWhat());
+INSTANTIATE_TEST_SUITE_P(Documents, SyncImportAccepted, ::testing::ValuesIn(AcceptedCases()),
+                         NameFromWhat());
 
 // An id twice in one dump: the second copy is merged against the first, in
 // a table that starts empty (lieferant) as in one that does not (hersteller).

@@ -36,8 +36,9 @@ TEST_F(SyncFileTest, CountsBothWaysThenNothing) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Sync mit " + peer() + ":  herein +1/~1  \u00b7  hinaus +1/~1\n");
   EXPECT_EQ(ExportOf(db()), ExportOf(peer()));
-  EXPECT_EQ(SqlValue(db(), "SELECT group_concat(id || '=' || name, ' ') FROM "
-                           "(SELECT * FROM hersteller ORDER BY id)"),
+  EXPECT_EQ(SqlValue(db(),
+                     "SELECT group_concat(id || '=' || name, ' ') FROM "
+                     "(SELECT * FROM hersteller ORDER BY id)"),
             "L=lokal P=peer S=neu T=neu");
 
   r = Run({"sync", peer()});
@@ -102,8 +103,9 @@ TEST_F(SyncFileTest, InwardFailureChangesNeitherFile) {
                       Row("P", "peer", "2024-01-01 00:00:00"));
   const std::string local_before = ExportOf(db()), peer_before = ExportOf(peer());
   CliResult r = Run({"sync", peer()});
-  ExpectRefused(r, "fehler: host: \"web1\" ist zweimal lebend: a (hier) und b (eingehend); einen "
-                   "stilllegen (korvane host rm ...) und erneut synchronisieren\n");
+  ExpectRefused(r,
+                "fehler: host: \"web1\" ist zweimal lebend: a (hier) und b (eingehend); einen "
+                "stilllegen (korvane host rm ...) und erneut synchronisieren\n");
   EXPECT_EQ(ExportOf(db()), local_before);
   EXPECT_EQ(ExportOf(peer()), peer_before);
 }

@@ -73,9 +73,11 @@ TEST_P(StoreChangeTime, IsLaterThanTheOneBefore) {
   const ChangeTimeCase& c = GetParam();
   const std::string now = Value("SELECT datetime('now')");
   const ColumnValue comment[] = {{"kommentar", "neu"}};
-  ASSERT_TRUE(db_.Exec("DELETE FROM hersteller; INSERT INTO hersteller (id,name,kommentar,erstellt_am,"
-                       "geaendert_am) VALUES ('h1','a','alt','2019-01-01 00:00:00','" + c.previous + "')")
-                  .ok());
+  ASSERT_TRUE(
+      db_.Exec("DELETE FROM hersteller; INSERT INTO hersteller (id,name,kommentar,erstellt_am,"
+               "geaendert_am) VALUES ('h1','a','alt','2019-01-01 00:00:00','" +
+               c.previous + "')")
+          .ok());
   auto changed = ChangeLiveRows(db_, "hersteller", "id", "h1", comment);
   ASSERT_TRUE(changed) << changed.error().message();
   EXPECT_EQ(*changed, 1);
@@ -86,27 +88,30 @@ TEST_P(StoreChangeTime, IsLaterThanTheOneBefore) {
   } else {
     EXPECT_EQ(time, c.expected);
   }
-  EXPECT_EQ(Value("SELECT kommentar || '|' || erstellt_am || '|' || (geloescht_am IS NULL) FROM hersteller"),
+  EXPECT_EQ(Value("SELECT kommentar || '|' || erstellt_am || '|' || (geloescht_am IS NULL) FROM "
+                  "hersteller"),
             "neu|2019-01-01 00:00:00|1");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     PreviousTimes, StoreChangeTime,
-    ::testing::Values(ChangeTimeCase{"in the past", "2020-01-01 00:00:00", "now"},
-                      ChangeTimeCase{"ahead of the clock", "2999-01-01 00:00:00", "2999-01-01 00:00:01"},
-                      ChangeTimeCase{"ahead with a fraction", "2999-01-01 00:00:59.75", "2999-01-01 00:01:00"},
-                      ChangeTimeCase{"ahead at the end of a year", "2999-12-31 23:59:59", "3000-01-01 00:00:00"},
-                      ChangeTimeCase{"a word", "gestern", "now"},
-                      ChangeTimeCase{"with a T", "2999-01-01T00:00:00", "now"}),
+    ::testing::Values(
+        ChangeTimeCase{"in the past", "2020-01-01 00:00:00", "now"},
+        ChangeTimeCase{"ahead of the clock", "2999-01-01 00:00:00", "2999-01-01 00:00:01"},
+        ChangeTimeCase{"ahead with a fraction", "2999-01-01 00:00:59.75", "2999-01-01 00:01:00"},
+        ChangeTimeCase{"ahead at the end of a year", "2999-12-31 23:59:59", "3000-01-01 00:00:00"},
+        ChangeTimeCase{"a word", "gestern", "now"},
+        ChangeTimeCase{"with a T", "2999-01-01T00:00:00", "now"}),
     test::NameFromWhat());
 
 TEST_F(ChangeTest, RetiringMarksLiveRowsWithTheirNewChangeTime) {
-  ASSERT_TRUE(db_.Exec("INSERT INTO vorgang (id,typ,dienst,admin) VALUES ('v1','update','d','jo');"
-                       "INSERT INTO vorgang_position (id,vorgang_id,reihenfolge,art,inhalt,geaendert_am,"
-                       "geloescht_am) VALUES ('p1','v1',1,'material','x','2999-01-01 00:00:00',NULL),"
-                       "('p2','v1',2,'material','y','2020-01-01 00:00:00',NULL),"
-                       "('p3','v1',3,'material','z','2020-01-01 00:00:00','2020-01-01 00:00:00')")
-                  .ok());
+  ASSERT_TRUE(
+      db_.Exec("INSERT INTO vorgang (id,typ,dienst,admin) VALUES ('v1','update','d','jo');"
+               "INSERT INTO vorgang_position (id,vorgang_id,reihenfolge,art,inhalt,geaendert_am,"
+               "geloescht_am) VALUES ('p1','v1',1,'material','x','2999-01-01 00:00:00',NULL),"
+               "('p2','v1',2,'material','y','2020-01-01 00:00:00',NULL),"
+               "('p3','v1',3,'material','z','2020-01-01 00:00:00','2020-01-01 00:00:00')")
+          .ok());
   auto retired = RetireLiveRows(db_, "vorgang_position", "vorgang_id", "v1");
   ASSERT_TRUE(retired) << retired.error().message();
   EXPECT_EQ(*retired, 2);

@@ -30,7 +30,8 @@ class FindLiveIdTest : public IdsTest {
     ASSERT_NO_FATAL_FAILURE(IdsTest::SetUp());
     ASSERT_TRUE(db_.Exec("INSERT INTO verkaeufer (id,name) VALUES ('v1','Shop'),('v2','Shop');"
                          "INSERT INTO host (id,name,arch,os,geloescht_am) VALUES "
-                         "('h1','alt','amd64','x','2024-01-01 00:00:00')").ok());
+                         "('h1','alt','amd64','x','2024-01-01 00:00:00')")
+                    .ok());
   }
 };
 
@@ -50,7 +51,8 @@ struct MissingNameCase {
   std::string expected;
 };
 
-class FindLiveIdMissing : public FindLiveIdTest, public ::testing::WithParamInterface<MissingNameCase> {};
+class FindLiveIdMissing : public FindLiveIdTest,
+                          public ::testing::WithParamInterface<MissingNameCase> {};
 
 TEST_P(FindLiveIdMissing, NamesWhatItLookedFor) {
   const MissingNameCase& c = GetParam();
@@ -61,13 +63,14 @@ TEST_P(FindLiveIdMissing, NamesWhatItLookedFor) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, FindLiveIdMissing,
-    ::testing::Values(
-        MissingNameCase{"soft deleted", LookupTable::kHost, "alt", "host \"alt\" nicht gefunden"},
-        MissingNameCase{"other case", LookupTable::kVerkaeufer, "shop", "verkaeufer \"shop\" nicht gefunden"},
-        MissingNameCase{"trailing blank", LookupTable::kVerkaeufer, "Shop ",
-                        "verkaeufer \"Shop \" nicht gefunden"},
-        MissingNameCase{"quote and line feed", LookupTable::kHost, "a\"b\nc",
-                        "host \"a\\\"b\\nc\" nicht gefunden"}),
+    ::testing::Values(MissingNameCase{"soft deleted", LookupTable::kHost, "alt",
+                                      "host \"alt\" nicht gefunden"},
+                      MissingNameCase{"other case", LookupTable::kVerkaeufer, "shop",
+                                      "verkaeufer \"shop\" nicht gefunden"},
+                      MissingNameCase{"trailing blank", LookupTable::kVerkaeufer, "Shop ",
+                                      "verkaeufer \"Shop \" nicht gefunden"},
+                      MissingNameCase{"quote and line feed", LookupTable::kHost, "a\"b\nc",
+                                      "host \"a\\\"b\\nc\" nicht gefunden"}),
     test::NameFromWhat());
 
 // Copies of a store hold rows of one name in different physical orders; every
@@ -78,17 +81,19 @@ struct SeveralCase {
   const char* expected;
 };
 
-class SeveralLiveRowsOfOneName : public IdsTest, public ::testing::WithParamInterface<SeveralCase> {};
+class SeveralLiveRowsOfOneName : public IdsTest,
+                                 public ::testing::WithParamInterface<SeveralCase> {};
 
 TEST_P(SeveralLiveRowsOfOneName, ResolveAlikeInEveryCopy) {
   const SeveralCase& c = GetParam();
   for (const char* table : {"verkaeufer", "hersteller", "lieferant"}) {
     ASSERT_TRUE(db_.Exec(std::string("DELETE FROM ") + table + "; INSERT INTO " + table +
-                         " (id,name,erstellt_am) VALUES " + c.rows + ";" +
-                         " UPDATE " + table + " SET geloescht_am='2025-02-01 00:00:00' WHERE id='v2'")
+                         " (id,name,erstellt_am) VALUES " + c.rows + ";" + " UPDATE " + table +
+                         " SET geloescht_am='2025-02-01 00:00:00' WHERE id='v2'")
                     .ok());
   }
-  for (LookupTable table : {LookupTable::kVerkaeufer, LookupTable::kHersteller, LookupTable::kLieferant}) {
+  for (LookupTable table :
+       {LookupTable::kVerkaeufer, LookupTable::kHersteller, LookupTable::kLieferant}) {
     auto found = FindLiveIdByName(db_, table, "Shop");
     ASSERT_TRUE(found) << found.error().message();
     EXPECT_EQ(*found, c.expected) << TableName(table);
@@ -99,11 +104,14 @@ INSTANTIATE_TEST_SUITE_P(
     Orders, SeveralLiveRowsOfOneName,
     ::testing::Values(
         SeveralCase{"the first created is stored last",
-                    "('v9','Shop','2025-01-02 00:00:00'),('v5','Shop','2025-01-01 00:00:00')", "v5"},
+                    "('v9','Shop','2025-01-02 00:00:00'),('v5','Shop','2025-01-01 00:00:00')",
+                    "v5"},
         SeveralCase{"equal creation times: the smallest id",
-                    "('v9','Shop','2025-01-01 00:00:00'),('v1','Shop','2025-01-01 00:00:00')", "v1"},
+                    "('v9','Shop','2025-01-01 00:00:00'),('v1','Shop','2025-01-01 00:00:00')",
+                    "v1"},
         SeveralCase{"a deleted row created earlier does not count",
-                    "('v3','Shop','2025-01-02 00:00:00'),('v2','Shop','2024-01-01 00:00:00')", "v3"}),
+                    "('v3','Shop','2025-01-02 00:00:00'),('v2','Shop','2024-01-01 00:00:00')",
+                    "v3"}),
     test::NameFromWhat());
 
 // Secret references of one service and name: two without host (s5 created
@@ -112,14 +120,15 @@ class SecretIdTest : public IdsTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(IdsTest::SetUp());
-    ASSERT_TRUE(db_.Exec("INSERT INTO host (id,name,arch,os) VALUES ('h1','web','amd64','x');"
-                         "INSERT INTO secret_ref (id,host_id,dienst,name,speicher,erstellt_am) VALUES "
-                         "('s9',NULL,'pg','login','v','2025-01-02 00:00:00'),"
-                         "('s5',NULL,'pg','login','v','2025-01-01 00:00:00'),"
-                         "('s1','h1','pg','login','v','2025-01-03 00:00:00'),"
-                         "('s0','h1','pg','alt','v','2025-01-03 00:00:00');"
-                         "UPDATE secret_ref SET geloescht_am='2025-02-01 00:00:00' WHERE id='s0'")
-                    .ok());
+    ASSERT_TRUE(
+        db_.Exec("INSERT INTO host (id,name,arch,os) VALUES ('h1','web','amd64','x');"
+                 "INSERT INTO secret_ref (id,host_id,dienst,name,speicher,erstellt_am) VALUES "
+                 "('s9',NULL,'pg','login','v','2025-01-02 00:00:00'),"
+                 "('s5',NULL,'pg','login','v','2025-01-01 00:00:00'),"
+                 "('s1','h1','pg','login','v','2025-01-03 00:00:00'),"
+                 "('s0','h1','pg','alt','v','2025-01-03 00:00:00');"
+                 "UPDATE secret_ref SET geloescht_am='2025-02-01 00:00:00' WHERE id='s0'")
+            .ok());
   }
 };
 
@@ -138,7 +147,8 @@ struct MissingSecretCase {
   std::string expected;
 };
 
-class SecretIdMissing : public SecretIdTest, public ::testing::WithParamInterface<MissingSecretCase> {};
+class SecretIdMissing : public SecretIdTest,
+                        public ::testing::WithParamInterface<MissingSecretCase> {};
 
 TEST_P(SecretIdMissing, NamesWhatItLookedFor) {
   const MissingSecretCase& c = GetParam();

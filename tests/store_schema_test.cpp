@@ -48,8 +48,9 @@ TEST_F(StoreTest, ConnectionSettings) {
   EXPECT_EQ(Value("PRAGMA foreign_keys"), "1");
   EXPECT_EQ(Value("PRAGMA journal_mode"), "wal");
   EXPECT_EQ(Value("PRAGMA busy_timeout"), "5000");
-  Status st = db_.Exec("INSERT INTO vorgang_position (vorgang_id, reihenfolge, art, inhalt) "
-                       "VALUES ('nope', 1, 'material', 'x')");
+  Status st = db_.Exec(
+      "INSERT INTO vorgang_position (vorgang_id, reihenfolge, art, inhalt) "
+      "VALUES ('nope', 1, 'material', 'x')");
   EXPECT_EQ(st.message(), "constraint failed: FOREIGN KEY constraint failed (787)");
 }
 
@@ -70,7 +71,8 @@ TEST_F(StoreTest, TriggerRaisesChangeTimeUnlessTheUpdateWritesOne) {
   const std::string before = Value("SELECT datetime('now')");
   ASSERT_TRUE(db_.Exec("UPDATE host SET kommentar='x' WHERE id='h1'").ok());
   // The trigger's time lies between the moments before and after the update.
-  EXPECT_EQ(Value("SELECT geaendert_am >= '" + before + "' AND geaendert_am <= datetime('now') FROM host"),
+  EXPECT_EQ(Value("SELECT geaendert_am >= '" + before +
+                  "' AND geaendert_am <= datetime('now') FROM host"),
             "1");
   for (const char* time : {"2019-05-05 05:05:05", "2030-01-01 00:00:00"}) {
     ASSERT_TRUE(db_.Exec(std::string("UPDATE host SET geaendert_am='") + time + "'").ok());
@@ -80,20 +82,23 @@ TEST_F(StoreTest, TriggerRaisesChangeTimeUnlessTheUpdateWritesOne) {
 
 TEST_F(StoreTest, UniqueIndexesCoverLiveRowsOnly) {
   ASSERT_TRUE(db_.Exec("INSERT INTO host (id,name,arch,os) VALUES ('h1','web','amd64','x')").ok());
-  EXPECT_EQ(db_.Exec("INSERT INTO host (id,name,arch,os) VALUES ('h2','web','amd64','x')").message(),
-            "constraint failed: UNIQUE constraint failed: host.name (2067)");
+  EXPECT_EQ(
+      db_.Exec("INSERT INTO host (id,name,arch,os) VALUES ('h2','web','amd64','x')").message(),
+      "constraint failed: UNIQUE constraint failed: host.name (2067)");
   ASSERT_TRUE(db_.Exec("UPDATE host SET geloescht_am='2024-01-01 00:00:00' WHERE id='h1'").ok());
   EXPECT_TRUE(db_.Exec("INSERT INTO host (id,name,arch,os) VALUES ('h2','web','amd64','x')").ok());
   // References without a host never collide.
   EXPECT_TRUE(db_.Exec("INSERT INTO secret_ref (dienst,name,speicher) VALUES ('d','n','s'),"
-                       "('d','n','s')").ok());
+                       "('d','n','s')")
+                  .ok());
 }
 
 TEST_F(StoreTest, SecretViewShowsTheNameOfADeletedHost) {
   ASSERT_TRUE(db_.Exec("INSERT INTO host (id,name,arch,os,geloescht_am) VALUES "
                        "('h1','alt','amd64','x','2024-01-01 00:00:00');"
                        "INSERT INTO secret_ref (host_id,dienst,name,speicher) VALUES "
-                       "('h1','d','n','s')").ok());
+                       "('h1','d','n','s')")
+                  .ok());
   EXPECT_EQ(Value("SELECT host FROM v_secret_inventory"), "alt");
 }
 
@@ -109,7 +114,8 @@ TEST(Migrate, AFailingScriptLeavesNothingAndCountsEarlierOnes) {
   };
   MigrateResult m = Migrate(*db, files);
   EXPECT_EQ(m.applied, 1);
-  EXPECT_EQ(m.status.message(), "migration schema/0002-b.sql: SQL logic error: no such table: nowhere (1)");
+  EXPECT_EQ(m.status.message(),
+            "migration schema/0002-b.sql: SQL logic error: no such table: nowhere (1)");
   auto names = db->Prepare("SELECT group_concat(name) FROM sqlite_master WHERE type='table'");
   ASSERT_TRUE(names && names->Step());
   EXPECT_EQ(names->ColumnText(0), "_migrations,a");
@@ -139,7 +145,8 @@ TEST_P(OpenFailure, IsTheSqliteErrorUnwrapped) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, OpenFailure,
-    ::testing::Values(OpenFailureCase{"in a missing folder", "missing/k.db", "unable to open database file (14)"},
+    ::testing::Values(OpenFailureCase{"in a missing folder", "missing/k.db",
+                                      "unable to open database file (14)"},
                       OpenFailureCase{"a folder", "", "unable to open database file (14)"},
                       OpenFailureCase{"a file of text", "text.db", "file is not a database (26)"}),
     test::NameFromWhat());

@@ -38,7 +38,8 @@ std::vector<std::string> LayeringViolations(const fs::path& src) {
   std::vector<std::string> violations;
   for (const auto& entry : fs::recursive_directory_iterator(src)) {
     const fs::path& path = entry.path();
-    if (!entry.is_regular_file() || (path.extension() != ".h" && path.extension() != ".cpp")) continue;
+    if (!entry.is_regular_file() || (path.extension() != ".h" && path.extension() != ".cpp"))
+      continue;
     const std::string folder = fs::relative(path, src).begin()->string();
     auto allowed = kMayInclude.find(folder);
     std::ifstream in(path);
@@ -70,11 +71,12 @@ TEST(TreeLayering, FindsPlantedViolations) {
   TempDir dir;
   const fs::path src = fs::path(dir.path()) / "src";
   const std::pair<std::string, std::string> files[] = {
-      {"store/ids.cpp", "#include \"store/ids.h\"\n#include \"base/status.h\"\n#include <vector>\n"},
-      {"store/open.cpp", "#include \"app/config.h\"\n"},          // upward
+      {"store/ids.cpp",
+       "#include \"store/ids.h\"\n#include \"base/status.h\"\n#include <vector>\n"},
+      {"store/open.cpp", "#include \"app/config.h\"\n"},           // upward
       {"inventory/host.cpp", "#include \"journal/journal.h\"\n"},  // sideways
-      {"web/web.cpp", "  #  include \"sqlite_db.h\"\n"},            // no folder
-      {"extra/x.h", "#include \"base/status.h\"\n"},                 // a folder without a rule
+      {"web/web.cpp", "  #  include \"sqlite_db.h\"\n"},           // no folder
+      {"extra/x.h", "#include \"base/status.h\"\n"},               // a folder without a rule
       {"app/main.cpp", "#include \"web/web.h\"\n#include \"store/open.h\"\n"},
   };
   for (const auto& [name, text] : files) {

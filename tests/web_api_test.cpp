@@ -59,7 +59,8 @@ TEST_P(WebApiPath, StoreWithoutFileIsServed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, WebApiPath,
-                         ::testing::Values(PathCase{"hosts", "/api/hosts"}, PathCase{"vorgaenge", "/api/vorgaenge"},
+                         ::testing::Values(PathCase{"hosts", "/api/hosts"},
+                                           PathCase{"vorgaenge", "/api/vorgaenge"},
                                            PathCase{"secrets", "/api/secrets"}),
                          NameFromWhat());
 
@@ -93,15 +94,17 @@ TEST_F(WebApiTest, FilledStoreGivesExactBodies) {
   SqlExec(db(), kFixture);
   ASSERT_NO_FATAL_FAILURE(Serve());
 
-  EXPECT_EQ(Json("/api/hosts"),
-            R"([{"arch":"arm64","name":"db\u003c1\u003e\u0026","os":"alpine","rolle":"-","vpn_ip":"-"},)"
-            R"({"arch":"amd64","name":"web-1","os":"debian","rolle":"web","vpn_ip":"10.0.0.1"}])"
-            "\n");
-  EXPECT_EQ(Json("/api/secrets"),
-            R"([{"dienst":"backup","host":"-","rotiert":"-","secret":"restic \"key\"","speicher":"pass:backup"},)"
-            R"({"dienst":"mail","host":"alt","rotiert":"-","secret":"smtp","speicher":"file:/etc/x"},)"
-            R"({"dienst":"postgres","host":"web-1","rotiert":"2025-01-02 03:04:05","secret":"pg-pass","speicher":"vault:kv/pg"}])"
-            "\n");
+  EXPECT_EQ(
+      Json("/api/hosts"),
+      R"([{"arch":"arm64","name":"db\u003c1\u003e\u0026","os":"alpine","rolle":"-","vpn_ip":"-"},)"
+      R"({"arch":"amd64","name":"web-1","os":"debian","rolle":"web","vpn_ip":"10.0.0.1"}])"
+      "\n");
+  EXPECT_EQ(
+      Json("/api/secrets"),
+      R"([{"dienst":"backup","host":"-","rotiert":"-","secret":"restic \"key\"","speicher":"pass:backup"},)"
+      R"({"dienst":"mail","host":"alt","rotiert":"-","secret":"smtp","speicher":"file:/etc/x"},)"
+      R"({"dienst":"postgres","host":"web-1","rotiert":"2025-01-02 03:04:05","secret":"pg-pass","speicher":"vault:kv/pg"}])"
+      "\n");
 
   // Newest first, the greater id first on equal times, 30 at most: the three
   // newest, then the January ones from the 31st down to the 5th.
@@ -111,9 +114,10 @@ TEST_F(WebApiTest, FilledStoreGivesExactBodies) {
       R"({"dienst":"d\u003c\u0026\u003e","host":"-","id":"abc","status":"erfolg","typ":"rechnung","wann":"2025-01-31 23:59"})";
   for (int day = 31; day >= 5; --day) {
     char object[200];
-    std::snprintf(object, sizeof object,
-                  R"(,{"dienst":"dienst%d","host":"-","id":"%08d","status":"erfolg","typ":"update","wann":"2025-01-%02d 10:00"})",
-                  day, day, day);
+    std::snprintf(
+        object, sizeof object,
+        R"(,{"dienst":"dienst%d","host":"-","id":"%08d","status":"erfolg","typ":"update","wann":"2025-01-%02d 10:00"})",
+        day, day, day);
     vorgaenge += object;
   }
   EXPECT_EQ(Json("/api/vorgaenge"), vorgaenge + "]\n");
@@ -163,9 +167,14 @@ TEST_F(WebApiTest, ChangesByOtherProcessesShowAtOnce) {
   };
   const Step steps[] = {
       {{"host", "add", "neu-1", "amd64", "debian12"}, "", "/api/hosts", "neu-1"},
-      {{"secret", "add", "neu-1", "smtp", "relay", "keepass:Mail"}, "", "/api/secrets", "keepass:Mail"},
-      {{"vorgang", "add"}, R"({"typ":"update","dienst":"nginx-neu","admin":"jo","host":"neu-1"})",
-       "/api/vorgaenge", "nginx-neu"},
+      {{"secret", "add", "neu-1", "smtp", "relay", "keepass:Mail"},
+       "",
+       "/api/secrets",
+       "keepass:Mail"},
+      {{"vorgang", "add"},
+       R"({"typ":"update","dienst":"nginx-neu","admin":"jo","host":"neu-1"})",
+       "/api/vorgaenge",
+       "nginx-neu"},
   };
   for (const Step& step : steps) {
     // Enough requests that every server thread has the answers at hand.
@@ -178,7 +187,8 @@ TEST_F(WebApiTest, ChangesByOtherProcessesShowAtOnce) {
     CliResult changed = Run(step.command, step.input);
     ASSERT_EQ(changed.status, 0) << changed.err;
     for (int i = 0; i < 8; ++i) {
-      EXPECT_NE(Json(step.path).find(step.shown), std::string::npos) << step.path << " request " << i;
+      EXPECT_NE(Json(step.path).find(step.shown), std::string::npos)
+          << step.path << " request " << i;
       auto page = kept.Get("/");
       ASSERT_TRUE(page) << page.error();
       EXPECT_NE(page->body.find(step.shown), std::string::npos) << "page request " << i;
@@ -189,8 +199,9 @@ TEST_F(WebApiTest, ChangesByOtherProcessesShowAtOnce) {
 // A query that fails answers 500 with the store's message as plain text; the
 // page still comes, with that section empty.
 TEST_F(WebApiTest, MissingViewAnswers500) {
-  SqlExec(db(), "INSERT INTO secret_ref(dienst, name, speicher) VALUES ('d', 'n', 's');"
-                "DROP VIEW v_host_inventory;");
+  SqlExec(db(),
+          "INSERT INTO secret_ref(dienst, name, speicher) VALUES ('d', 'n', 's');"
+          "DROP VIEW v_host_inventory;");
   ASSERT_NO_FATAL_FAILURE(Serve());
   auto res = client_->Get("/api/hosts");
   ASSERT_TRUE(res);
@@ -220,7 +231,8 @@ TEST_F(WebApiTest, EveryMethodIsAnsweredAlike) {
   const Case cases[] = {
       {"POST", [](HttpClient& c) { return c.Post("/api/hosts"); }},
       {"POST with body", [](HttpClient& c) { return c.Post("/api/hosts", "a=b", "text/plain"); }},
-      {"PUT with body", [](HttpClient& c) { return c.Put("/api/hosts", "{}", "application/json"); }},
+      {"PUT with body",
+       [](HttpClient& c) { return c.Put("/api/hosts", "{}", "application/json"); }},
       {"PATCH", [](HttpClient& c) { return c.Patch("/api/hosts", "x", "text/plain"); }},
       {"DELETE", [](HttpClient& c) { return c.Delete("/api/hosts"); }},
       {"OPTIONS", [](HttpClient& c) { return c.Options("/api/hosts"); }},

@@ -27,9 +27,11 @@ class WebHttpTest : public CliTest {
  protected:
   void SetUp() override {
     InitStore();
-    SqlExec(db(), "INSERT INTO host(id, name, arch, os, rolle, vpn_ip) VALUES "
-                  "('h1', 'web-1', 'amd64', 'debian', 'web', '10.0.0.1');"
-                  "INSERT INTO secret_ref(host_id, dienst, name, speicher) VALUES ('h1', 'pg', 'login', 'vault:x');");
+    SqlExec(db(),
+            "INSERT INTO host(id, name, arch, os, rolle, vpn_ip) VALUES "
+            "('h1', 'web-1', 'amd64', 'debian', 'web', '10.0.0.1');"
+            "INSERT INTO secret_ref(host_id, dienst, name, speicher) VALUES ('h1', 'pg', 'login', "
+            "'vault:x');");
     server_ = StartServe(dir_.path());
     ASSERT_TRUE(server_.process);
   }
@@ -74,15 +76,17 @@ TEST_F(WebHttpTest, TwoPipelinedRequestsAreAnsweredInOrder) {
 TEST_F(WebHttpTest, TenPipelinedRequestsAreAnsweredInOrder) {
   const std::string requests =
       Request("GET /api/secrets HTTP/1.1") + Request("HEAD /api/hosts HTTP/1.1") +
-      Request("GET /nope HTTP/1.1") + Request("POST /api/hosts HTTP/1.1", "Content-Length: 5\r\n") + "GET /" +
-      Request("GET /a/../api/secrets?x HTTP/1.1") +
-      Request("PUT /api/hosts HTTP/1.1", "Transfer-Encoding: chunked\r\n") + "4\r\nGET \r\n0\r\n\r\n" +
-      Request("FOO /api/secrets HTTP/1.1") + Request("GET %7E HTTP/1.1") +
-      Request("OPTIONS /api/hosts HTTP/1.1", "Expect: 100-continue\r\nContent-Length: 2\r\n") + "{}" +
-      Request("GET /api/secrets HTTP/1.1", "Connection: close\r\n");
+      Request("GET /nope HTTP/1.1") + Request("POST /api/hosts HTTP/1.1", "Content-Length: 5\r\n") +
+      "GET /" + Request("GET /a/../api/secrets?x HTTP/1.1") +
+      Request("PUT /api/hosts HTTP/1.1", "Transfer-Encoding: chunked\r\n") +
+      "4\r\nGET \r\n0\r\n\r\n" + Request("FOO /api/secrets HTTP/1.1") +
+      Request("GET %7E HTTP/1.1") +
+      Request("OPTIONS /api/hosts HTTP/1.1", "Expect: 100-continue\r\nContent-Length: 2\r\n") +
+      "{}" + Request("GET /api/secrets HTTP/1.1", "Connection: close\r\n");
   HttpClient client(server_.port);
   ASSERT_TRUE(client.SendRaw(requests));
-  ExpectAnswersInOrder(client, {false, true, false, false, false, false, false, false, false, false},
+  ExpectAnswersInOrder(client,
+                       {false, true, false, false, false, false, false, false, false, false},
                        {{200, kSecretsJson},
                         {200, ""},
                         {404, "404 page not found\n"},
@@ -139,16 +143,25 @@ TEST_P(WebHttpMethod, IsAnsweredLikeGet) {
 
 INSTANTIATE_TEST_SUITE_P(
     MethodsAndAbsoluteForm, WebHttpMethod,
-    ::testing::Values(
-        MethodCase{"unknown method", "FOO", false, "/api/hosts", {200, kHostsJson}},
-        MethodCase{"PRI", "PRI", false, "/api/secrets", {200, kSecretsJson}},
-        MethodCase{"unknown method on an unknown path", "M-SEARCH", false, "/nope", {404, "404 page not found\n"}},
-        MethodCase{"absolute form", "GET", true, "/api/hosts", {200, kHostsJson}},
-        MethodCase{"absolute form of another host", "FOO", false, "HTTP://localhost/api/secrets?x=1",
-                   {200, kSecretsJson}},
-        MethodCase{"absolute form without path", "GET", true, "", {200, kPageBody}},
-        MethodCase{"absolute form of an unclean path", "GET", true, "/a/./../api/hosts/?q",
-                   {301, "", "/api/hosts/?q"}}),
+    ::testing::Values(MethodCase{"unknown method", "FOO", false, "/api/hosts", {200, kHostsJson}},
+                      MethodCase{"PRI", "PRI", false, "/api/secrets", {200, kSecretsJson}},
+                      MethodCase{"unknown method on an unknown path",
+                                 "M-SEARCH",
+                                 false,
+                                 "/nope",
+                                 {404, "404 page not found\n"}},
+                      MethodCase{"absolute form", "GET", true, "/api/hosts", {200, kHostsJson}},
+                      MethodCase{"absolute form of another host",
+                                 "FOO",
+                                 false,
+                                 "HTTP://localhost/api/secrets?x=1",
+                                 {200, kSecretsJson}},
+                      MethodCase{"absolute form without path", "GET", true, "", {200, kPageBody}},
+                      MethodCase{"absolute form of an unclean path",
+                                 "GET",
+                                 true,
+                                 "/a/./../api/hosts/?q",
+                                 {301, "", "/api/hosts/?q"}}),
     NameFromWhat());
 
 // Targets in no form the server takes, and bad escapes in the path, are
@@ -158,7 +171,8 @@ struct MalformedCase {
   const char* target;
 };
 
-class WebHttpMalformedTarget : public WebHttpTest, public ::testing::WithParamInterface<MalformedCase> {};
+class WebHttpMalformedTarget : public WebHttpTest,
+                               public ::testing::WithParamInterface<MalformedCase> {};
 
 TEST_P(WebHttpMalformedTarget, Answers400AndKeepsTheConnection) {
   const char* target = GetParam().target;
@@ -196,8 +210,10 @@ class WebHttpUnparsable : public WebHttpTest, public ::testing::WithParamInterfa
 
 TEST_P(WebHttpUnparsable, Answers400AndCloses) {
   const char* request = GetParam().request;
-  std::string answer = RawExchange(server_.port, std::string(request) + "GET /api/hosts HTTP/1.1\r\n\r\n");
-  EXPECT_EQ(answer, "HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Length: 0\r\n\r\n") << request;
+  std::string answer =
+      RawExchange(server_.port, std::string(request) + "GET /api/hosts HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(answer, "HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Length: 0\r\n\r\n")
+      << request;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -207,8 +223,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RawCase{"version in lower case", "GET / http/1.1\r\nHost: x\r\n\r\n"},
                       RawCase{"Content-Length not a number",
                               "GET /api/hosts HTTP/1.1\r\nContent-Length: x\r\n\r\n"},
-                      RawCase{"chunk size not a number",
-                              "POST /api/hosts HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n"}),
+                      RawCase{
+                          "chunk size not a number",
+                          "POST /api/hosts HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n"}),
     NameFromWhat());
 
 // HTTP/1.0 and "Connection: close" end the connection after the answer and

@@ -134,12 +134,14 @@ TEST_F(WebLimitsTest, HeaderFloodIsCutOffWhileOthersAreAnswered) {
   ::close(flood);
   EXPECT_TRUE(ended) << "the server still waits for the end of the header block";
   EXPECT_LT(sent, 20 * kMiBBytes) << "the server took the whole flood";
-  EXPECT_TRUE(answer.empty() ||
-              answer == "HTTP/1.1 431 Request Header Fields Too Large\r\nConnection: close\r\nContent-Length: 0\r\n\r\n")
+  EXPECT_TRUE(answer.empty() || answer ==
+                                    "HTTP/1.1 431 Request Header Fields Too Large\r\nConnection: "
+                                    "close\r\nContent-Length: 0\r\n\r\n")
       << answer.substr(0, 200);
   ExpectHostsAnswered(3);
   const long peak = ProcStatusField(pid_, "VmHWM:");
-  std::printf("header flood: %zu bytes sent, resident %ld KiB before, peak %ld KiB\n", sent, rss_before, peak);
+  std::printf("header flood: %zu bytes sent, resident %ld KiB before, peak %ld KiB\n", sent,
+              rss_before, peak);
   if (kSanitized) {
     EXPECT_LT(peak - rss_before, 64 * kMiB);
   } else {
@@ -164,7 +166,8 @@ TEST_F(WebLimitsTest, LargeBodiesAreDroppedAsTheyArrive) {
     std::string end;
   };
   const Case cases[] = {
-      {"Content-Length", "POST /api/hosts HTTP/1.1\r\nHost: x\r\nContent-Length: 52428800\r\n\r\n", piece, ""},
+      {"Content-Length", "POST /api/hosts HTTP/1.1\r\nHost: x\r\nContent-Length: 52428800\r\n\r\n",
+       piece, ""},
       {"chunked", "PUT /api/hosts HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n",
        size_line + piece + "\r\n", "0\r\n\r\n"},
   };
@@ -232,8 +235,9 @@ TEST_F(WebLimitsTest, AThousandIdleConnectionsKeepNobodyWaiting) {
   ExpectHostsAnswered(20);
   auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
   const long rss_after = ProcStatusField(pid_, "VmRSS:");
-  std::printf("%d idle connections: resident %ld KiB before, %ld KiB with them; 20 requests took %lld ms\n",
-              kIdle, rss_before, rss_after, static_cast<long long>(took.count()));
+  std::printf(
+      "%d idle connections: resident %ld KiB before, %ld KiB with them; 20 requests took %lld ms\n",
+      kIdle, rss_before, rss_after, static_cast<long long>(took.count()));
   EXPECT_LT(took, seconds(10));
   if (!kSanitized) {
     EXPECT_LT((rss_after - rss_before) * 1024 / kIdle, 8 * 1024) << "bytes per idle connection";

@@ -28,7 +28,8 @@ class WebPageTest : public CliTest {
 
 size_t Count(const std::string& text, const std::string& part) {
   size_t count = 0;
-  for (size_t pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1)) ++count;
+  for (size_t pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1))
+    ++count;
   return count;
 }
 
@@ -81,9 +82,11 @@ TEST_F(WebPageTest, ValuesStayInsideTheirTextOrAttribute) {
                       "<td class=\"s-erfolg\">erfolg</td><td>&lt;b&gt;&amp;&#34;&#39;&#43;x</td>"
                       "<td>2025-01-03 10:00</td></tr>"),
             std::string::npos);
-  EXPECT_NE(page.find("<td class=\"s-x&#34; onmouseover=&#34;alert(1)\">x&#34; onmouseover=&#34;alert(1)</td>"
-                      "<td>-</td>"),
-            std::string::npos);
+  EXPECT_NE(
+      page.find(
+          "<td class=\"s-x&#34; onmouseover=&#34;alert(1)\">x&#34; onmouseover=&#34;alert(1)</td>"
+          "<td>-</td>"),
+      std::string::npos);
   EXPECT_NE(page.find("<td>&lt;i&gt;pw&lt;/i&gt;</td>"), std::string::npos);
   for (const char* raw : {"<b>", "<script>", "</script><", "<i>", "onmouseover=\""}) {
     EXPECT_EQ(page.find(raw), std::string::npos) << raw;

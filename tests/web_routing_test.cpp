@@ -66,7 +66,8 @@ TEST_P(WebRoutingQuery, PlaysNoRole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, WebRoutingQuery,
-                         ::testing::Values(PathCase{"page", "/?view=all"}, PathCase{"hosts", "/api/hosts?x=1"}),
+                         ::testing::Values(PathCase{"page", "/?view=all"},
+                                           PathCase{"hosts", "/api/hosts?x=1"}),
                          NameFromWhat());
 
 // Paths are compared after percent-decoding, so the redirect target is
@@ -77,32 +78,35 @@ struct RedirectCase {
   const char* location;
 };
 
-class WebRoutingRedirect : public WebRoutingTest, public ::testing::WithParamInterface<RedirectCase> {};
+class WebRoutingRedirect : public WebRoutingTest,
+                           public ::testing::WithParamInterface<RedirectCase> {};
 
 TEST_P(WebRoutingRedirect, ToTheCleanForm) {
   const RedirectCase& c = GetParam();
   RunningServer server = StartServe(dir_.path());
   ASSERT_TRUE(server.process);
-  std::string answer = RawExchange(server.port, std::string("GET ") + c.target +
-                                                    " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  std::string answer =
+      RawExchange(server.port, std::string("GET ") + c.target +
+                                   " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
   EXPECT_TRUE(answer.starts_with("HTTP/1.1 301 ")) << c.target << "\n" << answer;
   EXPECT_NE(answer.find(std::string("\r\nLocation: ") + c.location + "\r\n"), std::string::npos)
-      << c.target << "\n" << answer;
+      << c.target << "\n"
+      << answer;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     UncleanPaths, WebRoutingRedirect,
-    ::testing::Values(RedirectCase{"two slashes", "//", "/"},
-                      RedirectCase{"dot", "/./", "/"},
-                      RedirectCase{"dot dot above the root", "/..", "/"},
-                      RedirectCase{"dot dot with a query", "/a/../api/hosts?x=1&y", "/api/hosts?x=1&y"},
-                      RedirectCase{"escaped dot dot", "/x/%2e%2e/api/secrets", "/api/secrets"},
-                      RedirectCase{"two slashes inside", "/api//hosts/", "/api/hosts/"},
-                      RedirectCase{"trailing dot", "/api/hosts/.", "/api/hosts"},
-                      RedirectCase{"dot dot with a trailing slash", "/a/b/../", "/a/"},
-                      RedirectCase{"escapes encoded again", "/a/./b/../d%20e%3F%25", "/a/d%20e%3F%25"},
-                      RedirectCase{"empty query", "/x/../?", "/?"},
-                      RedirectCase{"first segment like a host", "//evil.example/", "/evil.example/"}),
+    ::testing::Values(
+        RedirectCase{"two slashes", "//", "/"}, RedirectCase{"dot", "/./", "/"},
+        RedirectCase{"dot dot above the root", "/..", "/"},
+        RedirectCase{"dot dot with a query", "/a/../api/hosts?x=1&y", "/api/hosts?x=1&y"},
+        RedirectCase{"escaped dot dot", "/x/%2e%2e/api/secrets", "/api/secrets"},
+        RedirectCase{"two slashes inside", "/api//hosts/", "/api/hosts/"},
+        RedirectCase{"trailing dot", "/api/hosts/.", "/api/hosts"},
+        RedirectCase{"dot dot with a trailing slash", "/a/b/../", "/a/"},
+        RedirectCase{"escapes encoded again", "/a/./b/../d%20e%3F%25", "/a/d%20e%3F%25"},
+        RedirectCase{"empty query", "/x/../?", "/?"},
+        RedirectCase{"first segment like a host", "//evil.example/", "/evil.example/"}),
     NameFromWhat());
 
 // The configured address serves when no word is given; the start-up line
@@ -158,7 +162,8 @@ TEST_P(WebRoutingListen, OnTheAddressesOfItsHostPart) {
   for (const char* host : {"127.0.0.1", "::1"}) {
     auto res = HttpClient(port, host).Get("/api/hosts");
     const bool expected = std::string(host) == "::1" ? c.v6 : c.v4;
-    EXPECT_EQ(static_cast<bool>(res), expected) << address << " through " << host << ": " << res.error();
+    EXPECT_EQ(static_cast<bool>(res), expected)
+        << address << " through " << host << ": " << res.error();
     if (res) {
       EXPECT_EQ(res->body, "[]\n") << address << " through " << host;
     }
@@ -192,7 +197,8 @@ TEST_P(WebRoutingSignal, EndsTheServerAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, WebRoutingSignal,
-                         ::testing::Values(SignalCase{"interrupt", SIGINT}, SignalCase{"terminate", SIGTERM}),
+                         ::testing::Values(SignalCase{"interrupt", SIGINT},
+                                           SignalCase{"terminate", SIGTERM}),
                          NameFromWhat());
 
 struct ListenFailureCase {
@@ -202,7 +208,8 @@ struct ListenFailureCase {
   std::string message;  // "@": the busy address
 };
 
-class WebRoutingListenFailure : public WebRoutingTest, public ::testing::WithParamInterface<ListenFailureCase> {};
+class WebRoutingListenFailure : public WebRoutingTest,
+                                public ::testing::WithParamInterface<ListenFailureCase> {};
 
 TEST_P(WebRoutingListenFailure, EndsWithStatus1) {
   const ListenFailureCase& c = GetParam();
@@ -219,7 +226,8 @@ TEST_P(WebRoutingListenFailure, EndsWithStatus1) {
 
   const std::string address = c.busy ? busy_address : c.address;
   std::string message = c.message;
-  if (const size_t at = message.find('@'); at != std::string::npos) message.replace(at, 1, busy_address);
+  if (const size_t at = message.find('@'); at != std::string::npos)
+    message.replace(at, 1, busy_address);
   auto serve = StartServeProcess(dir_.path(), {address, "ignored"});
   EXPECT_EQ(serve->WaitExit(seconds(30)), 1) << address;
   EXPECT_EQ(serve->out(), StartLine(address)) << address;
@@ -230,16 +238,21 @@ TEST_P(WebRoutingListenFailure, EndsWithStatus1) {
 INSTANTIATE_TEST_SUITE_P(
     Addresses, WebRoutingListenFailure,
     ::testing::Values(
-        ListenFailureCase{"port in use", true, "", "fehler: listen tcp @: bind: Address already in use\n"},
-        ListenFailureCase{"no port", false, "localhost",
-                          "fehler: listen tcp: Adresse \"localhost\": Port fehlt (erwartet host:port)\n"},
+        ListenFailureCase{"port in use", true, "",
+                          "fehler: listen tcp @: bind: Address already in use\n"},
+        ListenFailureCase{
+            "no port", false, "localhost",
+            "fehler: listen tcp: Adresse \"localhost\": Port fehlt (erwartet host:port)\n"},
         ListenFailureCase{"port name", false, "127.0.0.1:http",
-                          "fehler: listen tcp: Adresse \"127.0.0.1:http\": ungueltiger Port \"http\" (erwartet 0 bis "
+                          "fehler: listen tcp: Adresse \"127.0.0.1:http\": ungueltiger Port "
+                          "\"http\" (erwartet 0 bis "
                           "65535)\n"},
         ListenFailureCase{"port too large", false, ":65536",
-                          "fehler: listen tcp: Adresse \":65536\": ungueltiger Port \"65536\" (erwartet 0 bis 65535)\n"},
+                          "fehler: listen tcp: Adresse \":65536\": ungueltiger Port \"65536\" "
+                          "(erwartet 0 bis 65535)\n"},
         ListenFailureCase{"IPv6 without brackets", false, "::1:8099",
-                          "fehler: listen tcp: Adresse \"::1:8099\": IPv6-Adressen stehen in eckigen Klammern, etwa "
+                          "fehler: listen tcp: Adresse \"::1:8099\": IPv6-Adressen stehen in "
+                          "eckigen Klammern, etwa "
                           "[::1]:8099\n"}),
     NameFromWhat());
 

@@ -22,13 +22,15 @@ std::vector<std::string> Names(const Row& row) {
 
 TEST(WebRowsTest, RowKeepsMembersInByteOrderOfNames) {
   Row row;
-  for (const char* name : {"wann", "Host", "id", "a", "id"}) row.insert_or_assign(name, name + std::string("!"));
+  for (const char* name : {"wann", "Host", "id", "a", "id"})
+    row.insert_or_assign(name, name + std::string("!"));
   EXPECT_EQ(Names(row), (std::vector<std::string>{"Host", "a", "id", "wann"}));
   ASSERT_NE(row.find("id"), row.end());
   EXPECT_EQ(row.find("id")->second, "id!");
   EXPECT_EQ(row.find("i"), row.end());
   EXPECT_EQ(row.find("zz"), row.end());
-  EXPECT_EQ(Names(Row{{"vpn_ip", "-"}, {"arch", "amd64"}}), (std::vector<std::string>{"arch", "vpn_ip"}));
+  EXPECT_EQ(Names(Row{{"vpn_ip", "-"}, {"arch", "amd64"}}),
+            (std::vector<std::string>{"arch", "vpn_ip"}));
 }
 
 // The rows as the page holds them, written member by member.
@@ -82,9 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Every storage class as text; escaping as in the dump.
         QueryCase{"every storage class",
                   "SELECT NULL AS n, -7 AS i, 2.5 AS r, 1e21 AS e, 'a<b>&\"c' AS t, x'6869' AS b",
-                  "[{\"b\":\"hi\",\"e\":\"1e+21\",\"i\":\"-7\",\"n\":\"\",\"r\":\"2.5\",\"t\":\"a\\u003cb\\u003e\\u0026\\\"c\"}]\n"},
+                  "[{\"b\":\"hi\",\"e\":\"1e+21\",\"i\":\"-7\",\"n\":\"\",\"r\":\"2.5\",\"t\":"
+                  "\"a\\u003cb\\u003e\\u0026\\\"c\"}]\n"},
         // A name that two columns share keeps the last one's value.
-        QueryCase{"two columns of one name", "SELECT 1 AS b, 2 AS a, 3 AS b UNION ALL SELECT 4, 5, 6",
+        QueryCase{"two columns of one name",
+                  "SELECT 1 AS b, 2 AS a, 3 AS b UNION ALL SELECT 4, 5, 6",
                   "[{\"a\":\"2\",\"b\":\"3\"},{\"a\":\"5\",\"b\":\"6\"}]\n"}),
     test::NameFromWhat());
 

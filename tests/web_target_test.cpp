@@ -36,9 +36,11 @@ INSTANTIATE_TEST_SUITE_P(
         TargetCase{"query with an escape", "/?a=%41&b", "/", true, "a=%41&b"},
         TargetCase{"escaped letter", "/api/host%73", "/api/hosts", false, ""},
         TargetCase{"escaped slash", "/api%2Fhosts", "/api/hosts", false, ""},
-        TargetCase{"escaped NUL and bytes", "/a%00b%e4%C3%A4", std::string_view("/a\0b\xe4\xc3\xa4", 7), false, ""},
+        TargetCase{"escaped NUL and bytes", "/a%00b%e4%C3%A4",
+                   std::string_view("/a\0b\xe4\xc3\xa4", 7), false, ""},
         TargetCase{"question mark in the query", "/a?b?c", "/a", true, "b?c"},
-        TargetCase{"bad escape in the query", "/?x=%zz%", "/", true, "x=%zz%"},  // the query travels as it came
+        TargetCase{"bad escape in the query", "/?x=%zz%", "/", true,
+                   "x=%zz%"},  // the query travels as it came
         TargetCase{"escaped question mark", "/%3F?x", "/?", true, "x"},
         TargetCase{"two slashes", "//evil.example/", "//evil.example/", false, ""},
         TargetCase{"absolute", "http://127.0.0.1:8099/api/hosts", "/api/hosts", false, ""},
@@ -61,8 +63,7 @@ TEST_P(WebTargetRefused, OtherFormsAndBadEscapes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, WebTargetRefused,
-                         ::testing::Values(RefusedCase{"empty", ""},
-                                           RefusedCase{"asterisk", "*"},
+                         ::testing::Values(RefusedCase{"empty", ""}, RefusedCase{"asterisk", "*"},
                                            RefusedCase{"escape first", "%7E"},
                                            RefusedCase{"query alone", "?x"},
                                            RefusedCase{"relative", "api/hosts"},

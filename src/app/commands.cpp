@@ -75,7 +75,8 @@ Status RunStoreWord(Invocation& invocation) {
   std::optional<Status> result;
   ForEachTable([&](auto table) {
     if (result) return;
-    if (const auto* command = FindWord(table, invocation.word)) result = RunRow(*command, invocation);
+    if (const auto* command = FindWord(table, invocation.word))
+      result = RunRow(*command, invocation);
   });
   return result ? *result : Status::Error("unbekannt: " + std::string(invocation.word));
 }

@@ -94,8 +94,8 @@ std::string WordLines(std::span<const std::string_view> words) {
 
 // The answer for the argument at index of a command or subcommand whose
 // arguments before it are earlier.
-Result<std::string> ArgumentAnswer(const Config& config, std::span<const Offer> offers, size_t index,
-                                   Words earlier) {
+Result<std::string> ArgumentAnswer(const Config& config, std::span<const Offer> offers,
+                                   size_t index, Words earlier) {
   if (index >= offers.size()) return std::string(kWordsLine);
   const Offer& offer = offers[index];
   switch (offer.source) {
@@ -119,8 +119,8 @@ Result<std::string> ArgumentAnswer(const Config& config, std::span<const Offer> 
 // The answer at position (>= 2) of line, whose first word is command's.
 // REQUIRES: line holds at least position words.
 template <class Context>
-Result<std::string> CommandAnswer(const Config& config, const Command<Context>& command,
-                                  Words line, size_t position) {
+Result<std::string> CommandAnswer(const Config& config, const Command<Context>& command, Words line,
+                                  size_t position) {
   if (command.run != nullptr) {
     return ArgumentAnswer(config, command.offers, position - 2, line.subspan(1, position - 2));
   }

@@ -16,8 +16,8 @@ namespace korvane::app {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kKeys = {"dbPfad", "hostName", "verkaeufer",
-                                                  "syncPeers", "webAddr"};
+constexpr std::array<std::string_view, 5> kKeys = {"dbPfad", "hostName", "verkaeufer", "syncPeers",
+                                                   "webAddr"};
 enum Field { kDbPfad, kHostName, kVerkaeufer, kSyncPeers, kWebAddr };
 
 class ConfigReader : public JsonEventReader<ConfigReader> {
@@ -27,7 +27,8 @@ class ConfigReader : public JsonEventReader<ConfigReader> {
   void OnScalar(const JsonScalar& value) {
     switch (state_) {
       case kTop:
-        if (value.kind != JsonKind::kNull) TypeError("config", JsonKindName(JsonKind::kObject), value.kind);
+        if (value.kind != JsonKind::kNull)
+          TypeError("config", JsonKindName(JsonKind::kObject), value.kind);
         state_ = kDone;
         break;
       case kExpectValue:
@@ -43,12 +44,14 @@ class ConfigReader : public JsonEventReader<ConfigReader> {
         }
         break;
       case kInPeers:
-        if (value.kind == JsonKind::kNull) out_.sync_peers.emplace_back();
-        else if (value.kind == JsonKind::kString) out_.sync_peers.emplace_back(value.text);
-        else TypeError(Where(), JsonKindName(JsonKind::kString), value.kind);
+        if (value.kind == JsonKind::kNull)
+          out_.sync_peers.emplace_back();
+        else if (value.kind == JsonKind::kString)
+          out_.sync_peers.emplace_back(value.text);
+        else
+          TypeError(Where(), JsonKindName(JsonKind::kString), value.kind);
         break;
-      default:
-        break;
+      default: break;
     }
   }
 
@@ -61,7 +64,8 @@ class ConfigReader : public JsonEventReader<ConfigReader> {
       out_.sync_peers.clear();
       state_ = kInPeers;
     } else if (state_ == kExpectValue) {
-      TypeError(Where(), JsonKindName(field_ == kSyncPeers ? JsonKind::kArray : JsonKind::kString), kind);
+      TypeError(Where(), JsonKindName(field_ == kSyncPeers ? JsonKind::kArray : JsonKind::kString),
+                kind);
     } else {  // a container inside syncPeers
       TypeError(Where(), JsonKindName(JsonKind::kString), kind);
     }
@@ -69,8 +73,10 @@ class ConfigReader : public JsonEventReader<ConfigReader> {
 
   void OnKey(std::string_view key) {
     field_ = MatchKey(key, kKeys);
-    if (field_ < 0) SkipValue();
-    else state_ = kExpectValue;
+    if (field_ < 0)
+      SkipValue();
+    else
+      state_ = kExpectValue;
   }
 
   void OnEnd(JsonKind) { state_ = state_ == kInPeers ? kInObject : kDone; }

@@ -28,7 +28,8 @@ void ColumnWriter::TerminateCell() {
 }
 
 void ColumnWriter::EndLine(bool has_newline) {
-  lines_.push_back({line_begin_, line_first_cell_, cell_widths_.size() - line_first_cell_, has_newline});
+  lines_.push_back(
+      {line_begin_, line_first_cell_, cell_widths_.size() - line_first_cell_, has_newline});
   line_first_cell_ = cell_widths_.size();
 }
 

@@ -46,7 +46,9 @@ constexpr Offer OfferWords(std::span<const std::string_view> words) {
 }
 constexpr Offer OfferWordsAfter(size_t position, std::string_view word,
                                 std::span<const std::string_view> words) {
-  return {.source = OfferSource::kWords, .words = words, .only_if_position = position,
+  return {.source = OfferSource::kWords,
+          .words = words,
+          .only_if_position = position,
           .only_if_word = word};
 }
 constexpr Offer OfferStored(std::string_view lookup) {
@@ -94,10 +96,12 @@ template <class Context>
 Status RunCommand(const Command<Context>& command, Context& context) {
   if (command.run != nullptr) return command.run(context);
   if (context.args.empty()) {
-    return Status::Error("usage: " + std::string(command.word) + " " + std::string(command.synopsis));
+    return Status::Error("usage: " + std::string(command.word) + " " +
+                         std::string(command.synopsis));
   }
   const Subcommand<Context>* sub = FindWord(command.subcommands, context.args[0]);
-  if (sub == nullptr) return Status::Error("unbekannt: " + std::string(command.word) + " " + context.args[0]);
+  if (sub == nullptr)
+    return Status::Error("unbekannt: " + std::string(command.word) + " " + context.args[0]);
   Context inner = context;
   inner.args = context.args.subspan(1);
   return sub->run(inner);

@@ -21,7 +21,8 @@ bool EqualFoldRune(char32_t a, char32_t b) {
     return lower(a) == lower(b);
   }
   auto ia = static_cast<utf8proc_int32_t>(a), ib = static_cast<utf8proc_int32_t>(b);
-  return utf8proc_tolower(ia) == utf8proc_tolower(ib) || utf8proc_toupper(ia) == utf8proc_toupper(ib);
+  return utf8proc_tolower(ia) == utf8proc_tolower(ib) ||
+         utf8proc_toupper(ia) == utf8proc_toupper(ib);
 }
 
 // The value of the four hexadecimal digits at text[pos], or -1.
@@ -61,7 +62,8 @@ rapidjson::ParseResult CheckWholeText(const rapidjson::ParseResult& result, size
   if (result.Code() == rapidjson::kParseErrorDocumentEmpty) {
     return rapidjson::ParseResult(rapidjson::kParseErrorValueInvalid, end);
   }
-  if (!result.IsError()) return rapidjson::ParseResult(rapidjson::kParseErrorDocumentRootNotSingular, end);
+  if (!result.IsError())
+    return rapidjson::ParseResult(rapidjson::kParseErrorDocumentRootNotSingular, end);
   return result;
 }
 
@@ -122,16 +124,28 @@ std::string DescribeParseError(rapidjson::ParseErrorCode code, size_t offset) {
   std::string what;
   switch (code) {
     case rapidjson::kParseErrorDocumentEmpty: what = "leere Eingabe"; break;
-    case rapidjson::kParseErrorDocumentRootNotSingular: what = "weiterer Text nach dem JSON-Wert"; break;
+    case rapidjson::kParseErrorDocumentRootNotSingular:
+      what = "weiterer Text nach dem JSON-Wert";
+      break;
     case rapidjson::kParseErrorValueInvalid: what = "ungueltiger Wert"; break;
     case rapidjson::kParseErrorObjectMissName: what = "Objekt: Schluessel fehlt"; break;
     case rapidjson::kParseErrorObjectMissColon: what = "Objekt: Doppelpunkt fehlt"; break;
-    case rapidjson::kParseErrorObjectMissCommaOrCurlyBracket: what = "Objekt: Komma oder } fehlt"; break;
-    case rapidjson::kParseErrorArrayMissCommaOrSquareBracket: what = "Liste: Komma oder ] fehlt"; break;
-    case rapidjson::kParseErrorStringUnicodeEscapeInvalidHex: what = "Text: ungueltige \\u-Folge"; break;
-    case rapidjson::kParseErrorStringUnicodeSurrogateInvalid: what = "Text: ungueltiges Surrogat"; break;
+    case rapidjson::kParseErrorObjectMissCommaOrCurlyBracket:
+      what = "Objekt: Komma oder } fehlt";
+      break;
+    case rapidjson::kParseErrorArrayMissCommaOrSquareBracket:
+      what = "Liste: Komma oder ] fehlt";
+      break;
+    case rapidjson::kParseErrorStringUnicodeEscapeInvalidHex:
+      what = "Text: ungueltige \\u-Folge";
+      break;
+    case rapidjson::kParseErrorStringUnicodeSurrogateInvalid:
+      what = "Text: ungueltiges Surrogat";
+      break;
     case rapidjson::kParseErrorStringEscapeInvalid: what = "Text: ungueltige Escape-Folge"; break;
-    case rapidjson::kParseErrorStringMissQuotationMark: what = "Text: schliessendes Anfuehrungszeichen fehlt"; break;
+    case rapidjson::kParseErrorStringMissQuotationMark:
+      what = "Text: schliessendes Anfuehrungszeichen fehlt";
+      break;
     case rapidjson::kParseErrorStringInvalidEncoding: what = "Text: ungueltige Kodierung"; break;
     case rapidjson::kParseErrorNumberTooBig: what = "Zahl zu gross"; break;
     case rapidjson::kParseErrorNumberMissFraction: what = "Zahl: Nachkommastellen fehlen"; break;
@@ -157,7 +171,8 @@ void JsonEventState::TypeError(std::string_view where, std::string_view expected
 std::optional<std::string> JsonEventState::Fault(const rapidjson::ParseResult& result) const {
   if (too_deep_) return "zu tief verschachtelt (Byte " + std::to_string(result.Offset()) + ")";
   // The reader stopped at the start of the number.
-  if (number_too_big_) return DescribeParseError(rapidjson::kParseErrorNumberTooBig, result.Offset());
+  if (number_too_big_)
+    return DescribeParseError(rapidjson::kParseErrorNumberTooBig, result.Offset());
   if (result.IsError()) return DescribeParseError(result.Code(), result.Offset());
   return type_error_;
 }

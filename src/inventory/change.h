@@ -68,9 +68,8 @@ Result<std::string> ChangeOne(store::Db& db, std::string_view table, Find&& find
 // As ChangeOne, but the found row is retired (marked deleted).
 template <class Find>
 Result<std::string> RetireOne(store::Db& db, std::string_view table, Find&& find) {
-  return InFoundRow(db, find, [&](const std::string& id) {
-    return store::RetireLiveRows(db, table, "id", id);
-  });
+  return InFoundRow(
+      db, find, [&](const std::string& id) { return store::RetireLiveRows(db, table, "id", id); });
 }
 
 }  // namespace korvane::inventory

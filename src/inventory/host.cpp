@@ -54,7 +54,8 @@ Status AddHost(store::Db& db, Words words, OutStream& out) {
 }
 
 Status ListHosts(store::Db& db, OutStream& out) {
-  return store::ListRows(db, out, {store::kHostListing, "HOST\tARCH\tOS\tROLLE\n", "(keine Hosts)\n"});
+  return store::ListRows(db, out,
+                         {store::kHostListing, "HOST\tARCH\tOS\tROLLE\n", "(keine Hosts)\n"});
 }
 
 Status ShowHost(store::Db& db, Words words, OutStream& out) {
@@ -66,7 +67,8 @@ Status ShowHost(store::Db& db, Words words, OutStream& out) {
   if (!id) return id.error();
   const store::Listing blocks[] = {
       {store::kHostFields, "", ""},
-      {store::kSecretsOfHost, "DIENST\tNAME\tZWECK\tSPEICHER\tROTIERT\n", "(keine Secret-Referenzen)\n"},
+      {store::kSecretsOfHost, "DIENST\tNAME\tZWECK\tSPEICHER\tROTIERT\n",
+       "(keine Secret-Referenzen)\n"},
       {store::kVorgaengeOfHost, "ID\tTYP\tDIENST\tSTATUS\tWANN\n", "(keine Vorgaenge)\n"},
   };
   for (const store::Listing& block : blocks) {
@@ -94,20 +96,23 @@ Status ChangeHost(store::Db& db, Words words, OutStream& out) {
     if (!checked.ok()) return checked;
   }
   const store::ColumnValue change[] = {{(*field)->name, *value}};
-  auto id = ChangeOne(db, "host", [&]() -> Result<std::string> {
-    auto found = store::FindLiveIdByName(db, store::LookupTable::kHost, name);
-    if (!found || !rename) return found;
-    // The store's index would refuse it too, but without naming the host.
-    auto other = store::LookupLiveId(db, store::LookupTable::kHost, wert);
-    if (!other) return Fail(other.error());
-    if (!*other || **other == *found) return found;
-    std::string message = "host ";
-    message += Quote(wert);
-    message += " gibt es schon (";
-    message += store::ShortId(**other);
-    message += ")";
-    return Fail(std::move(message));
-  }, change);
+  auto id = ChangeOne(
+      db, "host",
+      [&]() -> Result<std::string> {
+        auto found = store::FindLiveIdByName(db, store::LookupTable::kHost, name);
+        if (!found || !rename) return found;
+        // The store's index would refuse it too, but without naming the host.
+        auto other = store::LookupLiveId(db, store::LookupTable::kHost, wert);
+        if (!other) return Fail(other.error());
+        if (!*other || **other == *found) return found;
+        std::string message = "host ";
+        message += Quote(wert);
+        message += " gibt es schon (";
+        message += store::ShortId(**other);
+        message += ")";
+        return Fail(std::move(message));
+      },
+      change);
   if (!id) return id.error();
   Confirm(out, "Host geaendert: ", rename ? wert : name, store::ShortId(*id));
   return Status();
@@ -115,8 +120,8 @@ Status ChangeHost(store::Db& db, Words words, OutStream& out) {
 
 Status RemoveHost(store::Db& db, Words words, OutStream& out) {
   if (words.empty()) return Status::Error("usage: host rm <name>");
-  auto id = RetireOne(db, "host",
-                      [&] { return store::FindLiveIdByName(db, store::LookupTable::kHost, words[0]); });
+  auto id = RetireOne(
+      db, "host", [&] { return store::FindLiveIdByName(db, store::LookupTable::kHost, words[0]); });
   if (!id) return id.error();
   Confirm(out, "Host entfernt: ", words[0], store::ShortId(*id));
   return Status();

@@ -20,7 +20,7 @@ inline constexpr std::array<std::string_view, 3> kValidArch = {"amd64", "arm64",
 
 // The fields "host set" may change.
 inline constexpr Field kHostFields[] = {
-    {"name", true},   {"arch", true},      {"os", true},        {"rolle", false},
+    {"name", true},    {"arch", true},       {"os", true},         {"rolle", false},
     {"vpn_ip", false}, {"public_ip", false}, {"kommentar", false},
 };
 

@@ -28,8 +28,8 @@ constexpr Subcommand kHostWords[] = {
     {"add", "<name> <arch> <os> [rolle] [vpn_ip] [public_ip]",
      [](CommandContext& c) { return AddHost(c.db, c.args, c.out); }, kHostAdd},
     {"show", "<name>", [](CommandContext& c) { return ShowHost(c.db, c.args, c.out); }, kHostName},
-    {"set", "<name> <feld> <wert>", [](CommandContext& c) { return ChangeHost(c.db, c.args, c.out); },
-     kHostSet},
+    {"set", "<name> <feld> <wert>",
+     [](CommandContext& c) { return ChangeHost(c.db, c.args, c.out); }, kHostSet},
     {"rm", "<name>", [](CommandContext& c) { return RemoveHost(c.db, c.args, c.out); }, kHostName},
 };
 
@@ -44,8 +44,8 @@ constexpr Subcommand kSecretWords[] = {
     {"list", "", [](CommandContext& c) { return ListSecrets(c.db, c.out); }},
     {"add", "<host> <dienst> <name> <speicher> [zweck]",
      [](CommandContext& c) { return AddSecret(c.db, c.args, c.out); }, kSecretHost},
-    {"rm", "<host> <dienst> <name>", [](CommandContext& c) { return RemoveSecret(c.db, c.args, c.out); },
-     kSecretRef},
+    {"rm", "<host> <dienst> <name>",
+     [](CommandContext& c) { return RemoveSecret(c.db, c.args, c.out); }, kSecretRef},
     {"rotiert", "<host> <dienst> <name> [zeit]",
      [](CommandContext& c) { return RotateSecret(c.db, c.args, c.out); }, kSecretRef},
     {"set", "<host> <dienst> <name> <feld> <wert>",
@@ -56,7 +56,8 @@ constexpr Subcommand kSecretWords[] = {
 template <StammdatenKind kKind>
 constexpr Offer kStammdatenName[] = {OfferStored(TableName(kKind))};
 template <StammdatenKind kKind>
-constexpr Offer kStammdatenSet[] = {OfferStored(TableName(kKind)), OfferWords(kStammdatenFieldNames)};
+constexpr Offer kStammdatenSet[] = {OfferStored(TableName(kKind)),
+                                    OfferWords(kStammdatenFieldNames)};
 
 template <StammdatenKind kKind>
 constexpr Subcommand kStammdatenWords[] = {

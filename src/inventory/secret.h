@@ -12,7 +12,8 @@
 namespace korvane::inventory {
 
 // The fields "secret set" may change.
-inline constexpr Field kSecretFields[] = {{"speicher", true}, {"zweck", false}, {"kommentar", false}};
+inline constexpr Field kSecretFields[] = {
+    {"speicher", true}, {"zweck", false}, {"kommentar", false}};
 
 // words: <host> <dienst> <name> <speicher> [zweck]; an empty host word means no host.
 Status AddSecret(store::Db& db, Words words, OutStream& out);

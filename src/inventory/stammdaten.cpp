@@ -67,7 +67,8 @@ Status ChangeStammdaten(store::Db& db, StammdatenKind kind, Words words, OutStre
   const store::ColumnValue change[] = {{(*field)->name, *value}};
   auto id = ChangeOne(db, table, FindNamed(db, kind, words[0]), change);
   if (!id) return id.error();
-  Confirm(out, table + " geaendert: ", (*field)->name == "name" ? words[2] : words[0], store::ShortId(*id));
+  Confirm(out, table + " geaendert: ", (*field)->name == "name" ? words[2] : words[0],
+          store::ShortId(*id));
   return Status();
 }
 

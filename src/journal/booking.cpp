@@ -44,8 +44,8 @@ Status InsertPositionen(store::Db& db, const std::string& vorgang_id,
   for (size_t i = 0; i < positionen.size(); ++i) {
     const PositionInput& position = positionen[i];
     stmt->Reset();
-    Status st = stmt->BindAll({vorgang_id, static_cast<int64_t>(i + 1), position.art, position.inhalt,
-                               position.status, store::NullIf(position.hash)});
+    Status st = stmt->BindAll({vorgang_id, static_cast<int64_t>(i + 1), position.art,
+                               position.inhalt, position.status, store::NullIf(position.hash)});
     if (st.ok()) st = stmt->Run();
     if (!st.ok()) return st;
   }

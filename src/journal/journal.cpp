@@ -29,11 +29,12 @@ constexpr store::Subcommand kVorgangWords[] = {
     {"list", "", [](CommandContext& c) { return ListVorgaenge(c.db, c.out, kListLimit); }},
     {"show", "<id>", Show, kVorgangId},
     {"add", "", [](CommandContext& c) { return AddVorgang(c.db, c.in, c.out); }},
-    {"status", "<id> <status>", [](CommandContext& c) { return ChangeVorgangStatus(c.db, c.args, c.out); },
-     kVorgangStatus},
+    {"status", "<id> <status>",
+     [](CommandContext& c) { return ChangeVorgangStatus(c.db, c.args, c.out); }, kVorgangStatus},
     {"position", "<id> <nr> <status>",
      [](CommandContext& c) { return ChangePositionStatus(c.db, c.args, c.out); }, kPositionStatus},
-    {"rm", "<id>", [](CommandContext& c) { return RemoveVorgang(c.db, c.args, c.out); }, kVorgangId},
+    {"rm", "<id>", [](CommandContext& c) { return RemoveVorgang(c.db, c.args, c.out); },
+     kVorgangId},
 };
 
 constexpr store::Command kCommands[] = {

@@ -81,10 +81,10 @@ void AppendPositionColumns(const store::Stmt& row, const OutStream& out, std::st
 }  // namespace
 
 Status ListVorgaenge(store::Db& db, OutStream& out, int limit) {
-  return store::ListRows(db, out,
-                         {store::kVorgangListing, "ID\tTYP\tDIENST\tSTATUS\tHOST\tWANN\n",
-                          "(keine Vorgaenge)\n"},
-                         {limit}, AppendVorgangColumns);
+  return store::ListRows(
+      db, out,
+      {store::kVorgangListing, "ID\tTYP\tDIENST\tSTATUS\tHOST\tWANN\n", "(keine Vorgaenge)\n"},
+      {limit}, AppendVorgangColumns);
 }
 
 Status ShowVorgang(store::Db& db, OutStream& out, std::string_view prefix) {
@@ -113,8 +113,8 @@ Status ShowVorgang(store::Db& db, OutStream& out, std::string_view prefix) {
   head += ")\n";
   Status st = out.Write(head);
   if (!st.ok()) return st;
-  return store::ListRows(db, out, {store::kPositionListing, "  #\tART\tSTATUS\tINHALT\n", ""}, {v.id},
-                         AppendPositionColumns);
+  return store::ListRows(db, out, {store::kPositionListing, "  #\tART\tSTATUS\tINHALT\n", ""},
+                         {v.id}, AppendPositionColumns);
 }
 
 }  // namespace korvane::journal

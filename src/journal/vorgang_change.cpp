@@ -86,7 +86,8 @@ Result<std::string> ChangeVorgang(store::Db& db, std::string_view prefix, Change
 }  // namespace
 
 Status ChangeVorgangStatus(store::Db& db, Words words, OutStream& out) {
-  if (words.size() < 2 || words[0].empty()) return Status::Error("usage: vorgang status <id> <status>");
+  if (words.size() < 2 || words[0].empty())
+    return Status::Error("usage: vorgang status <id> <status>");
   const std::string& status = words[1];
   Status st = CheckVorgangStatus(status);
   if (!st.ok()) return st;
@@ -138,7 +139,8 @@ Status RemoveVorgang(store::Db& db, Words words, OutStream& out) {
     return retired ? Status() : retired.error();
   });
   if (!id) return id.error();
-  Confirm(out, "Vorgang entfernt: ", store::ShortId(*id), std::to_string(positionen) + " Position(en)");
+  Confirm(out, "Vorgang entfernt: ", store::ShortId(*id),
+          std::to_string(positionen) + " Position(en)");
   return Status();
 }
 

@@ -20,8 +20,8 @@ std::string PositionError(size_t n, std::string_view rest) {
 
 Status ValidatePosition(PositionInput& position, size_t n) {
   if (!IsMember(kValidArt, position.art))
-    return Status::Error(PositionError(n, "art " + Quote(position.art) +
-                                              " ungueltig (material|dienstleistung)"));
+    return Status::Error(
+        PositionError(n, "art " + Quote(position.art) + " ungueltig (material|dienstleistung)"));
   if (position.inhalt.empty()) return Status::Error(PositionError(n, "inhalt fehlt"));
   if (position.status.empty()) position.status = "offen";
   return CheckPositionStatus(n, position.status);

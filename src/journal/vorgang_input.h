@@ -21,12 +21,12 @@ struct PositionInput {
 
 // One operation as the user supplies it.
 struct VorgangInput {
-  std::string typ;         // "typ": required, one of kValidTyp
-  std::string dienst;      // "dienst": required
-  std::string admin;       // "admin": required
-  std::string host;        // "host": name of a live host, or empty
-  std::string verkaeufer;  // "verkaeufer": name of a live seller, or empty
-  std::string status;      // "status": default "laufend", one of kValidStatus
+  std::string typ;                        // "typ": required, one of kValidTyp
+  std::string dienst;                     // "dienst": required
+  std::string admin;                      // "admin": required
+  std::string host;                       // "host": name of a live host, or empty
+  std::string verkaeufer;                 // "verkaeufer": name of a live seller, or empty
+  std::string status;                     // "status": default "laufend", one of kValidStatus
   std::vector<PositionInput> positionen;  // "positionen", in the order given
 };
 

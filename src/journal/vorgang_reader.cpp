@@ -38,30 +38,38 @@ class VorgangReader : public JsonEventReader<VorgangReader> {
       case kVorgangValue:
         state_ = kInVorgang;
         if (null) break;
-        if (field_ == kPositionen) TypeError(VorgangWhere(), kArray, value.kind);
-        else if (value.kind != JsonKind::kString) TypeError(VorgangWhere(), kString, value.kind);
-        else VorgangText() = ReplaceInvalidUtf8(value.text);
+        if (field_ == kPositionen)
+          TypeError(VorgangWhere(), kArray, value.kind);
+        else if (value.kind != JsonKind::kString)
+          TypeError(VorgangWhere(), kString, value.kind);
+        else
+          VorgangText() = ReplaceInvalidUtf8(value.text);
         break;
       case kInPositionen:
-        if (null) out_.positionen.emplace_back();
-        else TypeError(PositionWhere(), kObject, value.kind);
+        if (null)
+          out_.positionen.emplace_back();
+        else
+          TypeError(PositionWhere(), kObject, value.kind);
         break;
       case kPositionValue:
         state_ = kInPosition;
         if (null) break;
-        if (value.kind != JsonKind::kString) TypeError(PositionFieldWhere(), kString, value.kind);
-        else PositionText() = ReplaceInvalidUtf8(value.text);
+        if (value.kind != JsonKind::kString)
+          TypeError(PositionFieldWhere(), kString, value.kind);
+        else
+          PositionText() = ReplaceInvalidUtf8(value.text);
         break;
-      default:
-        break;
+      default: break;
     }
   }
 
   void OnStart(JsonKind kind) {
     switch (state_) {
       case kTop:
-        if (kind == JsonKind::kObject) state_ = kInVorgang;
-        else TypeError("Vorgang", kObject, kind);
+        if (kind == JsonKind::kObject)
+          state_ = kInVorgang;
+        else
+          TypeError("Vorgang", kObject, kind);
         break;
       case kVorgangValue:
         if (field_ != kPositionen) {
@@ -81,11 +89,8 @@ class VorgangReader : public JsonEventReader<VorgangReader> {
           TypeError(PositionWhere(), kObject, kind);
         }
         break;
-      case kPositionValue:
-        TypeError(PositionFieldWhere(), kString, kind);
-        break;
-      default:
-        break;
+      case kPositionValue: TypeError(PositionFieldWhere(), kString, kind); break;
+      default: break;
     }
   }
 

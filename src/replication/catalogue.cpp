@@ -7,19 +7,19 @@ namespace korvane::replication {
 
 namespace {
 
-constexpr std::string_view kStammdatenColumns[] = {"id",           "name",         "kommentar",
+constexpr std::string_view kStammdatenColumns[] = {"id",          "name",         "kommentar",
                                                    "erstellt_am", "geaendert_am", "geloescht_am"};
 constexpr std::string_view kHostColumns[] = {
-    "id",        "name",        "arch",         "os",          "rolle",       "vpn_ip",
-    "public_ip", "kommentar",   "erstellt_am",  "geaendert_am", "geloescht_am"};
+    "id",        "name",      "arch",        "os",           "rolle",       "vpn_ip",
+    "public_ip", "kommentar", "erstellt_am", "geaendert_am", "geloescht_am"};
 constexpr std::string_view kDeployColumns[] = {"id",          "aktion",       "beschreibung",
                                                "erstellt_am", "geaendert_am", "geloescht_am"};
 constexpr std::string_view kArtikelColumns[] = {
-    "id",          "dienst",      "version",   "art",         "hersteller_id", "lieferant_id",
-    "lizenz_typ",  "gueltig_bis", "kommentar", "erstellt_am", "geaendert_am",  "geloescht_am"};
+    "id",         "dienst",      "version",   "art",         "hersteller_id", "lieferant_id",
+    "lizenz_typ", "gueltig_bis", "kommentar", "erstellt_am", "geaendert_am",  "geloescht_am"};
 // daten, the stored contents, never leaves a store.
-constexpr std::string_view kLagerColumns[] = {"id",      "artikel_id", "speicher_art",
-                                              "verweis", "hash",       "groesse",
+constexpr std::string_view kLagerColumns[] = {"id",         "artikel_id",   "speicher_art",
+                                              "verweis",    "hash",         "groesse",
                                               "erfasst_am", "geaendert_am", "geloescht_am"};
 constexpr std::string_view kVorgangColumns[] = {
     "id",     "typ",           "dienst",  "admin",       "von_artikel_id", "nach_artikel_id",

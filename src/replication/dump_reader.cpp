@@ -200,8 +200,18 @@ class DumpReader : public JsonEventReader<DumpReader> {
   void OnEnd(JsonKind kind);
 
  private:
-  enum State { kTop, kInDoc, kExpectVersion, kExpectTables, kInTables, kExpectTable, kInTable,
-               kInRow, kExpectCell, kDone };
+  enum State {
+    kTop,
+    kInDoc,
+    kExpectVersion,
+    kExpectTables,
+    kInTables,
+    kExpectTable,
+    kInTable,
+    kInRow,
+    kExpectCell,
+    kDone
+  };
 
   static DumpCell Cell(DumpCell::Kind kind) {
     DumpCell cell;
@@ -287,8 +297,10 @@ void DumpReader::OnScalar(const JsonScalar& value) {
       break;
     case kInTable:
       // A null row is a row without any member, and so without an id.
-      if (value.kind == JsonKind::kNull) Rows().AddRow();
-      else TypeError(RowWhere(), kObject, value.kind);
+      if (value.kind == JsonKind::kNull)
+        Rows().AddRow();
+      else
+        TypeError(RowWhere(), kObject, value.kind);
       break;
     case kExpectCell:
       // The export writes each byte that is not UTF-8 as U+FFFD, so such a
@@ -300,8 +312,7 @@ void DumpReader::OnScalar(const JsonScalar& value) {
       Rows().AddCell(column_, CellOf(value), value.text);
       state_ = kInRow;
       break;
-    default:
-      break;  // the reader allows no other place for a value
+    default: break;  // the reader allows no other place for a value
   }
 }
 
@@ -309,8 +320,10 @@ void DumpReader::OnKey(std::string_view key) {
   switch (state_) {
     case kInDoc: {
       int field = MatchKey(key, kTopKeys);
-      if (field < 0) SkipValue();
-      else state_ = field == 0 ? kExpectVersion : kExpectTables;
+      if (field < 0)
+        SkipValue();
+      else
+        state_ = field == 0 ? kExpectVersion : kExpectTables;
       break;
     }
     case kInTables: {
@@ -334,8 +347,7 @@ void DumpReader::OnKey(std::string_view key) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -343,13 +355,17 @@ void DumpReader::OnStart(JsonKind kind) {
   const bool object = kind == JsonKind::kObject;
   switch (state_) {
     case kTop:
-      if (object) state_ = kInDoc;
-      else TypeError("Dump", kObject, kind);
+      if (object)
+        state_ = kInDoc;
+      else
+        TypeError("Dump", kObject, kind);
       break;
     case kExpectVersion: TypeError("\"version\"", kJsonInteger, kind); break;
     case kExpectTables:
-      if (object) state_ = kInTables;
-      else TypeError("\"tables\"", kObject, kind);
+      if (object)
+        state_ = kInTables;
+      else
+        TypeError("\"tables\"", kObject, kind);
       break;
     case kExpectTable:
       if (object) {
@@ -402,7 +418,8 @@ Result<Dump> ReadDump(InStream& in) {
   } catch (const std::bad_alloc&) {
     // What was read is given back before the message is made.
     for (DumpRows& rows : dump.tables) rows.Clear();
-    return Fail("zu wenig Arbeitsspeicher fuer den Dump (Byte " + std::to_string(stream.Tell()) + ")");
+    return Fail("zu wenig Arbeitsspeicher fuer den Dump (Byte " + std::to_string(stream.Tell()) +
+                ")");
   }
   if (!stream.error().ok()) return Fail(stream.error().Wrap("JSON ungueltig"));
   if (auto fault = reader.Fault(result)) return Fail("JSON ungueltig: " + *fault);

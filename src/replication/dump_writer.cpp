@@ -94,9 +94,7 @@ Status PutMember(MappedBuffer& text, const Lead& lead, const store::Value& value
   std::string real;
   char digits[24];
   switch (value.type) {
-    case store::ValueType::kNull:
-      literal = "null";
-      break;
+    case store::ValueType::kNull: literal = "null"; break;
     case store::ValueType::kInteger:
       literal = {digits, std::to_chars(digits, digits + sizeof digits, value.integer).ptr};
       break;
@@ -160,8 +158,8 @@ Result<std::vector<std::pair<int64_t, size_t>>> PlacesByRowid(store::Stmt& id_or
 }
 
 // Writes one row object into scratch.
-Status PutRow(store::Stmt& scan, const SyncTable& table, const RowLayout& layout, MappedBuffer& scratch,
-              std::string& escaped) {
+Status PutRow(store::Stmt& scan, const SyncTable& table, const RowLayout& layout,
+              MappedBuffer& scratch, std::string& escaped) {
   scratch.Append("   {\n");
   for (size_t m = 0; m < layout.order.size(); ++m) {
     // Column 0 of the scan is the rowid.

@@ -33,9 +33,9 @@ namespace {
 
 // The statements of one table, prepared once per import.
 struct TableStatements {
-  Stmt lookup;  // the local change time of an id, and whether the row is live
-  Stmt insert;  // every catalogue column, in catalogue order
-  Stmt update;  // every catalogue column but id, then the id
+  Stmt lookup;            // the local change time of an id, and whether the row is live
+  Stmt insert;            // every catalogue column, in catalogue order
+  Stmt update;            // every catalogue column but id, then the id
   size_t changed_column;  // catalogue position of geaendert_am
   size_t deleted_column;  // catalogue position of geloescht_am
   // The table had no rows when the import began: nearly every row is new,
@@ -87,16 +87,20 @@ Result<TableStatements> PrepareTable(Db& db, const SyncTable& table) {
   auto update = db.Prepare("UPDATE " + name + " SET " +
                            JoinColumns(table.columns.subspan(1), "=?") + " WHERE id=?");
   if (!update) return Fail(update.error());
-  return TableStatements{std::move(*lookup), std::move(*insert), std::move(*update),
+  return TableStatements{std::move(*lookup),
+                         std::move(*insert),
+                         std::move(*update),
                          ColumnPosition(table, "geaendert_am"),
-                         ColumnPosition(table, "geloescht_am"), *empty};
+                         ColumnPosition(table, "geloescht_am"),
+                         *empty};
 }
 
 // Texts are bound without a copy: the dump outlives every statement.
-Status BindText(Stmt& stmt, int index, std::string_view text) { return stmt.BindTextView(index, text); }
+Status BindText(Stmt& stmt, int index, std::string_view text) {
+  return stmt.BindTextView(index, text);
+}
 
-Status BindCell(Stmt& stmt, int index, const DumpRow& row, size_t column,
-                std::string_view name) {
+Status BindCell(Stmt& stmt, int index, const DumpRow& row, size_t column, std::string_view name) {
   const DumpCell& cell = row.cells[column];
   // A number as change time counts as the empty time, and is stored as that:
   // the text of the number, which a TEXT column would make of it, would
@@ -181,8 +185,7 @@ Status CheckRow(const TableStatements& stmts, const DumpRow& row) {
 
 // Inserts a row the store lacks, replaces one whose stored geaendert_am is
 // older than the row's, and leaves every other row alone.
-Result<ImportCounts> MergeRow(TableStatements& stmts, const SyncTable& table,
-                              const DumpRow& row) {
+Result<ImportCounts> MergeRow(TableStatements& stmts, const SyncTable& table, const DumpRow& row) {
   Status checked = CheckRow(stmts, row);
   if (!checked.ok()) return Fail(checked);
 
@@ -202,8 +205,7 @@ Result<ImportCounts> MergeRow(TableStatements& stmts, const SyncTable& table,
       if (!st.ok()) return Fail(st);
       return ImportCounts{1, 0};
     }
-    case Local::kNotOlder:
-      return ImportCounts{0, 0};
+    case Local::kNotOlder: return ImportCounts{0, 0};
     case Local::kOlder: {
       Status st = BindAndRun(stmts.update, table, row, 1);
       if (!st.ok()) return Fail(st);

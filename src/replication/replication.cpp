@@ -34,7 +34,11 @@ constexpr Offer kPeerFile[] = {OfferFiles()};
 constexpr store::Command kCommands[] = {
     {"export", "", [](CommandContext& c) { return CmdExport(c.db, c.out); }},
     {"import", "", [](CommandContext& c) { return CmdImport(c.db, c.in, c.out); }},
-    {"sync", "<peer.db>", [](CommandContext& c) { return CmdSync(c.db, c.args, c.out); }, {}, kPeerFile},
+    {"sync",
+     "<peer.db>",
+     [](CommandContext& c) { return CmdSync(c.db, c.args, c.out); },
+     {},
+     kPeerFile},
 };
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <span>
 
 #include "base/embedded.h"
-#include "store/sqlite_db.h"
 #include "base/status.h"
+#include "store/sqlite_db.h"
 
 namespace korvane::store {
 

@@ -24,7 +24,8 @@ Status SwitchToWal(Db& db) {
   for (;;) {
     int rc = sqlite3_exec(db.get(), "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) return Status();
-    if ((rc & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() >= until) return db.Error(rc);
+    if ((rc & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() >= until)
+      return db.Error(rc);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
@@ -44,8 +45,8 @@ Result<Db> OpenWithFlags(std::string_view path, int flags) {
 }  // namespace
 
 Result<Db> Open(std::string_view path) {
-  auto opened = OpenWithFlags(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
-                                        SQLITE_OPEN_FULLMUTEX);
+  auto opened = OpenWithFlags(
+      path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX);
   if (!opened) return opened;
   Db& db = *opened;
   // The busy timeout comes first: the switch to the write-ahead log reads

@@ -5,8 +5,8 @@
 #pragma once
 #include <string_view>
 
-#include "store/sqlite_db.h"
 #include "base/status.h"
+#include "store/sqlite_db.h"
 
 namespace korvane::store {
 

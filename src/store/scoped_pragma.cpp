@@ -3,8 +3,7 @@
 
 namespace korvane::store {
 
-ScopedPragma::ScopedPragma(Db& db, std::string_view name, int64_t value)
-    : db_(db), name_(name) {
+ScopedPragma::ScopedPragma(Db& db, std::string_view name, int64_t value) : db_(db), name_(name) {
   auto current = db_.Prepare("PRAGMA " + name_);
   if (!current || !current->Step().value_or(false)) return;
   previous_ = current->ColumnInt64(0);

@@ -132,13 +132,13 @@ Status Stmt::BindResult(int code) {
 }
 
 Status Stmt::BindText(int index, std::string_view text) {
-  return BindResult(sqlite3_bind_text64(stmt_, index, text.data(), text.size(),
-                                        SQLITE_TRANSIENT, SQLITE_UTF8));
+  return BindResult(
+      sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
 Status Stmt::BindTextView(int index, std::string_view text) {
-  return BindResult(sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_STATIC,
-                                        SQLITE_UTF8));
+  return BindResult(
+      sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8));
 }
 
 Status Stmt::BindOptionalText(int index, std::optional<std::string_view> text) {

@@ -33,7 +33,8 @@ Status CheckResolves(std::string_view address, const std::string& host) {
 Result<ListenAddress> ParseListenAddress(std::string_view address) {
   if (address.empty()) return ListenAddress{"", 80};
   size_t colon = address.rfind(':');
-  if (colon == std::string_view::npos) return Fail(AddressError(address, "Port fehlt (erwartet host:port)"));
+  if (colon == std::string_view::npos)
+    return Fail(AddressError(address, "Port fehlt (erwartet host:port)"));
   std::string_view host = address.substr(0, colon);
   std::string_view port = address.substr(colon + 1);
   if (host.starts_with('[') && host.ends_with(']')) {
@@ -43,8 +44,10 @@ Result<ListenAddress> ParseListenAddress(std::string_view address) {
   }
   int number = -1;
   auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), number);
-  if (port.empty() || ec != std::errc() || end != port.data() + port.size() || number < 0 || number > 65535) {
-    return Fail(AddressError(address, "ungueltiger Port " + Quote(port) + " (erwartet 0 bis 65535)"));
+  if (port.empty() || ec != std::errc() || end != port.data() + port.size() || number < 0 ||
+      number > 65535) {
+    return Fail(
+        AddressError(address, "ungueltiger Port " + Quote(port) + " (erwartet 0 bis 65535)"));
   }
   ListenAddress parsed{std::string(host), number};
   if (!parsed.host.empty()) {

@@ -55,8 +55,10 @@ OverviewPage RenderOverview(store::Db& db) {
   RowsResult hosts = QueryRows(db, store::kHostOverview);
   RowsResult vorgaenge = QueryRows(db, store::kVorgangOverview);
   RowsResult secrets = QueryRows(db, store::kSecretOverview);
-  PageData data = {{"Hosts", &hosts.rows}, {"Vorgaenge", &vorgaenge.rows}, {"Secrets", &secrets.rows}};
-  return {Overview().Execute(data), hosts.status.ok() && vorgaenge.status.ok() && secrets.status.ok()};
+  PageData data = {
+      {"Hosts", &hosts.rows}, {"Vorgaenge", &vorgaenge.rows}, {"Secrets", &secrets.rows}};
+  return {Overview().Execute(data),
+          hosts.status.ok() && vorgaenge.status.ok() && secrets.status.ok()};
 }
 
 }  // namespace korvane::web

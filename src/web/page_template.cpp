@@ -66,7 +66,8 @@ Result<PageTemplate> PageTemplate::Prepare(std::string_view text,
   while (pos < text.size()) {
     size_t open = text.find("{{", pos);
     if (open == std::string_view::npos) open = text.size();
-    if (open > pos) target->push_back({Part::Kind::kText, std::string(text.substr(pos, open - pos)), {}});
+    if (open > pos)
+      target->push_back({Part::Kind::kText, std::string(text.substr(pos, open - pos)), {}});
     if (open == text.size()) break;
     size_t close = text.find("}}", open + 2);
     if (close == std::string_view::npos) return Fail(TemplateError(open, "\"{{\" ohne \"}}\""));
@@ -80,7 +81,8 @@ Result<PageTemplate> PageTemplate::Prepare(std::string_view text,
     switch (tag.sigil) {
       case '#':
       case '^':
-        if (open_section) return Fail(TemplateError(open, "Abschnitt in Abschnitt " + Quote(*open_section)));
+        if (open_section)
+          return Fail(TemplateError(open, "Abschnitt in Abschnitt " + Quote(*open_section)));
         if (std::find(lists.begin(), lists.end(), tag.name) == lists.end()) {
           return Fail(TemplateError(open, "unbekannte Liste " + Quote(tag.name)));
         }
@@ -90,7 +92,8 @@ Result<PageTemplate> PageTemplate::Prepare(std::string_view text,
         open_section = tag.name;
         break;
       case '/':
-        if (open_section != tag.name) return Fail(TemplateError(open, "Ende ohne Anfang: " + Quote(tag.name)));
+        if (open_section != tag.name)
+          return Fail(TemplateError(open, "Ende ohne Anfang: " + Quote(tag.name)));
         target = &prepared.parts_;
         open_section.reset();
         break;
@@ -101,7 +104,8 @@ Result<PageTemplate> PageTemplate::Prepare(std::string_view text,
         target->push_back({Part::Kind::kValue, tag.name, {}});
     }
   }
-  if (open_section) return Fail(TemplateError(text.size(), "Abschnitt " + Quote(*open_section) + " nicht beendet"));
+  if (open_section)
+    return Fail(TemplateError(text.size(), "Abschnitt " + Quote(*open_section) + " nicht beendet"));
   return prepared;
 }
 
@@ -122,7 +126,8 @@ size_t PageTemplate::EstimateSize(const std::vector<Part>& parts, const PageData
     auto list = data.find(part.text);
     if (list == data.end() || list->second == nullptr) continue;
     size_t literal = 0;
-    for (const Part& inner : part.body) literal += inner.kind == Part::Kind::kText ? inner.text.size() : 0;
+    for (const Part& inner : part.body)
+      literal += inner.kind == Part::Kind::kText ? inner.text.size() : 0;
     for (const Row& row : *list->second) {
       size += literal;
       for (const auto& member : row) size += member.second.size();
@@ -136,11 +141,10 @@ void PageTemplate::Render(const std::vector<Part>& parts, const Row* row, const 
   static const Rows kNoRows;
   for (const Part& part : parts) {
     switch (part.kind) {
-      case Part::Kind::kText:
-        out += part.text;
-        break;
+      case Part::Kind::kText: out += part.text; break;
       case Part::Kind::kValue:
-        if (auto value = row->find(part.text); value != row->end()) AppendHtmlEscaped(out, value->second);
+        if (auto value = row->find(part.text); value != row->end())
+          AppendHtmlEscaped(out, value->second);
         break;
       case Part::Kind::kEachRow:
       case Part::Kind::kIfEmpty: {

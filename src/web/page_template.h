@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "web/rows.h"
 #include "base/status.h"
+#include "web/rows.h"
 
 namespace korvane::web {
 
@@ -31,7 +31,8 @@ using PageData = std::map<std::string, const Rows*, std::less<>>;
 class PageTemplate {
  public:
   // Checks the text's tags; list names must be among lists.
-  static Result<PageTemplate> Prepare(std::string_view text, std::span<const std::string_view> lists);
+  static Result<PageTemplate> Prepare(std::string_view text,
+                                      std::span<const std::string_view> lists);
 
   // The page for data; a list missing from data counts as empty, a column
   // missing from a row as "".
@@ -40,7 +41,7 @@ class PageTemplate {
  private:
   struct Part {
     enum class Kind { kText, kValue, kEachRow, kIfEmpty } kind;
-    std::string text;         // literal text, column or list name
+    std::string text;        // literal text, column or list name
     std::vector<Part> body;  // for the two section kinds
   };
   static void Render(const std::vector<Part>& parts, const Row* row, const PageData& data,

@@ -127,7 +127,8 @@ std::string RedirectLocation(std::string_view clean_path, bool has_query, std::s
   for (unsigned char c : clean_path) {
     // Reserved characters that mean nothing special inside a path stay as
     // they are; "?" and "#" would end it, so they are encoded like the rest.
-    if (Unreserved(c) || std::string_view("/$&+,:;=@").find(static_cast<char>(c)) != std::string_view::npos) {
+    if (Unreserved(c) ||
+        std::string_view("/$&+,:;=@").find(static_cast<char>(c)) != std::string_view::npos) {
       location += static_cast<char>(c);
     } else {
       AppendPercent(location, c);

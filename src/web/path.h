@@ -13,8 +13,8 @@ namespace korvane::web {
 // the client wrote it.
 struct RequestPath {
   std::string path;
-  bool has_query = false;   // a "?" stood in the target, perhaps with nothing after it
-  std::string_view query;   // after the "?", a part of the target passed in
+  bool has_query = false;  // a "?" stood in the target, perhaps with nothing after it
+  std::string_view query;  // after the "?", a part of the target passed in
 };
 
 // The path and query of a target in origin form ("/a/b?q") or absolute form

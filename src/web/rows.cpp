@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <map>
 
-#include "web/rows.h"
 #include "base/json_write.h"
+#include "web/rows.h"
 
 namespace korvane::web {
 
@@ -17,8 +17,9 @@ void Row::insert_or_assign(std::string_view name, std::string value) {
     members_.emplace_back(std::string(name), std::move(value));
     return;
   }
-  auto at = std::lower_bound(members_.begin(), members_.end(), name,
-                             [](const value_type& member, std::string_view key) { return member.first < key; });
+  auto at = std::lower_bound(
+      members_.begin(), members_.end(), name,
+      [](const value_type& member, std::string_view key) { return member.first < key; });
   if (at != members_.end() && at->first == name) {
     at->second = std::move(value);
   } else {
@@ -27,19 +28,17 @@ void Row::insert_or_assign(std::string_view name, std::string value) {
 }
 
 Row::const_iterator Row::find(std::string_view name) const {
-  auto at = std::lower_bound(members_.begin(), members_.end(), name,
-                             [](const value_type& member, std::string_view key) { return member.first < key; });
+  auto at = std::lower_bound(
+      members_.begin(), members_.end(), name,
+      [](const value_type& member, std::string_view key) { return member.first < key; });
   return at != members_.end() && at->first == name ? at : members_.end();
 }
 
 std::string ColumnAsText(const store::Stmt& stmt, int column) {
   switch (stmt.ColumnType(column)) {
-    case store::ValueType::kNull:
-      return std::string();
-    case store::ValueType::kInteger:
-      return std::to_string(stmt.ColumnInt64(column));
-    case store::ValueType::kReal:
-      return TextReal(stmt.ColumnDouble(column));
+    case store::ValueType::kNull: return std::string();
+    case store::ValueType::kInteger: return std::to_string(stmt.ColumnInt64(column));
+    case store::ValueType::kReal: return TextReal(stmt.ColumnDouble(column));
     default:  // text and BLOB alike: the bytes as stored
       return std::string(stmt.ColumnText(column));
   }
@@ -73,7 +72,8 @@ RowsResult QueryRows(store::Db& db, std::string_view sql) {
     if (!*has_row) return result;
     Row row;
     row.reserve(columns.size());
-    for (const auto& [name, column] : columns) row.insert_or_assign(name, ColumnAsText(*stmt, column));
+    for (const auto& [name, column] : columns)
+      row.insert_or_assign(name, ColumnAsText(*stmt, column));
     result.rows.push_back(std::move(row));
   }
 }

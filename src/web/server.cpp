@@ -69,15 +69,17 @@ class RequestParser final : public http::basic_parser<true> {
   bool expects_continue() const { return expects_continue_; }
 
  private:
-  void on_request_impl(http::verb, beast::string_view method, beast::string_view target, int version,
-                       error_code&) override {
+  void on_request_impl(http::verb, beast::string_view method, beast::string_view target,
+                       int version, error_code&) override {
     method_.assign(method.data(), method.size());
     target_.assign(target.data(), target.size());
     version_ = version;
   }
   void on_response_impl(int, beast::string_view, int, error_code&) override {}
-  void on_field_impl(http::field name, beast::string_view, beast::string_view value, error_code&) override {
-    if (name == http::field::expect && beast::iequals(value, "100-continue")) expects_continue_ = true;
+  void on_field_impl(http::field name, beast::string_view, beast::string_view value,
+                     error_code&) override {
+    if (name == http::field::expect && beast::iequals(value, "100-continue"))
+      expects_continue_ = true;
   }
   void on_header_impl(error_code&) override {}
   void on_body_init_impl(const boost::optional<std::uint64_t>&, error_code&) override {}
@@ -102,7 +104,8 @@ bool IsHttpError(const error_code& ec) {
 // between requests), else the status of the refusal.
 int RefusalStatus(const error_code& ec) {
   if (ec == http::error::header_limit || ec == http::error::buffer_overflow) return 431;
-  if (!IsHttpError(ec) || ec == http::error::end_of_stream || ec == http::error::partial_message) return 0;
+  if (!IsHttpError(ec) || ec == http::error::end_of_stream || ec == http::error::partial_message)
+    return 0;
   return 400;
 }
 
@@ -127,12 +130,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
  private:
   void ReadHeader() {
     request_.emplace();
-    http::async_read_header(socket_, buffer_, *request_,
-                            [self = shared_from_this()](error_code ec, size_t) { self->OnHeader(ec); });
+    http::async_read_header(
+        socket_, buffer_, *request_,
+        [self = shared_from_this()](error_code ec, size_t) { self->OnHeader(ec); });
   }
 
   void OnHeader(error_code ec) {
-    if (!ec && (request_->version() < 10 || request_->version() >= 20)) ec = http::error::bad_version;
+    if (!ec && (request_->version() < 10 || request_->version() >= 20))
+      ec = http::error::bad_version;
     if (ec) return Refuse(ec);
     if (request_->is_done()) return Answer();
     if (!request_->expects_continue() || request_->version() != 11) return ReadBody();
@@ -144,10 +149,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   // The parser drops the body as it arrives, in pieces of at most one read.
   void ReadBody() {
-    http::async_read(socket_, buffer_, *request_, [self = shared_from_this()](error_code ec, size_t) {
-      if (ec) return self->Refuse(ec);
-      self->Answer();
-    });
+    http::async_read(socket_, buffer_, *request_,
+                     [self = shared_from_this()](error_code ec, size_t) {
+                       if (ec) return self->Refuse(ec);
+                       self->Answer();
+                     });
   }
 
   void Answer() {
@@ -156,7 +162,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     head_ = ReplyHead(reply_, close_);
     std::array<asio::const_buffer, 2> out = {asio::buffer(head_), asio::const_buffer()};
     if (reply_.body && request_->method() != "HEAD") out[1] = asio::buffer(*reply_.body);
-    asio::async_write(socket_, out, [self = shared_from_this()](error_code ec, size_t) { self->OnAnswered(ec); });
+    asio::async_write(socket_, out,
+                      [self = shared_from_this()](error_code ec, size_t) { self->OnAnswered(ec); });
   }
 
   void OnAnswered(error_code ec) {
@@ -171,9 +178,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     int status = RefusalStatus(ec);
     if (status == 0) return;
     head_ = ReplyHead(BareReply(status), true);
-    asio::async_write(socket_, asio::buffer(head_), [self = shared_from_this()](error_code, size_t) {
-      self->Close();
-    });
+    asio::async_write(socket_, asio::buffer(head_),
+                      [self = shared_from_this()](error_code, size_t) { self->Close(); });
   }
 
   // The client reads to the end of the answer; the socket closes with the
@@ -187,7 +193,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   beast::flat_buffer buffer_;
   const Responder& respond_;
   std::optional<RequestParser> request_;
-  Reply reply_;         // kept until written: the write reads its body
+  Reply reply_;  // kept until written: the write reads its body
   std::string head_;
   bool close_ = false;
 };
@@ -219,11 +225,13 @@ bool OutOfResources(const error_code& ec) {
 // then records the failure and stops the server.
 class Acceptor {
  public:
-  Acceptor(asio::io_context& io, tcp::acceptor acceptor, const Responder& respond, std::string_view address)
+  Acceptor(asio::io_context& io, tcp::acceptor acceptor, const Responder& respond,
+           std::string_view address)
       : io_(io), acceptor_(std::move(acceptor)), pause_(io), respond_(respond), address_(address) {}
 
   void Accept() {
-    acceptor_.async_accept([this](error_code ec, tcp::socket socket) { OnAccepted(ec, std::move(socket)); });
+    acceptor_.async_accept(
+        [this](error_code ec, tcp::socket socket) { OnAccepted(ec, std::move(socket)); });
   }
   const Status& failure() const { return failure_; }
 
@@ -275,7 +283,8 @@ bool NoIpv6(const error_code& ec) {
          ec.value() == EPROTONOSUPPORT;
 }
 
-Result<tcp::acceptor> Listen(asio::io_context& io, const ListenAddress& listen, std::string_view address) {
+Result<tcp::acceptor> Listen(asio::io_context& io, const ListenAddress& listen,
+                             std::string_view address) {
   auto endpoints = Endpoints(io, listen, address);
   if (!endpoints) return Fail(endpoints.error());
   Status last = ListenError(address, "resolve", asio::error::host_not_found);
@@ -317,7 +326,8 @@ void RunUntilStopped(asio::io_context& io) {
 
 }  // namespace
 
-Status RunServer(const ListenAddress& listen, std::string_view address, int workers, const Responder& respond) {
+Status RunServer(const ListenAddress& listen, std::string_view address, int workers,
+                 const Responder& respond) {
   asio::io_context io(workers);
   auto acceptor = Listen(io, listen, address);
   if (!acceptor) return acceptor.error();

@@ -55,8 +55,9 @@ Status Serve(store::Db& db, std::string_view address, OutStream& out) {
     if (!reader) return reader.error();
     readers.push_back(std::move(*reader));
   }
-  return RunServer(*listen, address, workers,
-                   [&readers](int worker, std::string_view target) { return Respond(*readers[worker], target); });
+  return RunServer(*listen, address, workers, [&readers](int worker, std::string_view target) {
+    return Respond(*readers[worker], target);
+  });
 }
 
 }  // namespace korvane::web

@@ -45,7 +45,8 @@ Rows ParseDump(const std::string& dump) {
       rapidjson::StringBuffer text;
       rapidjson::Writer<rapidjson::StringBuffer> writer(text);
       row.Accept(writer);
-      rows[{table.name.GetString(), row["id"].GetString()}] = {row["geaendert_am"].GetString(), text.GetString()};
+      rows[{table.name.GetString(), row["id"].GetString()}] = {row["geaendert_am"].GetString(),
+                                                               text.GetString()};
     }
   }
   return rows;
@@ -59,27 +60,43 @@ class History {
   explicit History(unsigned seed) : random_(seed) {}
 
   void Build() {
-    for (int i = 0; i < 6; ++i) Add("hersteller", Pick3(), "INSERT INTO hersteller(id,name,erstellt_am,geaendert_am) VALUES(%ID,'Hersteller %N',%T,%T)");
+    for (int i = 0; i < 6; ++i)
+      Add("hersteller", Pick3(),
+          "INSERT INTO hersteller(id,name,erstellt_am,geaendert_am) VALUES(%ID,'Hersteller "
+          "%N',%T,%T)");
     // Hosts that operations and secrets point to are in both stores, so
     // every parent row is there whichever side a child comes from.
     for (int i = 0; i < 8; ++i) {
       Place place = i < 4 ? kBoth : Pick3();
-      std::string id = Add("host", place, "INSERT INTO host(id,name,arch,os,erstellt_am,geaendert_am) VALUES(%ID,'host-%N','amd64','debian12',%T,%T)");
+      std::string id = Add("host", place,
+                           "INSERT INTO host(id,name,arch,os,erstellt_am,geaendert_am) "
+                           "VALUES(%ID,'host-%N','amd64','debian12',%T,%T)");
       if (place == kBoth) shared_hosts_.push_back(id);
       named_.push_back({"host", id, place, last_template_});
     }
     for (int i = 0; i < 10; ++i) {
       Place place = Pick3();
-      std::string id = Add("vorgang", place, "INSERT INTO vorgang(id,typ,dienst,admin,host_id,erstellt_am,geaendert_am) VALUES(%ID,'update','dienst-%N','jo'," + HostOrNull() + ",%T,%T)");
+      std::string id =
+          Add("vorgang", place,
+              "INSERT INTO vorgang(id,typ,dienst,admin,host_id,erstellt_am,geaendert_am) "
+              "VALUES(%ID,'update','dienst-%N','jo'," +
+                  HostOrNull() + ",%T,%T)");
       for (int p = 0; p < 2; ++p) {
         // A line item lives where its operation lives, or in one of those stores.
         Place item = place == kBoth ? Pick3() : place;
-        Add("vorgang_position", item, "INSERT INTO vorgang_position(id,vorgang_id,reihenfolge,art,inhalt,geaendert_am) VALUES(%ID,'" + id + "'," + std::to_string(p + 1) + ",'material','Inhalt %N',%T)");
+        Add("vorgang_position", item,
+            "INSERT INTO vorgang_position(id,vorgang_id,reihenfolge,art,inhalt,geaendert_am) "
+            "VALUES(%ID,'" +
+                id + "'," + std::to_string(p + 1) + ",'material','Inhalt %N',%T)");
       }
     }
     for (int i = 0; i < 6; ++i) {
       Place place = Pick3();
-      std::string id = Add("secret_ref", place, "INSERT INTO secret_ref(id,host_id,dienst,name,speicher,erstellt_am,geaendert_am) VALUES(%ID," + HostOrNull() + ",'pg','login-%N','vault:%N',%T,%T)");
+      std::string id =
+          Add("secret_ref", place,
+              "INSERT INTO secret_ref(id,host_id,dienst,name,speicher,erstellt_am,geaendert_am) "
+              "VALUES(%ID," +
+                  HostOrNull() + ",'pg','login-%N','vault:%N',%T,%T)");
       named_.push_back({"secret_ref", id, place, last_template_});
     }
     for (std::string* sql : {&a_, &b_}) {
@@ -172,11 +189,13 @@ class History {
     } else {
       set = "kommentar = 'Notiz " + std::to_string(Pick(1000)) + "'";
     }
-    sql += "UPDATE " + table + " SET " + set + ", geaendert_am = " + time + " WHERE id = '" + id + "';\n";
+    sql += "UPDATE " + table + " SET " + set + ", geaendert_am = " + time + " WHERE id = '" + id +
+           "';\n";
   }
 
   static void Replace(std::string& text, const std::string& from, const std::string& to) {
-    for (size_t pos; (pos = text.find(from)) != std::string::npos;) text.replace(pos, from.size(), to);
+    for (size_t pos; (pos = text.find(from)) != std::string::npos;)
+      text.replace(pos, from.size(), to);
   }
 
   std::mt19937 random_;
@@ -192,7 +211,7 @@ class History {
 struct Expected {
   Rows a, b;
   int inward_inserted = 0, inward_updated = 0, outward_inserted = 0, outward_updated = 0;
-  int ties = 0;  // copies with equal change times that differ
+  int ties = 0;                             // copies with equal change times that differ
   int reused_before = 0, reused_after = 0;  // names re-used by an id sorting so
 };
 
@@ -225,8 +244,8 @@ Expected Merge(const Rows& a, const Rows& b) {
 
 std::string SummaryLine(const std::string& peer, int in_ins, int in_upd, int out_ins, int out_upd) {
   std::ostringstream line;
-  line << "Sync mit " << peer << ":  herein +" << in_ins << "/~" << in_upd << "  \u00b7  hinaus +" << out_ins
-       << "/~" << out_upd << "\n";
+  line << "Sync mit " << peer << ":  herein +" << in_ins << "/~" << in_upd << "  \u00b7  hinaus +"
+       << out_ins << "/~" << out_upd << "\n";
   return line.str();
 }
 
@@ -267,8 +286,9 @@ class Convergence : public ::testing::Test {
     CliResult first = SyncFrom(a, b);
     EXPECT_EQ(first.status, 0) << first.err;
     if (first.status != 0) return expected;
-    EXPECT_EQ(first.out, SummaryLine(b / "korvane.db", expected.inward_inserted, expected.inward_updated,
-                                     expected.outward_inserted, expected.outward_updated));
+    EXPECT_EQ(first.out,
+              SummaryLine(b / "korvane.db", expected.inward_inserted, expected.inward_updated,
+                          expected.outward_inserted, expected.outward_updated));
     const std::string dump_a = ExportStore(a.path()), dump_b = ExportStore(b.path());
     Rows merged_a = ParseDump(dump_a), merged_b = ParseDump(dump_b);
     for (const auto& [key, copy] : expected.a) {
@@ -308,11 +328,14 @@ TEST_F(Convergence, RandomHistoriesMergeToTheNewestCopies) {
     met.ties += e.ties;
     met.reused_before += e.reused_before, met.reused_after += e.reused_after;
   }
-  std::printf("%d histories from seed %u: inserted %d in, %d out; updated %d in, %d out; %d equal-time ties;"
-              " names re-used by an id sorting before %d, after %d\n",
-              rounds, first_seed, met.inward_inserted, met.outward_inserted, met.inward_updated,
-              met.outward_updated, met.ties, met.reused_before, met.reused_after);
-  EXPECT_GT(met.inward_updated * met.outward_updated * met.ties, 0) << "the histories missed a case";
+  std::printf(
+      "%d histories from seed %u: inserted %d in, %d out; updated %d in, %d out; %d equal-time "
+      "ties;"
+      " names re-used by an id sorting before %d, after %d\n",
+      rounds, first_seed, met.inward_inserted, met.outward_inserted, met.inward_updated,
+      met.outward_updated, met.ties, met.reused_before, met.reused_after);
+  EXPECT_GT(met.inward_updated * met.outward_updated * met.ties, 0)
+      << "the histories missed a case";
   EXPECT_GT(met.reused_before * met.reused_after, 0) << "the histories missed a re-used name";
 }
 

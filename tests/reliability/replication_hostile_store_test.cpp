@@ -50,37 +50,51 @@ class ValueMaker {
   size_t Below(size_t n) { return random_() % n; }
 
   // Any bytes, as a text value that SQLite stores unchanged.
-  static std::string Bytes(const std::string& bytes) { return "CAST(X'" + Hex(bytes) + "' AS TEXT)"; }
+  static std::string Bytes(const std::string& bytes) {
+    return "CAST(X'" + Hex(bytes) + "' AS TEXT)";
+  }
 
   // A text column's value: never NULL.
   std::string Text() {
     switch (Below(12)) {
       case 0: return "''";
       case 1: return Bytes(Mixed(1 + Below(40), "\x00\x01\x07\x08\x0b\x0c\x0e\x1f\x7f"sv));
-      case 2: return Bytes(Mixed(1 + Below(20), "") + Pick({"\x1b[2J", "\x1b]0;title\x07", "\x9b" "31m",
-                                                          "\xc2\x9b" "8m", "\x1b" "c", "\xc2\x85"}));
+      case 2:
+        return Bytes(Mixed(1 + Below(20), "") + Pick({"\x1b[2J", "\x1b]0;title\x07",
+                                                      "\x9b"
+                                                      "31m",
+                                                      "\xc2\x9b"
+                                                      "8m",
+                                                      "\x1b"
+                                                      "c",
+                                                      "\xc2\x85"}));
       case 3: return Bytes(Mixed(1 + Below(5000), "\t\t\t\t"));
       case 4: return Bytes(Mixed(1 + Below(200), "\n\r\r\n"));
       case 5: return Bytes(Mixed(1 + Below(30), "\x80\xbf\xc0\xc3\xed\xa0\xf5\xfe\xff"));
-      case 6: return Bytes(Mixed(1 + Below(30), "") + "\xc3\xa4\xf0\x9f\x98\x80\xe2\x80\xa8\xef\xbb\xbf\xcc\x81");
+      case 6:
+        return Bytes(Mixed(1 + Below(30), "") +
+                     "\xc3\xa4\xf0\x9f\x98\x80\xe2\x80\xa8\xef\xbb\xbf\xcc\x81");
       case 7: return LargeText();
-      case 8: return Quoted(Pick({"9223372036854775807", "-9223372036854775808", "1e308", "4.9e-324", "-0"}));
+      case 8:
+        return Quoted(
+            Pick({"9223372036854775807", "-9223372036854775808", "1e308", "4.9e-324", "-0"}));
       case 9: {  // a blob
         std::string blob = "X";
         blob += Quoted(Hex(Mixed(1 + Below(30), "\x00\x1b\xff\x9b\t\n"sv)));
         return blob;
       }
       case 10: return Pick({"1.7976931348623157e308", "-4.9e-324", "18446744073709551616", "0.1"});
-      default: return Bytes(Pick({"{\"a\":[1,\"\\u0000\"]}", "<script>alert(1)</script>", "&amp;\"'\\",
-                                  "\\ud800", "%_*?[]"}));
+      default:
+        return Bytes(Pick({"{\"a\":[1,\"\\u0000\"]}", "<script>alert(1)</script>", "&amp;\"'\\",
+                           "\\ud800", "%_*?[]"}));
     }
   }
   // A nullable column's value: NULL now and then.
   std::string Nullable() { return Below(4) == 0 ? "NULL" : Text(); }
   // An INTEGER column's value.
   std::string Number() {
-    return Pick({"9223372036854775807", "-9223372036854775808", "1.7976931348623157e308", "4.9e-324",
-                 "-0.0", "0", "1", "'x'", "''", "X'00ff'"});
+    return Pick({"9223372036854775807", "-9223372036854775808", "1.7976931348623157e308",
+                 "4.9e-324", "-0.0", "0", "1", "'x'", "''", "X'00ff'"});
   }
   // A change time in every form a store can hand on: a time, with or
   // without a fraction of a second, or the empty time. (A text that is no
@@ -148,9 +162,9 @@ std::string HostileRows(ValueMaker& v) {
     std::vector<std::string>* ids;
     int count;
   };
-  for (const Stammdaten& kind : {Stammdaten{"hersteller", &hersteller, 3},
-                                 Stammdaten{"lieferant", &lieferant, 2},
-                                 Stammdaten{"verkaeufer", &verkaeufer, 2}}) {
+  for (const Stammdaten& kind :
+       {Stammdaten{"hersteller", &hersteller, 3}, Stammdaten{"lieferant", &lieferant, 2},
+        Stammdaten{"verkaeufer", &verkaeufer, 2}}) {
     for (int i = 0; i < kind.count; ++i) {
       add(*kind.ids, kind.table, "name, kommentar, erstellt_am, geaendert_am, geloescht_am",
           v.Text() + ", " + v.Nullable() + ", " + v.Text() + ", " + v.Time() + ", " + deleted());
@@ -158,7 +172,9 @@ std::string HostileRows(ValueMaker& v) {
   }
   for (int i = 0; i < 6; ++i) {
     // Live names are unique: each gets its number.
-    add(hosts, "host", "name, arch, os, rolle, vpn_ip, public_ip, kommentar, erstellt_am, geaendert_am, geloescht_am",
+    add(hosts, "host",
+        "name, arch, os, rolle, vpn_ip, public_ip, kommentar, erstellt_am, geaendert_am, "
+        "geloescht_am",
         v.Text() + " || ' #" + std::to_string(i) + "', " + v.Text() + ", " + v.Text() + ", " +
             v.Nullable() + ", " + v.Nullable() + ", " + v.Nullable() + ", " + v.Nullable() + ", " +
             v.Text() + ", " + v.Time() + ", " + deleted());
@@ -177,7 +193,9 @@ std::string HostileRows(ValueMaker& v) {
   }
   std::vector<std::string> lager;
   for (int i = 0; i < 3; ++i) {
-    add(lager, "lager", "artikel_id, speicher_art, daten, verweis, hash, groesse, erfasst_am, geaendert_am, geloescht_am",
+    add(lager, "lager",
+        "artikel_id, speicher_art, daten, verweis, hash, groesse, erfasst_am, geaendert_am, "
+        "geloescht_am",
         artikel[v.Below(artikel.size())] + ", " + v.Text() + ", " + v.Nullable() + ", " +
             v.Nullable() + ", " + v.Text() + ", " + v.Number() + ", " + v.Text() + ", " + v.Time() +
             ", " + deleted());
@@ -204,7 +222,8 @@ std::string HostileRows(ValueMaker& v) {
   for (int i = 0; i < 5; ++i) {
     // Live references are unique per host, dienst and name: each name gets its number.
     add(secrets, "secret_ref",
-        "host_id, dienst, name, zweck, speicher, rotiert_am, kommentar, erstellt_am, geaendert_am, geloescht_am",
+        "host_id, dienst, name, zweck, speicher, rotiert_am, kommentar, erstellt_am, geaendert_am, "
+        "geloescht_am",
         any_of(hosts) + ", " + v.Text() + ", " + v.Text() + " || ' #" + std::to_string(i) + "', " +
             v.Nullable() + ", " + v.Text() + ", " + v.Nullable() + ", " + v.Nullable() + ", " +
             v.Text() + ", " + v.Time() + ", " + deleted());
@@ -215,11 +234,15 @@ std::string HostileRows(ValueMaker& v) {
 // Every listing of the store in cwd, and every live operation shown:
 // each must succeed, through a pipe and (hosts) on a terminal.
 void ListEverything(const std::string& cwd) {
-  std::vector<std::vector<std::string>> commands = {
-      {"hosts"},          {"host", "list"},       {"secret", "list"},  {"hersteller", "list"},
-      {"lieferant", "list"}, {"verkaeufer", "list"}, {"vorgang", "list"}};
-  for (const SqlRow& row : SqlQuery(cwd + "/korvane.db",
-                                    "SELECT id FROM vorgang WHERE geloescht_am IS NULL")) {
+  std::vector<std::vector<std::string>> commands = {{"hosts"},
+                                                    {"host", "list"},
+                                                    {"secret", "list"},
+                                                    {"hersteller", "list"},
+                                                    {"lieferant", "list"},
+                                                    {"verkaeufer", "list"},
+                                                    {"vorgang", "list"}};
+  for (const SqlRow& row :
+       SqlQuery(cwd + "/korvane.db", "SELECT id FROM vorgang WHERE geloescht_am IS NULL")) {
     commands.push_back({"vorgang", "show", *row[0]});
   }
   for (const auto& words : commands) {
@@ -231,8 +254,8 @@ void ListEverything(const std::string& cwd) {
   // Every live host is in the listing, its name byte for byte but for its
   // tabs and line feeds, which end cells and lines as the listing's own do.
   const std::string hosts = RunKorvane({"hosts"}, {.cwd = cwd}).out;
-  for (const SqlRow& row : SqlQuery(cwd + "/korvane.db",
-                                    "SELECT CAST(name AS BLOB) FROM host WHERE geloescht_am IS NULL")) {
+  for (const SqlRow& row : SqlQuery(
+           cwd + "/korvane.db", "SELECT CAST(name AS BLOB) FROM host WHERE geloescht_am IS NULL")) {
     const std::string& name = *row[0];
     for (size_t begin = 0, end; begin <= name.size(); begin = end + 1) {
       end = std::min(name.find_first_of("\t\n", begin), name.size());
@@ -285,8 +308,9 @@ TEST(HostileStores, ListExportMergeAndServe) {
     const unsigned seed = first_seed + static_cast<unsigned>(round);
     std::printf("hostile store, seed %u\n", seed);
     std::fflush(stdout);
-    SCOPED_TRACE("hostile store seed " + std::to_string(seed) + " (rerun with KORVANE_HOSTILE_SEED=" +
-                 std::to_string(seed) + " KORVANE_HOSTILE_ROUNDS=1)");
+    SCOPED_TRACE("hostile store seed " + std::to_string(seed) +
+                 " (rerun with KORVANE_HOSTILE_SEED=" + std::to_string(seed) +
+                 " KORVANE_HOSTILE_ROUNDS=1)");
     accepted += CheckStore(seed) ? 1 : 0;
   }
   std::printf("%d hostile stores from seed %u, %d imported\n", rounds, first_seed, accepted);

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "support/cli.h"
-#include "support/store_fill.h"
 #include "support/serve.h"
+#include "support/store_fill.h"
 
 namespace korvane::test {
 namespace {
@@ -51,9 +51,10 @@ class ConcurrentUse : public CliTest {
       std::string name = "w";
       name += std::to_string(writer) + "-" + std::to_string(round);
       if (round % 2 == 0) {
-        std::string input = R"({"typ":"install","dienst":")" + name +
-                            R"(","admin":"jo","host":"host-00001","positionen":[)"
-                            R"({"art":"material","inhalt":"eins"},{"art":"material","inhalt":"zwei"}]})";
+        std::string input =
+            R"({"typ":"install","dienst":")" + name +
+            R"(","admin":"jo","host":"host-00001","positionen":[)"
+            R"({"art":"material","inhalt":"eins"},{"art":"material","inhalt":"zwei"}]})";
         done.push_back({"vorgang", name, RunIn({"vorgang", "add"}, input)});
       } else {
         done.push_back({"host", name, RunIn({"host", "add", name, "arm64", "debian12"})});
@@ -88,9 +89,9 @@ TEST_F(ConcurrentUse, WritersReadersAndAnImportAllGetThrough) {
       ++requests;
       if (!answer || answer->status != 200) {
         std::lock_guard lock(failures_mutex);
-        request_failures.push_back(std::string(path) + ": " +
-                                   (answer ? std::to_string(answer->status) + " " + answer->body
-                                           : answer.error()));
+        request_failures.push_back(
+            std::string(path) + ": " +
+            (answer ? std::to_string(answer->status) + " " + answer->body : answer.error()));
       }
     }
   });
@@ -124,9 +125,9 @@ TEST_F(ConcurrentUse, WritersReadersAndAnImportAllGetThrough) {
   int succeeded = 0;
   for (const auto& writer : commands) {
     for (const Command& c : writer) {
-      std::string count =
-          *SqlValue(db(), c.what == "host" ? "SELECT count(*) FROM host WHERE name = '" + c.name + "'"
-                                           : "SELECT count(*) FROM vorgang WHERE dienst = '" + c.name + "'");
+      std::string count = *SqlValue(
+          db(), c.what == "host" ? "SELECT count(*) FROM host WHERE name = '" + c.name + "'"
+                                 : "SELECT count(*) FROM vorgang WHERE dienst = '" + c.name + "'");
       if (c.result.status == 0) {
         ++succeeded;
         EXPECT_EQ(count, "1") << c.what << " " << c.name << " reported success without its row";
@@ -136,16 +137,19 @@ TEST_F(ConcurrentUse, WritersReadersAndAnImportAllGetThrough) {
       }
     }
   }
-  EXPECT_EQ(*SqlValue(db(), "SELECT count(*) FROM host"), std::to_string(3000 + kWriters * kRoundsPerWriter / 2));
-  EXPECT_EQ(*SqlValue(db(), "SELECT count(*) FROM vorgang_position p JOIN vorgang v ON v.id = p.vorgang_id "
-                           "WHERE v.dienst LIKE 'w%'"),
-            std::to_string(2 * kWriters * kRoundsPerWriter / 2));
+  EXPECT_EQ(*SqlValue(db(), "SELECT count(*) FROM host"),
+            std::to_string(3000 + kWriters * kRoundsPerWriter / 2));
+  EXPECT_EQ(
+      *SqlValue(db(),
+                "SELECT count(*) FROM vorgang_position p JOIN vorgang v ON v.id = p.vorgang_id "
+                "WHERE v.dienst LIKE 'w%'"),
+      std::to_string(2 * kWriters * kRoundsPerWriter / 2));
   EXPECT_EQ(IntegrityCheck(db()), "ok");
-  EXPECT_TRUE(request_failures.empty()) << request_failures.size() << " requests failed, first: "
-                                        << request_failures.front();
+  EXPECT_TRUE(request_failures.empty())
+      << request_failures.size() << " requests failed, first: " << request_failures.front();
   EXPECT_FALSE(server.process->Poll()) << server.process->err();
-  std::printf("%d of %d commands succeeded, %zu imports ran meanwhile, %d requests answered\n", succeeded,
-              kWriters * kRoundsPerWriter, imports.size(), requests.load());
+  std::printf("%d of %d commands succeeded, %zu imports ran meanwhile, %d requests answered\n",
+              succeeded, kWriters * kRoundsPerWriter, imports.size(), requests.load());
 }
 
 // Processes that meet a store file that does not exist yet all create,
@@ -168,8 +172,10 @@ TEST_F(ConcurrentUse, FirstUseOfANewStoreByManyProcesses) {
       });
     }
     for (auto& process : processes) process.join();
-    for (int p = 0; p < kProcesses; ++p) EXPECT_EQ(results[p].status, 0) << "h" << p << ": " << results[p].err;
-    EXPECT_EQ(*SqlValue(store / "korvane.db", "SELECT count(*) FROM host"), std::to_string(kProcesses));
+    for (int p = 0; p < kProcesses; ++p)
+      EXPECT_EQ(results[p].status, 0) << "h" << p << ": " << results[p].err;
+    EXPECT_EQ(*SqlValue(store / "korvane.db", "SELECT count(*) FROM host"),
+              std::to_string(kProcesses));
     EXPECT_EQ(*SqlValue(store / "korvane.db", "SELECT count(*) FROM _migrations"), "2");
   }
 }

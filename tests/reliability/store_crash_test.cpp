@@ -33,7 +33,8 @@ struct Timing {
 };
 
 // Runs the command to its end, watching the lock; fails the test when it fails.
-Timing MeasureOnce(const std::string& dir, const std::vector<std::string>& args, const std::string& input) {
+Timing MeasureOnce(const std::string& dir, const std::vector<std::string>& args,
+                   const std::string& input) {
   Timing timing;
   ChildProcess child({.args = args, .cwd = dir, .stdin_file = input});
   auto start = Clock::now();
@@ -60,8 +61,8 @@ Timing MeasureOnce(const std::string& dir, const std::vector<std::string>& args,
 }
 
 // The mean of a few runs against fresh copies of base_store.
-Timing Measure(const std::string& base_store, const std::string& dir, const std::vector<std::string>& args,
-               const std::string& input) {
+Timing Measure(const std::string& base_store, const std::string& dir,
+               const std::vector<std::string>& args, const std::string& input) {
   constexpr int kRuns = 3;
   Timing sum;
   for (int run = 0; run < kRuns; ++run) {
@@ -107,7 +108,8 @@ std::string KillOnce(const std::string& base_store, const std::string& dir,
   ++counts.rounds;
   counts.mid_run += running;
   counts.mid_write += running && writing;
-  EXPECT_EQ(IntegrityCheck(dir + "/korvane.db"), "ok") << "after a kill at " << delay.count() << " us";
+  EXPECT_EQ(IntegrityCheck(dir + "/korvane.db"), "ok")
+      << "after a kill at " << delay.count() << " us";
   return ExportStore(dir);
 }
 
@@ -123,17 +125,20 @@ std::vector<Micros> KillMoments(const Timing& timing, int rounds, std::mt19937& 
 
 // Where two dumps part, for the failure message.
 std::string FirstDifference(const std::string& a, const std::string& b) {
-  size_t at = std::mismatch(a.begin(), a.begin() + std::min(a.size(), b.size()), b.begin()).first - a.begin();
+  size_t at = std::mismatch(a.begin(), a.begin() + std::min(a.size(), b.size()), b.begin()).first -
+              a.begin();
   size_t from = at < 300 ? 0 : at - 300;
-  return "at byte " + std::to_string(at) + ":\n" + a.substr(from, 600) + "\n--- versus ---\n" + b.substr(from, 600);
+  return "at byte " + std::to_string(at) + ":\n" + a.substr(from, 600) + "\n--- versus ---\n" +
+         b.substr(from, 600);
 }
 
 void Report(const char* command, const Timing& timing, const KillCounts& counts) {
-  std::printf("%s: run %.1f ms, write lock held %.1f..%.1f ms; %d kills, %d mid-run, "
-              "%d while writing; store as before %d, as after %d\n",
-              command, timing.end.count() / 1000.0, timing.lock_from.count() / 1000.0,
-              timing.lock_until.count() / 1000.0, counts.rounds, counts.mid_run, counts.mid_write,
-              counts.before, counts.after);
+  std::printf(
+      "%s: run %.1f ms, write lock held %.1f..%.1f ms; %d kills, %d mid-run, "
+      "%d while writing; store as before %d, as after %d\n",
+      command, timing.end.count() / 1000.0, timing.lock_from.count() / 1000.0,
+      timing.lock_until.count() / 1000.0, counts.rounds, counts.mid_run, counts.mid_write,
+      counts.before, counts.after);
 }
 
 class CrashMidWrite : public ::testing::Test {
@@ -142,7 +147,8 @@ class CrashMidWrite : public ::testing::Test {
     seed_ = static_cast<unsigned>(EnvNumber("KORVANE_KILL_SEED", 20251215));
     rounds_ = EnvNumber("KORVANE_KILL_ROUNDS", 24);
     random_.seed(seed_);
-    std::printf("kill seed %u (KORVANE_KILL_SEED), %d rounds (KORVANE_KILL_ROUNDS)\n", seed_, rounds_);
+    std::printf("kill seed %u (KORVANE_KILL_SEED), %d rounds (KORVANE_KILL_ROUNDS)\n", seed_,
+                rounds_);
     RunOptions options;
     options.cwd = base_.path();
     ASSERT_EQ(RunKorvane({"init"}, options).status, 0);
@@ -156,7 +162,8 @@ class CrashMidWrite : public ::testing::Test {
 };
 
 std::string LargeVorgang(int positions) {
-  std::string json = R"({"typ":"update","dienst":"kernel","admin":"jo","status":"erfolg","positionen":[)";
+  std::string json =
+      R"({"typ":"update","dienst":"kernel","admin":"jo","status":"erfolg","positionen":[)";
   for (int i = 0; i < positions; ++i) {
     if (i > 0) json += ',';
     json += R"({"art":"material","status":"ok","inhalt":"Paket )" + std::to_string(i) +
@@ -194,12 +201,17 @@ TEST_F(CrashMidWrite, VorgangAddIsWholeOrAbsent) {
     ASSERT_EQ(added.size(), 1u) << "after a kill at " << delay.count() << " us, the store differs "
                                 << FirstDifference(before, state);
     std::string id = added[0];
-    EXPECT_EQ(SqlValue(db, "SELECT count(*) || ' ' || count(DISTINCT reihenfolge) || ' ' || max(reihenfolge) "
-                           "FROM vorgang_position WHERE vorgang_id = '" + id + "'"),
-              std::to_string(kPositions) + " " + std::to_string(kPositions) + " " + std::to_string(kPositions));
-    SqlExec(db, "DELETE FROM vorgang_position WHERE vorgang_id = '" + id + "'; DELETE FROM vorgang WHERE id = '" +
-                    id + "'");
-    EXPECT_EQ(ExportStore(work_.path()), before) << "a kill at " << delay.count() << " us changed other rows";
+    EXPECT_EQ(
+        SqlValue(db,
+                 "SELECT count(*) || ' ' || count(DISTINCT reihenfolge) || ' ' || max(reihenfolge) "
+                 "FROM vorgang_position WHERE vorgang_id = '" +
+                     id + "'"),
+        std::to_string(kPositions) + " " + std::to_string(kPositions) + " " +
+            std::to_string(kPositions));
+    SqlExec(db, "DELETE FROM vorgang_position WHERE vorgang_id = '" + id +
+                    "'; DELETE FROM vorgang WHERE id = '" + id + "'");
+    EXPECT_EQ(ExportStore(work_.path()), before)
+        << "a kill at " << delay.count() << " us changed other rows";
     ++counts.after;
   }
   Report("vorgang add", timing, counts);
@@ -212,7 +224,9 @@ TEST_F(CrashMidWrite, ImportIsWholeOrAbsent) {
   FillStore(base_store(), 2000, 4000, 200);
   TempDir source;
   CopyStore(base_store(), source.path());
-  SqlExec(source / "korvane.db", "DELETE FROM vorgang_position; DELETE FROM secret_ref; DELETE FROM vorgang; DELETE FROM host;");
+  SqlExec(source / "korvane.db",
+          "DELETE FROM vorgang_position; DELETE FROM secret_ref; DELETE FROM vorgang; DELETE FROM "
+          "host;");
   FillStore(source / "korvane.db", 12000, 24000, 1200);
   SqlExec(source / "korvane.db",
           "UPDATE host SET rolle = 'db', geaendert_am = '2026-01-01 00:00:00' WHERE rowid % 7 = 0;"
@@ -234,7 +248,8 @@ TEST_F(CrashMidWrite, ImportIsWholeOrAbsent) {
     } else if (state == after) {
       ++counts.after;
     } else {
-      ADD_FAILURE() << "a kill at " << delay.count() << " us left the store between before and after";
+      ADD_FAILURE() << "a kill at " << delay.count()
+                    << " us left the store between before and after";
     }
   }
   Report("import", timing, counts);

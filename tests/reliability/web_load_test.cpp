@@ -14,8 +14,8 @@
 
 #include "support/cli.h"
 #include "support/env_number.h"
-#include "support/store_fill.h"
 #include "support/serve.h"
+#include "support/store_fill.h"
 
 namespace korvane::test {
 namespace {
@@ -25,9 +25,10 @@ constexpr int kIdleClients = 40;
 
 // The summary line of rotate.lua as name=value pairs.
 std::map<std::string, double> RunWrk(int port, int seconds) {
-  std::string command = "wrk -t2 -c" + std::to_string(kConnections) + " -d" + std::to_string(seconds) +
-                        "s --timeout 30s -s " + KORVANE_RELIABILITY_DIR "/rotate.lua http://127.0.0.1:" +
-                        std::to_string(port) + "/ 2>&1";
+  std::string command =
+      "wrk -t2 -c" + std::to_string(kConnections) + " -d" + std::to_string(seconds) +
+      "s --timeout 30s -s " +
+      KORVANE_RELIABILITY_DIR "/rotate.lua http://127.0.0.1:" + std::to_string(port) + "/ 2>&1";
   std::map<std::string, double> figures;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) {
@@ -121,7 +122,8 @@ TEST_F(ServerUnderLoad, AnswersEveryRequestAndKeepsItsMemory) {
   }
   std::printf("resident memory: %ld KiB after warm-up, %ld KiB at the end\n", warm_kib, end_kib);
   ASSERT_GT(warm_kib, 0);
-  EXPECT_LE(end_kib, warm_kib + warm_kib / 10) << "resident memory grew by more than 10% under load";
+  EXPECT_LE(end_kib, warm_kib + warm_kib / 10)
+      << "resident memory grew by more than 10% under load";
   EXPECT_FALSE(server.process->Poll()) << server.process->err();
 }
 

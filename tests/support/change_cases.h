@@ -13,10 +13,10 @@
 namespace korvane::test {
 
 struct ChangeCase {
-  const char* what;  // also the case's test name (CaseName)
+  const char* what;               // also the case's test name (CaseName)
   std::vector<std::string> args;  // the command line after "korvane"
-  std::string out;    // standard output of a change
-  std::string error;  // standard error of a refusal; empty for a change
+  std::string out;                // standard output of a change
+  std::string error;              // standard error of a refusal; empty for a change
   // After a change: a query, its rows as SqlText gives them, and how many
   // rows the sync then carries to the peer as updates.
   std::string query{}, rows{};

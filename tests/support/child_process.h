@@ -29,10 +29,10 @@ struct ChildOptions {
   std::string cwd{};                // working folder; empty: the current one
   std::string program{};            // empty: the korvane binary just built
   EnvChanges env{};
-  std::string stdin_file{};         // standard input read from this file
-  bool stdin_pipe = false;        // standard input written by Communicate
-  bool capture_output = false;    // outputs to pipes for Communicate, else to files
-  bool stdout_terminal = false;   // standard output to a terminal, read by Communicate
+  std::string stdin_file{};      // standard input read from this file
+  bool stdin_pipe = false;       // standard input written by Communicate
+  bool capture_output = false;   // outputs to pipes for Communicate, else to files
+  bool stdout_terminal = false;  // standard output to a terminal, read by Communicate
 };
 
 class ChildProcess {

@@ -51,7 +51,8 @@ std::string ParseHead(std::string_view block, HttpResponse& response) {
     std::string_view line = block.substr(pos, next - pos);
     size_t colon = line.find(':');
     if (colon == std::string_view::npos) return "malformed header line: " + std::string(line);
-    response.headers.emplace_back(std::string(line.substr(0, colon)), Trimmed(line.substr(colon + 1)));
+    response.headers.emplace_back(std::string(line.substr(0, colon)),
+                                  Trimmed(line.substr(colon + 1)));
     pos = next + 2;
   }
   return "";
@@ -83,13 +84,15 @@ bool HttpClient::Connect() {
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
   addrinfo* found = nullptr;
-  if (int rc = ::getaddrinfo(host_.c_str(), std::to_string(port_).c_str(), &hints, &found); rc != 0) {
+  if (int rc = ::getaddrinfo(host_.c_str(), std::to_string(port_).c_str(), &hints, &found);
+      rc != 0) {
     error_ = ::gai_strerror(rc);
     return false;
   }
   sock_ = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
   timeval timeout{kTimeoutSeconds, 0};
-  bool ok = sock_ >= 0 && ::setsockopt(sock_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) == 0 &&
+  bool ok = sock_ >= 0 &&
+            ::setsockopt(sock_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) == 0 &&
             ::setsockopt(sock_, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout) == 0 &&
             ::connect(sock_, found->ai_addr, found->ai_addrlen) == 0;
   if (!ok) error_ = SystemError("connect");
@@ -144,7 +147,8 @@ HttpResult HttpClient::ReadOne(bool head) {
   for (;;) {
     size_t end;
     while ((end = buffer_.find("\r\n\r\n")) == std::string::npos) {
-      if (!Fill()) return HttpResult::Failure(buffer_.empty() ? error_ : "answer cut short: " + error_);
+      if (!Fill())
+        return HttpResult::Failure(buffer_.empty() ? error_ : "answer cut short: " + error_);
     }
     HttpResponse response;
     std::string malformed = ParseHead(std::string_view(buffer_).substr(0, end), response);
@@ -153,7 +157,8 @@ HttpResult HttpClient::ReadOne(bool head) {
     if (response.status >= 100 && response.status < 200) continue;  // interim, such as 100 Continue
     if (head || response.status == 204 || response.status == 304) return response;
     if (response.has_header("Transfer-Encoding")) {
-      return HttpResult::Failure("unexpected Transfer-Encoding: " + response.get_header_value("Transfer-Encoding"));
+      return HttpResult::Failure("unexpected Transfer-Encoding: " +
+                                 response.get_header_value("Transfer-Encoding"));
     }
     if (!response.has_header("Content-Length")) {
       // The body ends with the connection.
@@ -163,7 +168,8 @@ HttpResult HttpClient::ReadOne(bool head) {
       Disconnect();
       return response;
     }
-    const size_t length = std::strtoull(response.get_header_value("Content-Length").c_str(), nullptr, 10);
+    const size_t length =
+        std::strtoull(response.get_header_value("Content-Length").c_str(), nullptr, 10);
     while (buffer_.size() < length) {
       if (!Fill()) return HttpResult::Failure("body cut short: " + error_);
     }
@@ -173,8 +179,8 @@ HttpResult HttpClient::ReadOne(bool head) {
   }
 }
 
-HttpResult HttpClient::Send(const std::string& method, const std::string& target, const std::string& body,
-                            const std::string& type) {
+HttpResult HttpClient::Send(const std::string& method, const std::string& target,
+                            const std::string& body, const std::string& type) {
   std::string request = method;
   request += ' ';
   request += target;

@@ -53,7 +53,8 @@ class HttpClient {
 
   HttpResult Get(const std::string& path) { return Send("GET", path); }
   HttpResult Head(const std::string& path) { return Send("HEAD", path); }
-  HttpResult Post(const std::string& path, const std::string& body = "", const std::string& type = "") {
+  HttpResult Post(const std::string& path, const std::string& body = "",
+                  const std::string& type = "") {
     return Send("POST", path, body, type);
   }
   HttpResult Put(const std::string& path, const std::string& body, const std::string& type) {
@@ -65,8 +66,8 @@ class HttpClient {
   HttpResult Delete(const std::string& path) { return Send("DELETE", path); }
   HttpResult Options(const std::string& path) { return Send("OPTIONS", path); }
   // Any method token; a body goes with its Content-Length (and type, if given).
-  HttpResult Send(const std::string& method, const std::string& target, const std::string& body = "",
-                  const std::string& type = "");
+  HttpResult Send(const std::string& method, const std::string& target,
+                  const std::string& body = "", const std::string& type = "");
 
   // For requests written by hand: sends bytes as they are on the connection
   // (opened when needed); then ReadResponse once per answer expected, with

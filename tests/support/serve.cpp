@@ -79,7 +79,9 @@ int FreeLoopbackPort() {
   return ntohs(addr.sin_port);
 }
 
-std::unique_ptr<HttpClient> RunningServer::Client() const { return std::make_unique<HttpClient>(port); }
+std::unique_ptr<HttpClient> RunningServer::Client() const {
+  return std::make_unique<HttpClient>(port);
+}
 
 RunningServer StartServe(const std::string& cwd) {
   // Another process may take the free port before the server binds it;
@@ -100,8 +102,8 @@ RunningServer StartServe(const std::string& cwd) {
 std::string RawExchange(int port, const std::string& request) {
   int sock = ConnectLoopback(port);
   std::string answer;
-  if (sock < 0 ||
-      ::send(sock, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+  if (sock < 0 || ::send(sock, request.data(), request.size(), MSG_NOSIGNAL) !=
+                      static_cast<ssize_t>(request.size())) {
     ADD_FAILURE() << "send: " << std::strerror(errno);
     if (sock >= 0) ::close(sock);
     return answer;
