@@ -67,16 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
                               {"", "amd64", "", " ", {}, {}}}),
     NameFromWhat());
 
-struct BadInputCase {
-  const char* what;
-  std::vector<std::string> args;
-  std::string err;
-};
-
-class HostBadInput : public HostTest, public ::testing::WithParamInterface<BadInputCase> {};
+class HostBadInput : public HostTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(HostBadInput, FailsAndStoresNothing) {
-  const BadInputCase& c = GetParam();
+  const RefusalCase& c = GetParam();
   InitStore();
   ASSERT_EQ(Run({"host", "add", "web-01", "amd64", "debian12"}).status, 0);
   ExpectRefused(Run(c.args), "fehler: " + c.err + "\n");
@@ -86,32 +80,32 @@ TEST_P(HostBadInput, FailsAndStoresNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Args, HostBadInput,
     ::testing::Values(
-        BadInputCase{"host alone",
-                     {"host"},
-                     "usage: host <list | add <name> <arch> <os> [rolle] [vpn_ip] [public_ip]>"},
-        BadInputCase{"capitalised subcommand", {"host", "LIST"}, "unbekannt: host LIST"},
-        BadInputCase{"add without words",
-                     {"host", "add"},
-                     "usage: host add <name> <arch> <os> [rolle] [vpn_ip] [public_ip]"},
-        BadInputCase{"add without os",
-                     {"host", "add", "neu", "amd64"},
-                     "usage: host add <name> <arch> <os> [rolle] [vpn_ip] [public_ip]"},
-        BadInputCase{"arch in capitals",
-                     {"host", "add", "neu", "AMD64", "os"},
-                     "arch \"AMD64\" ungueltig (amd64|arm64|aarch64)"},
-        BadInputCase{"arch with a blank",
-                     {"host", "add", "neu", " amd64", "os"},
-                     "arch \" amd64\" ungueltig (amd64|arm64|aarch64)"},
-        BadInputCase{"arch with quote and line feed",
-                     {"host", "add", "neu", "arm\"64\n", "os"},
-                     "arch \"arm\\\"64\\n\" ungueltig (amd64|arm64|aarch64)"},
+        RefusalCase{"host alone",
+                    {"host"},
+                    "usage: host <list | add <name> <arch> <os> [rolle] [vpn_ip] [public_ip]>"},
+        RefusalCase{"capitalised subcommand", {"host", "LIST"}, "unbekannt: host LIST"},
+        RefusalCase{"add without words",
+                    {"host", "add"},
+                    "usage: host add <name> <arch> <os> [rolle] [vpn_ip] [public_ip]"},
+        RefusalCase{"add without os",
+                    {"host", "add", "neu", "amd64"},
+                    "usage: host add <name> <arch> <os> [rolle] [vpn_ip] [public_ip]"},
+        RefusalCase{"arch in capitals",
+                    {"host", "add", "neu", "AMD64", "os"},
+                    "arch \"AMD64\" ungueltig (amd64|arm64|aarch64)"},
+        RefusalCase{"arch with a blank",
+                    {"host", "add", "neu", " amd64", "os"},
+                    "arch \" amd64\" ungueltig (amd64|arm64|aarch64)"},
+        RefusalCase{"arch with quote and line feed",
+                    {"host", "add", "neu", "arm\"64\n", "os"},
+                    "arch \"arm\\\"64\\n\" ungueltig (amd64|arm64|aarch64)"},
         // The architecture is checked before the store sees the taken name.
-        BadInputCase{"bad arch of a taken name",
-                     {"host", "add", "web-01", "x86", "os"},
-                     "arch \"x86\" ungueltig (amd64|arm64|aarch64)"},
-        BadInputCase{"taken name",
-                     {"host", "add", "web-01", "arm64", "other"},
-                     "constraint failed: UNIQUE constraint failed: host.name (2067)"}),
+        RefusalCase{"bad arch of a taken name",
+                    {"host", "add", "web-01", "x86", "os"},
+                    "arch \"x86\" ungueltig (amd64|arm64|aarch64)"},
+        RefusalCase{"taken name",
+                    {"host", "add", "web-01", "arm64", "other"},
+                    "constraint failed: UNIQUE constraint failed: host.name (2067)"}),
     NameFromWhat());
 
 TEST_F(HostTest, NameOfDeletedHostCanBeAddedAgain) {

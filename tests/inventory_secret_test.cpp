@@ -75,16 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
                       AddCase{"every word empty", {"", "", "", ""}, {{}, "", "", "", {}}}),
     NameFromWhat());
 
-struct BadInputCase {
-  const char* what;
-  std::vector<std::string> args;
-  std::string err;
-};
-
-class SecretBadInput : public SecretTest, public ::testing::WithParamInterface<BadInputCase> {};
+class SecretBadInput : public SecretTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(SecretBadInput, FailsAndStoresNothing) {
-  const BadInputCase& c = GetParam();
+  const RefusalCase& c = GetParam();
   ASSERT_EQ(Run({"secret", "add", "web-01", "postgres", "app", "vault"}).status, 0);
   ExpectRefused(Run(c.args), "fehler: " + c.err + "\n");
   EXPECT_EQ(RowCount(db(), "secret_ref"), "1");
@@ -93,26 +87,26 @@ TEST_P(SecretBadInput, FailsAndStoresNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Args, SecretBadInput,
     ::testing::Values(
-        BadInputCase{"secret alone",
-                     {"secret"},
-                     "usage: secret <list | add <host> <dienst> <name> <speicher> [zweck]>"},
-        BadInputCase{"capitalised subcommand", {"secret", "List"}, "unbekannt: secret List"},
-        BadInputCase{"add without speicher",
-                     {"secret", "add", "web-01", "postgres", "app"},
-                     "usage: secret add <host> <dienst> <name> <speicher> [zweck]"},
-        BadInputCase{"host in other case",
-                     {"secret", "add", "Web-01", "a", "b", "c"},
-                     "host \"Web-01\" nicht gefunden"},
-        BadInputCase{"host with a blank",
-                     {"secret", "add", "web-01 ", "a", "b", "c"},
-                     "host \"web-01 \" nicht gefunden"},
-        BadInputCase{"retired host",
-                     {"secret", "add", "gone", "a", "b", "c"},
-                     "host \"gone\" nicht gefunden"},
-        BadInputCase{"host with quote, backslash and line feed",
-                     {"secret", "add", "we\"b\\\n01", "a", "b", "c"},
-                     "host \"we\\\"b\\\\\\n01\" nicht gefunden"},
-        BadInputCase{
+        RefusalCase{"secret alone",
+                    {"secret"},
+                    "usage: secret <list | add <host> <dienst> <name> <speicher> [zweck]>"},
+        RefusalCase{"capitalised subcommand", {"secret", "List"}, "unbekannt: secret List"},
+        RefusalCase{"add without speicher",
+                    {"secret", "add", "web-01", "postgres", "app"},
+                    "usage: secret add <host> <dienst> <name> <speicher> [zweck]"},
+        RefusalCase{"host in other case",
+                    {"secret", "add", "Web-01", "a", "b", "c"},
+                    "host \"Web-01\" nicht gefunden"},
+        RefusalCase{"host with a blank",
+                    {"secret", "add", "web-01 ", "a", "b", "c"},
+                    "host \"web-01 \" nicht gefunden"},
+        RefusalCase{"retired host",
+                    {"secret", "add", "gone", "a", "b", "c"},
+                    "host \"gone\" nicht gefunden"},
+        RefusalCase{"host with quote, backslash and line feed",
+                    {"secret", "add", "we\"b\\\n01", "a", "b", "c"},
+                    "host \"we\\\"b\\\\\\n01\" nicht gefunden"},
+        RefusalCase{
             "taken service and name on the host",
             {"secret", "add", "web-01", "postgres", "app", "elsewhere"},
             "constraint failed: UNIQUE constraint failed: secret_ref.host_id, secret_ref.dienst, "

@@ -141,10 +141,6 @@ Status Stmt::BindTextView(int index, std::string_view text) {
       sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8));
 }
 
-Status Stmt::BindOptionalText(int index, std::optional<std::string_view> text) {
-  return text ? BindText(index, *text) : BindNull(index);
-}
-
 Status Stmt::BindInt64(int index, int64_t value) {
   return BindResult(sqlite3_bind_int64(stmt_, index, value));
 }
@@ -190,8 +186,6 @@ Status Stmt::Run() {
 }
 
 void Stmt::Reset() { sqlite3_reset(stmt_); }
-
-void Stmt::ClearBindings() { sqlite3_clear_bindings(stmt_); }
 
 int Stmt::ColumnCount() const { return sqlite3_column_count(stmt_); }
 

@@ -150,7 +150,6 @@ class Stmt {
   // Binds text without copying it. REQUIRES: its bytes stay valid until the
   // statement is reset or rebound.
   Status BindTextView(int index, std::string_view text);
-  Status BindOptionalText(int index, std::optional<std::string_view> text);
   Status BindInt64(int index, int64_t value);
   Status BindDouble(int index, double value);
   Status BindNull(int index);
@@ -165,7 +164,6 @@ class Stmt {
   Status Run();
   // Makes the statement ready to run again; bindings are kept.
   void Reset();
-  void ClearBindings();
 
   // The columns of the current row. REQUIRES: the last Step() gave true
   // (names and the count need only a prepared statement).

@@ -3,10 +3,19 @@
 // as it was.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "support/cli.h"
 
 namespace korvane::test {
+
+// A command line (after "korvane") that must be refused with err, the
+// message after "fehler: "; what names the case.
+struct RefusalCase {
+  const char* what;
+  std::vector<std::string> args;
+  std::string err;
+};
 
 // Status 1, nothing on standard output, exactly error on standard error.
 void ExpectRefused(const CliResult& r, const std::string& error);
