@@ -90,6 +90,14 @@ Result<std::string> StoreNow(Db& db) {
   return std::string(stmt->ColumnText(0));
 }
 
+Result<std::string> StoreNow(Db& db, std::string_view modifier) {
+  auto stmt = db.Prepare("SELECT datetime('now', ?1)", {modifier});
+  if (!stmt) return Fail(stmt.error());
+  auto row = stmt->Step();
+  if (!row) return Fail(row.error());
+  return std::string(stmt->ColumnText(0));
+}
+
 Result<int64_t> ChangeLiveRows(Db& db, std::string_view table, std::string_view key_column,
                                std::string_view key, std::span<const ColumnValue> values) {
   return UpdateLive(db, table, key_column, key, values, false);

@@ -22,8 +22,10 @@ namespace korvane::store {
 // texts is their time order.
 bool IsStoreTime(std::string_view text, bool with_fraction);
 
-// The store's clock: datetime('now').
+// The store's clock: datetime('now'), or datetime('now', modifier) (for
+// instance "+1 day").
 Result<std::string> StoreNow(Db& db);
+Result<std::string> StoreNow(Db& db, std::string_view modifier);
 
 // One column of an update and its new value (nullopt: NULL).
 struct ColumnValue {
