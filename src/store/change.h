@@ -17,9 +17,10 @@
 namespace korvane::store {
 
 // Whether text is a time as the store writes it, "YYYY-MM-DD HH:MM:SS" in
-// UTC (with_fraction: optionally followed by "." and digits). Field ranges
-// are checked (month 01-12, hour 00-23, ...), so the byte order of two such
-// texts is their time order.
+// UTC (with_fraction: optionally followed by "." and digits), naming a real
+// moment: month 01-12, a day the month has (29 February in leap years
+// only), hour 00-23, minute and second 00-59. So the byte order of two such
+// texts is their time order, and SQLite's date functions take each as it is.
 bool IsStoreTime(std::string_view text, bool with_fraction);
 
 // The store's clock: datetime('now').
