@@ -112,4 +112,39 @@ Result<int64_t> RetireLiveRows(Db& db, std::string_view table, std::string_view 
   return UpdateLive(db, table, key_column, key, {}, true);
 }
 
+Result<std::string> NextChangeTime(Db& db, std::span<const LiveRows> sets) {
+  std::string sql = "SELECT COALESCE(max(t), datetime('now')) FROM (";
+  std::vector<Param> params;
+  for (const LiveRows& rows : sets) {
+    if (!params.empty()) sql += " UNION ALL ";
+    sql += "SELECT ";
+    sql += kNextChangeTime;
+    sql += " AS t FROM ";
+    sql += rows.table;
+    sql += " WHERE ";
+    sql += rows.key_column;
+    sql += "=? AND geloescht_am IS NULL";
+    params.emplace_back(rows.key);
+  }
+  sql += ")";
+  auto stmt = db.Prepare(sql);
+  if (!stmt) return Fail(stmt.error());
+  Status st = stmt->BindAll(params);
+  if (!st.ok()) return Fail(st);
+  auto row = stmt->Step();
+  if (!row) return Fail(row.error());
+  return std::string(stmt->ColumnText(0));
+}
+
+Result<int64_t> RetireLiveRowsAt(Db& db, const LiveRows& rows, std::string_view time) {
+  std::string sql = "UPDATE ";
+  sql += rows.table;
+  sql += " SET geaendert_am=?1, geloescht_am=?1 WHERE ";
+  sql += rows.key_column;
+  sql += "=?2 AND geloescht_am IS NULL";
+  Status st = Run(db, sql, {time, rows.key});
+  if (!st.ok()) return Fail(st);
+  return db.Changes();
+}
+
 }  // namespace korvane::store

@@ -46,6 +46,23 @@ Result<int64_t> ChangeLiveRows(Db& db, std::string_view table, std::string_view 
 Result<int64_t> RetireLiveRows(Db& db, std::string_view table, std::string_view key_column,
                                std::string_view key);
 
+// The live rows of table whose key_column equals key.
+struct LiveRows {
+  std::string_view table;
+  std::string_view key_column;
+  std::string_view key;
+};
+
+// One change time for rows that change together: the latest of the next
+// change times each live row of every set would get (see ChangeLiveRows),
+// so it is later than every one's previous time; the current time when
+// there is no such row. REQUIRES: sets is not empty.
+Result<std::string> NextChangeTime(Db& db, std::span<const LiveRows> sets);
+
+// Marks the live rows deleted with geloescht_am and geaendert_am both set to
+// time (from NextChangeTime over them). Returns the number of rows marked.
+Result<int64_t> RetireLiveRowsAt(Db& db, const LiveRows& rows, std::string_view time);
+
 // Runs change (a callable returning Status) inside one write transaction,
 // taken at once since a change reads before it writes, and commits. Any
 // failure rolls everything back.
