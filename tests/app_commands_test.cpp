@@ -68,7 +68,7 @@ TEST_P(RequiredArgumentsTest, UsageShowsTheSynopsis) {
   if (!line.sub.empty()) args.push_back(line.sub);
   StringInStream in("");
   StringOutStream out;
-  store::CommandContext context{db_, args, in, out};
+  store::CommandContext context{db_, args, in, out, out};
   Status status = RunCommand(*line.command, context);
   EXPECT_EQ(status.message(), "usage: " + Path(line) + " " + line.synopsis);
   EXPECT_EQ(out.text(), "");

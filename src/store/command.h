@@ -18,6 +18,7 @@ struct CommandContext {
   Words args;
   InStream& in;
   OutStream& out;
+  OutStream& err;  // warnings; errors travel as the command's result
 };
 
 using Command = korvane::Command<CommandContext>;
