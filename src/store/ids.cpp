@@ -68,6 +68,11 @@ Result<std::optional<std::string>> FirstId(Db& db, std::string_view sql, Params 
   return std::optional<std::string>(std::string(stmt->ColumnText(0)));
 }
 
+// "<table> %q nicht gefunden".
+Failure NotFound(LookupTable table, std::string_view name) {
+  return Fail(std::string(TableName(table)) + " " + Quote(name) + " nicht gefunden");
+}
+
 }  // namespace
 
 Result<std::optional<std::string>> LookupLiveId(Db& db, LookupTable table, std::string_view name) {
@@ -80,7 +85,7 @@ Result<std::optional<std::string>> LookupLiveId(Db& db, LookupTable table, std::
 Result<std::string> FindLiveIdByName(Db& db, LookupTable table, std::string_view name) {
   auto id = LookupLiveId(db, table, name);
   if (!id) return Fail(id.error());
-  if (!*id) return Fail(std::string(TableName(table)) + " " + Quote(name) + " nicht gefunden");
+  if (!*id) return NotFound(table, name);
   return std::move(**id);
 }
 
@@ -115,8 +120,7 @@ Result<std::string> FindLiveSecretId(Db& db, std::string_view host_word, std::st
     if (!id) return Fail(id.error());
     if (*id) return std::move(**id);
     if (!host_id) {
-      return Fail(std::string(TableName(LookupTable::kHost)) + " " + Quote(host_word) +
-                  " nicht gefunden");
+      return NotFound(LookupTable::kHost, host_word);
     }
   }
   std::string message = "secret_ref ";
