@@ -57,6 +57,10 @@ inline constexpr std::string_view kVorgangShortIds =
 // either case.
 inline constexpr std::string_view kVorgangMatches =
     "SELECT count(*), min(id) FROM vorgang WHERE id LIKE ? AND geloescht_am IS NULL";
+// As kVorgangMatches, where a backslash makes the character after it stand
+// for itself.
+inline constexpr std::string_view kVorgangMatchesEscaped =
+    "SELECT count(*), min(id) FROM vorgang WHERE id LIKE ? ESCAPE '\\' AND geloescht_am IS NULL";
 
 // The status of the operation ?1 and its live "ok" items, the item ?2 left out.
 inline constexpr std::string_view kVorgangGate =
