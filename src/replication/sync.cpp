@@ -24,7 +24,7 @@ Result<ImportCounts> Transfer(store::Db& from, store::Db& to, StringOutStream& b
 }  // namespace
 
 Status SyncFile(store::Db& local, std::string_view peer_path, OutStream& out) {
-  auto peer = store::Open(peer_path);
+  auto peer = store::Open(peer_path, store::Sharing::kOneThread);
   if (!peer) return peer.error().Wrap("peer " + std::string(peer_path) + " oeffnen");
 
   // One buffer serves both directions; the inward import commits before the
