@@ -15,8 +15,6 @@
 #include "base/mapped_buffer.h"
 #include "base/staged_output.h"
 #include "replication/catalogue.h"
-#include "replication/tuning.h"
-#include "store/scoped_pragma.h"
 
 namespace korvane::replication {
 
@@ -192,7 +190,9 @@ Status DumpTable(TableQueries& queries, const SyncTable& table, MappedBuffer& sc
 }  // namespace
 
 Status Export(store::Db& db, OutStream& out) {
-  store::ScopedPragma mapped(db, "mmap_size", kMappedBytes);
+  // The store is read through SQLite's own small page cache, not a memory
+  // map: the export reads the file front to back, so a map would save
+  // little, and every page of it would count as the process's memory.
   // All queries read one snapshot; nothing is written, so the transaction
   // is simply ended when it goes out of scope.
   auto snapshot = store::Transaction::Begin(db);
