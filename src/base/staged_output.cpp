@@ -15,11 +15,17 @@ namespace korvane {
 
 namespace {
 
-// An unnamed file, gone with its descriptor; -1 when none can be made.
+// An unnamed file, gone with its descriptor; -1 when none can be made. A
+// file system without unnamed files gets a named one, removed at once.
 int OpenSpool() {
   const char* dir = std::getenv("TMPDIR");
   if (dir == nullptr || *dir == '\0') dir = "/tmp";
-  return ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  const int fd = ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR)) return fd;
+  std::string name = std::string(dir) + "/korvane-export-XXXXXX";
+  const int named = ::mkostemp(name.data(), O_CLOEXEC);
+  if (named >= 0) ::unlink(name.c_str());
+  return named;
 }
 
 Status WriteAll(int fd, std::string_view bytes) {
