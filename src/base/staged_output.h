@@ -2,9 +2,11 @@
 // of it in memory. Where the stream can take bytes back (a regular file
 // written at its end, memory), the text goes straight to it and is taken
 // back on failure; otherwise (a pipe, a terminal) it waits in an unnamed
-// temporary file, and in memory only when no such file can be made. The
-// text passes through a buffer of about kChunk bytes that is handed on at
-// line ends, since a terminal's stream wants whole characters. One thread.
+// temporary file in $TMPDIR (else /tmp), and in memory only when no such
+// file can be made. The text passes through a buffer of about kChunk bytes
+// that is handed on at line ends, since a terminal's stream wants whole
+// characters. The first failure to write is kept and returned by Finish();
+// memory that runs out throws std::bad_alloc (MappedBuffer). One thread.
 #pragma once
 #include <cstddef>
 #include <cstdint>
