@@ -143,7 +143,11 @@ if command -v perf >/dev/null && [ -n "$(instructions true)" ]; then
   cp full.db ri.db
   reimport_i=$(KORVANE_DB=ri.db instructions sh -c "exec $korvane import < dump.json")
   rm -f ri.db*
-  [ -n "$export_i$export_si$import_i$import_si$reimport_i" ] && counted=1
+  # All five, or none: a ratio needs both of its counts.
+  if [ -n "$export_i" ] && [ -n "$export_si" ] && [ -n "$import_i" ] && [ -n "$import_si" ] &&
+     [ -n "$reimport_i" ]; then
+    counted=1
+  fi
 else
   echo "bench: perf stat may not count instructions here; wall clock only" >&2
 fi
