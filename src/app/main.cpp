@@ -83,7 +83,12 @@ int Run(int argc, char** argv) {
   }
   // An unknown word gets the usage text without a store being created.
   if (!IsStoreWord(word)) return Usage();
-  auto db = store::Open(config->db_pfad);
+  // Only the web overview's threads share the connection (an in-memory
+  // store has no file for readers of their own); every other command runs
+  // on this thread alone.
+  const bool shared = FindWord(WebWords(), word) != nullptr;
+  auto db =
+      store::Open(config->db_pfad, shared ? store::Sharing::kThreads : store::Sharing::kOneThread);
   if (!db) return Finish(db.error());
   store::MigrateResult migrated = store::Migrate(*db, store::SchemaFiles());
   if (!migrated.status.ok()) return Finish(migrated.status);
