@@ -18,6 +18,7 @@
 #include "base/terminal_stream.h"
 #include "store/migrate.h"
 #include "store/open.h"
+#include "store/reading.h"
 
 namespace korvane::app {
 namespace {
@@ -83,16 +84,22 @@ int Run(int argc, char** argv) {
   }
   // An unknown word gets the usage text without a store being created.
   if (!IsStoreWord(word)) return Usage();
-  auto db = store::Open(config->db_pfad);
+  // A command that only reads works on a store this user may not write.
+  int applied = 0;
+  auto db = OnlyReadsStore(word, args) ? store::OpenForReading(config->db_pfad)
+                                       : store::Open(config->db_pfad);
   if (!db) return Finish(db.error());
-  store::MigrateResult migrated = store::Migrate(*db, store::SchemaFiles());
-  if (!migrated.status.ok()) return Finish(migrated.status);
+  if (!OnlyReadsStore(word, args)) {
+    store::MigrateResult migrated = store::Migrate(*db, store::SchemaFiles());
+    if (!migrated.status.ok()) return Finish(migrated.status);
+    applied = migrated.applied;
+  }
 
   // On a terminal, control characters in stored values must not act on it;
   // a pipe or a file gets every byte as it is.
   TerminalOutStream terminal(standard_output);
   OutStream& out = ::isatty(1) == 1 ? static_cast<OutStream&>(terminal) : standard_output;
-  Invocation invocation{*config, word, args, standard_input, out, &*db, migrated.applied};
+  Invocation invocation{*config, word, args, standard_input, out, &*db, applied};
   return Finish(Guarded([&] { return RunStoreWord(invocation); }));
 }
 
