@@ -26,24 +26,64 @@ std::string_view JsonQuery(BodyKind kind) {
   }
 }
 
+// A read-only connection to the file at path: beside a connection of this
+// user's that may write it, an ordinary one; else one that leaves no file.
+Result<store::Db> OpenFile(const std::string& path) {
+  return store::MayWrite(path) ? store::OpenReadOnly(path) : store::OpenReadOnlyFile(path);
+}
+
 }  // namespace
 
-StoreReader::StoreReader(store::Db own, store::Db* shared)
-    : own_(std::move(own)), db_(own_ ? &own_ : shared) {}
+StoreReader::StoreReader(store::Db own, store::Db* shared, std::string path)
+    : own_(std::move(own)), db_(own_ ? &own_ : shared), path_(std::move(path)) {
+  if (own_) immutable_ = store::IsImmutable(own_);
+}
+
+Status StoreReader::Prepare() {
+  auto stmt = db_->Prepare("PRAGMA data_version");
+  if (!stmt) return stmt.error();
+  data_version_ = std::move(*stmt);
+  return Status();
+}
 
 Result<std::unique_ptr<StoreReader>> StoreReader::Open(store::Db& shared) {
   const std::string file = shared.FileName();
   store::Db own;
+  store::FileIdentity identity;
   if (!file.empty()) {
-    auto opened = store::OpenReadOnly(file);
+    identity = store::IdentifyFile(file);
+    auto opened = OpenFile(file);
     if (!opened) return Fail(opened.error());
     own = std::move(*opened);
   }
-  std::unique_ptr<StoreReader> reader(new StoreReader(std::move(own), &shared));
-  auto stmt = reader->db_->Prepare("PRAGMA data_version");
-  if (!stmt) return Fail(stmt.error());
-  reader->data_version_ = std::move(*stmt);
+  std::unique_ptr<StoreReader> reader(new StoreReader(std::move(own), &shared, file));
+  reader->identity_ = identity;
+  Status st = reader->Prepare();
+  if (!st.ok()) return Fail(st);
   return reader;
+}
+
+void StoreReader::FollowPath() {
+  if (path_.empty()) return;
+  store::FileIdentity now = store::IdentifyFile(path_);
+  if (!identity_.Outdated(now, immutable_)) return;
+  // The identity is taken before opening: a change in between shows as
+  // another change at the next request.
+  auto opened = OpenFile(path_);
+  if (!opened) return;  // the open file keeps being served; tried again next time
+  std::optional<store::Stmt> old_version = std::move(data_version_);
+  store::Db old = std::move(own_);
+  own_ = std::move(*opened);
+  if (!Prepare().ok()) {
+    own_ = std::move(old);
+    data_version_ = std::move(old_version);
+    return;
+  }
+  old_version.reset();
+  identity_ = now;
+  immutable_ = store::IsImmutable(own_);
+  version_ = -1;
+  bodies_ = {};
 }
 
 std::optional<int64_t> StoreReader::DataVersion() {
@@ -64,6 +104,7 @@ bool StoreReader::KeepsUpToDate() {
 }
 
 Result<SharedText> StoreReader::Body(BodyKind kind) {
+  FollowPath();
   const bool may_keep = KeepsUpToDate();
   SharedText& kept = bodies_[static_cast<size_t>(kind)];
   if (kept) return kept;

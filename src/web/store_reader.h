@@ -2,14 +2,20 @@
 // and the bodies last made from it. A body is made again only when another
 // connection has committed since ("PRAGMA data_version"), so every answer
 // shows what the store holds at the moment of the request while an unchanged
-// store costs no query. Used by one thread at a time; never writes.
+// store costs no query. The store's path is watched: when it names another
+// file (the store replaced, or restored from a backup), or the file read as
+// immutable has changed (store/reading.h), the next request opens it anew;
+// while it names no file, the open one is served. Used by one thread at a
+// time; never writes.
 #pragma once
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "base/status.h"
+#include "store/reading.h"
 #include "store/sqlite_db.h"
 #include "web/reply.h"
 
@@ -34,7 +40,11 @@ class StoreReader {
   StoreReader& operator=(const StoreReader&) = delete;
 
  private:
-  StoreReader(store::Db own, store::Db* shared);
+  StoreReader(store::Db own, store::Db* shared, std::string path);
+  // Opens the file at path_ anew when it is another than the open one, or
+  // has changed under an immutable reading.
+  void FollowPath();
+  Status Prepare();
   // The connection's data version; nullopt when it cannot be read.
   std::optional<int64_t> DataVersion();
   // Drops the kept bodies when the store changed since they were made;
@@ -42,7 +52,10 @@ class StoreReader {
   bool KeepsUpToDate();
 
   store::Db own_;
-  store::Db* db_;  // own_, or the shared handle
+  store::Db* db_;     // own_, or the shared handle
+  std::string path_;  // of own_'s file; empty for the shared handle
+  store::FileIdentity identity_;
+  bool immutable_ = false;
   std::optional<store::Stmt> data_version_;
   int64_t version_ = -1;
   std::array<SharedText, 4> bodies_;
