@@ -104,23 +104,31 @@ Result<Db> OpenForReading(std::string_view path) {
   return db;
 }
 
-bool FileIdentity::Outdated(const FileIdentity& now, bool immutable) const {
-  if (!now.exists) return false;
-  if (now.device != device || now.inode != inode || !exists) return true;
-  return immutable && (now.size != size || now.mtime_ns != mtime_ns || now.has_wal != has_wal);
+namespace {
+
+bool Stat(const std::string& path, struct stat& st) { return ::stat(path.c_str(), &st) == 0; }
+
+long long Nanoseconds(const timespec& t) {
+  return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
+
+}  // namespace
 
 FileIdentity IdentifyFile(std::string_view path) {
   const std::string file(path);
   struct stat st {};
   FileIdentity identity;
-  if (::stat(file.c_str(), &st) != 0) return identity;
+  if (!Stat(file, st)) return identity;
   identity.exists = true;
   identity.device = st.st_dev;
   identity.inode = st.st_ino;
   identity.size = st.st_size;
-  identity.mtime_ns = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-  identity.has_wal = Exists(file + "-wal");
+  identity.mtime_ns = Nanoseconds(st.st_mtim);
+  if (Stat(file + "-wal", st)) {
+    identity.has_wal = true;
+    identity.wal_size = st.st_size;
+    identity.wal_mtime_ns = Nanoseconds(st.st_mtim);
+  }
   return identity;
 }
 

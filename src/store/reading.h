@@ -34,8 +34,9 @@ Result<Db> OpenForReading(std::string_view path);
 // unwrapped, when it cannot be opened.
 Result<Db> OpenReadOnlyFile(std::string_view path);
 
-// What tells a store file from another, and an immutable reading of it
-// from a newer one.
+// What tells a store file and its write-ahead log from another or a changed
+// one: every commit changes the file or its log, and replacing the store
+// changes the file's device or inode.
 struct FileIdentity {
   bool exists = false;
   unsigned long long device = 0;
@@ -43,11 +44,10 @@ struct FileIdentity {
   long long size = 0;
   long long mtime_ns = 0;
   bool has_wal = false;  // "<path>-wal" exists
+  long long wal_size = 0;
+  long long wal_mtime_ns = 0;
 
-  // Whether a connection opened when the file was *this is outdated by now:
-  // the path names another file, or (immutable) the file or its log changed.
-  // A path that names no file outdates nothing.
-  bool Outdated(const FileIdentity& now, bool immutable) const;
+  bool operator==(const FileIdentity&) const = default;
 };
 FileIdentity IdentifyFile(std::string_view path);
 

@@ -1,14 +1,13 @@
-// Bodies kept per data version. PRAGMA data_version changes on a connection
-// whenever another connection has committed to the file, and only then; the
-// version read before a body is made is the one it is kept under, so a commit
-// during the making shows as a change at the next request.
+// Bodies kept per identity of the store file (per data version for a store
+// without a file). The identity read before a body is made is the one it is
+// kept under, so a commit during the making shows as a change at the next
+// request.
 #include "web/store_reader.h"
 
 #include <string>
 #include <utility>
 
 #include "store/host_queries.h"
-#include "store/open.h"
 #include "store/secret_queries.h"
 #include "store/vorgang_queries.h"
 #include "web/api_json.h"
@@ -26,68 +25,22 @@ std::string_view JsonQuery(BodyKind kind) {
   }
 }
 
-// A read-only connection to the file at path: beside a connection of this
-// user's that may write it, an ordinary one; else one that leaves no file.
-Result<store::Db> OpenFile(const std::string& path) {
-  return store::MayWrite(path) ? store::OpenReadOnly(path) : store::OpenReadOnlyFile(path);
-}
-
 }  // namespace
 
-StoreReader::StoreReader(store::Db own, store::Db* shared, std::string path)
-    : own_(std::move(own)), db_(own_ ? &own_ : shared), path_(std::move(path)) {
-  if (own_) immutable_ = store::IsImmutable(own_);
-}
-
-Status StoreReader::Prepare() {
-  auto stmt = db_->Prepare("PRAGMA data_version");
-  if (!stmt) return stmt.error();
-  data_version_ = std::move(*stmt);
-  return Status();
-}
+StoreReader::StoreReader(store::Db* shared, std::string path)
+    : shared_(shared), path_(std::move(path)) {}
 
 Result<std::unique_ptr<StoreReader>> StoreReader::Open(store::Db& shared) {
-  const std::string file = shared.FileName();
-  store::Db own;
-  store::FileIdentity identity;
-  if (!file.empty()) {
-    identity = store::IdentifyFile(file);
-    auto opened = OpenFile(file);
-    if (!opened) return Fail(opened.error());
-    own = std::move(*opened);
-  }
-  std::unique_ptr<StoreReader> reader(new StoreReader(std::move(own), &shared, file));
-  reader->identity_ = identity;
-  Status st = reader->Prepare();
-  if (!st.ok()) return Fail(st);
+  std::unique_ptr<StoreReader> reader(new StoreReader(&shared, shared.FileName()));
+  if (!reader->path_.empty()) return reader;
+  auto stmt = shared.Prepare("PRAGMA data_version");
+  if (!stmt) return Fail(stmt.error());
+  reader->data_version_ = std::move(*stmt);
   return reader;
 }
 
-void StoreReader::FollowPath() {
-  if (path_.empty()) return;
-  store::FileIdentity now = store::IdentifyFile(path_);
-  if (!identity_.Outdated(now, immutable_)) return;
-  // The identity is taken before opening: a change in between shows as
-  // another change at the next request.
-  auto opened = OpenFile(path_);
-  if (!opened) return;  // the open file keeps being served; tried again next time
-  std::optional<store::Stmt> old_version = std::move(data_version_);
-  store::Db old = std::move(own_);
-  own_ = std::move(*opened);
-  if (!Prepare().ok()) {
-    own_ = std::move(old);
-    data_version_ = std::move(old_version);
-    return;
-  }
-  old_version.reset();
-  identity_ = now;
-  immutable_ = store::IsImmutable(own_);
-  version_ = -1;
-  bodies_ = {};
-}
-
 std::optional<int64_t> StoreReader::DataVersion() {
-  store::DbLock lock(*db_);
+  store::DbLock lock(*shared_);
   auto row = data_version_->Step();
   std::optional<int64_t> version;
   if (row && *row) version = data_version_->ColumnInt64(0);
@@ -97,29 +50,54 @@ std::optional<int64_t> StoreReader::DataVersion() {
 }
 
 bool StoreReader::KeepsUpToDate() {
-  std::optional<int64_t> now = DataVersion();
-  if (!now || *now != version_) bodies_ = {};
-  version_ = now.value_or(-1);
-  return now.has_value();
+  if (path_.empty()) {
+    std::optional<int64_t> now = DataVersion();
+    if (!now || *now != version_) bodies_ = {};
+    version_ = now.value_or(-1);
+    return now.has_value();
+  }
+  store::FileIdentity now = store::IdentifyFile(path_);
+  if (!now.exists) return true;  // the kept bodies stand for the store
+  if (now != identity_) {
+    bodies_ = {};
+    own_ = store::Db();
+    identity_ = now;
+  }
+  return true;
+}
+
+Result<SharedText> StoreReader::Make(store::Db& db, BodyKind kind, bool* complete) {
+  if (kind == BodyKind::kPage) {
+    OverviewPage page = RenderOverview(db);
+    *complete = page.complete;
+    return std::make_shared<const std::string>(std::move(page.html));
+  }
+  auto json = QueryJson(db, JsonQuery(kind));
+  if (!json) return Fail(json.error());
+  *complete = true;
+  return std::make_shared<const std::string>(std::move(*json));
 }
 
 Result<SharedText> StoreReader::Body(BodyKind kind) {
-  FollowPath();
   const bool may_keep = KeepsUpToDate();
   SharedText& kept = bodies_[static_cast<size_t>(kind)];
   if (kept) return kept;
-  SharedText made;
-  bool complete = true;
-  if (kind == BodyKind::kPage) {
-    OverviewPage page = RenderOverview(*db_);
-    made = std::make_shared<const std::string>(std::move(page.html));
-    complete = page.complete;
-  } else {
-    auto json = QueryJson(*db_, JsonQuery(kind));
-    if (!json) return Fail(json.error());
-    made = std::make_shared<const std::string>(std::move(*json));
+  store::Db* db = shared_;
+  if (!path_.empty()) {
+    if (!own_) {
+      auto opened = store::OpenReadOnlyFile(path_);
+      if (!opened) return Fail(path_ + ": " + opened.error().message());
+      own_ = std::move(*opened);
+    }
+    db = &own_;
   }
-  if (may_keep && complete) kept = made;
+  bool complete = false;
+  auto made = Make(*db, kind, &complete);
+  // A connection in the log would keep the owner's last connection from
+  // removing it; an immutable one holds nothing and stays for the next body.
+  if (!path_.empty() && !store::IsImmutable(own_)) own_ = store::Db();
+  if (!made) return made;
+  if (may_keep && complete) kept = *made;
   return made;
 }
 
