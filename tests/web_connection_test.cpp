@@ -38,10 +38,13 @@ TEST_F(WebConnectionTest, AClosingAnswerArrivesWholeAfterExtraInput) {
     ASSERT_GE(sock, 0);
     timeval timeout{30, 0};
     ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    const std::string request =
-        "GET /api/hosts HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n" + extra;
+    // The extra input comes after the server has read the request.
+    const std::string request = "GET /api/hosts HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
     ASSERT_EQ(::send(sock, request.data(), request.size(), MSG_NOSIGNAL),
               static_cast<ssize_t>(request.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(::send(sock, extra.data(), extra.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(extra.size()));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     std::string answer;
     char chunk[16384];
