@@ -67,11 +67,13 @@ TEST_F(WebConnectionTest, UnknownCodingsAndBadChunkLinesAre400) {
   const std::string head = "POST /api/hosts HTTP/1.1\r\nHost: x\r\n";
   const RefusedCase cases[] = {
       {"identity", head + "Transfer-Encoding: identity\r\n\r\n"},
-      {"gzip before chunked", head + "Transfer-Encoding: gzip, chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n"},
+      {"gzip before chunked",
+       head + "Transfer-Encoding: gzip, chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n"},
       {"chunked twice", head + "Transfer-Encoding: chunked, chunked\r\n\r\n0\r\n\r\n"},
       {"oversized chunk extension",
        head + "Transfer-Encoding: chunked\r\n\r\n3;x=" + std::string(200000, 'a') + "\r\nabc\r\n"},
-      {"malformed chunk extension", head + "Transfer-Encoding: chunked\r\n\r\n3;;\r\nabc\r\n0\r\n\r\n"},
+      {"malformed chunk extension",
+       head + "Transfer-Encoding: chunked\r\n\r\n3;;\r\nabc\r\n0\r\n\r\n"},
   };
   const std::string refused = "HTTP/1.1 400 Bad Request\r\n";
   for (const RefusedCase& c : cases) {
@@ -80,7 +82,8 @@ TEST_F(WebConnectionTest, UnknownCodingsAndBadChunkLinesAre400) {
   }
   // Chunked alone, in any letter case, is read.
   std::string answer = RawExchange(
-      server.port, head + "Transfer-Encoding: Chunked\r\nConnection: close\r\n\r\n3\r\nabc\r\n0\r\n\r\n");
+      server.port,
+      head + "Transfer-Encoding: Chunked\r\nConnection: close\r\n\r\n3\r\nabc\r\n0\r\n\r\n");
   EXPECT_EQ(answer.substr(0, 15), "HTTP/1.1 200 OK") << answer.substr(0, 80);
 }
 
