@@ -56,7 +56,7 @@ constexpr auto kHeaderTime = std::chrono::seconds(10);
 constexpr auto kIdleTime = std::chrono::seconds(60);
 constexpr auto kWriteTime = std::chrono::seconds(60);
 constexpr auto kLingerTime = std::chrono::seconds(2);
-constexpr size_t kLingerBytes = 1024 * 1024;
+constexpr size_t kLingerBytes = 512 * 1024;
 
 // Memory: one budget for all connections. A header block of up to kFreeHeader
 // bytes (any browser's) costs nothing of it; beyond that, a connection's read
@@ -73,6 +73,8 @@ constexpr size_t kBufferLimit = kHeaderLimit + 16 * 1024;
 constexpr size_t kDropRead = 16 * 1024;
 // Descriptors kept free of connections, for the store files and the listener.
 constexpr long kSpareDescriptors = 64;
+// Connections taken from the backlog at once.
+constexpr int kAcceptBurst = 256;
 // How long accepting pauses when the process is out of descriptors or memory,
 // or holds as many connections as it takes.
 constexpr auto kAcceptPause = std::chrono::milliseconds(50);
@@ -379,7 +381,11 @@ class Acceptor {
         pause_(io),
         respond_(respond),
         address_(address),
-        most_(ConnectionCap()) {}
+        most_(ConnectionCap()) {
+    // So that taking the waiting connections never blocks.
+    error_code ignored;
+    acceptor_.non_blocking(true, ignored);
+  }
 
   void Accept() {
     // So many connections wait in the backlog until one ends.
@@ -394,6 +400,7 @@ class Acceptor {
   void OnAccepted(error_code ec, tcp::socket socket) {
     if (!ec) {
       std::make_shared<Connection>(std::move(socket), respond_)->Start();
+      AcceptWaiting();
     } else if (!PassingAcceptError(ec)) {
       failure_ = ListenError(address_, "accept", ec);
       io_.stop();
@@ -403,6 +410,20 @@ class Acceptor {
       return Pause();
     }
     Accept();
+  }
+
+  // Takes the connections already waiting in the backlog, up to a burst,
+  // without waiting a turn for each: under a crowd of busy connections
+  // every handler waits behind all of theirs, and a new client must not
+  // wait behind every client that connected before it.
+  void AcceptWaiting() {
+    for (int taken = 0; taken < kAcceptBurst; ++taken) {
+      if (open_connections.load(std::memory_order_relaxed) >= most_) return;
+      error_code ec;
+      tcp::socket socket(acceptor_.accept(asio::make_strand(io_), ec));
+      if (ec) return;  // none waiting (or a failure, which the next accept reports)
+      std::make_shared<Connection>(std::move(socket), respond_)->Start();
+    }
   }
 
   void Pause() {

@@ -96,19 +96,27 @@ TEST_F(ServerMemory, FloodingAndIdleClientsStayWithinTheBudget) {
   });
   const auto until = Clock::now() + std::chrono::seconds(4);
   char drop[4096];
+  std::vector<pollfd> ready(kFlooders);
   while (Clock::now() < until) {
-    for (int& sock : socks) {
-      if (sock < 0) {
-        open_one(sock);
-        continue;
+    // Send to every client that can take more, as fast as the server reads;
+    // wait (rather than spin) while none can, so that the server and the
+    // new client get the processor the flood does not need.
+    for (int i = 0; i < kFlooders; ++i) {
+      if (socks[i] < 0) open_one(socks[i]);
+      ready[i] = {socks[i], POLLOUT | POLLIN, 0};
+    }
+    if (::poll(ready.data(), ready.size(), 100) <= 0) continue;
+    for (int i = 0; i < kFlooders; ++i) {
+      int& sock = socks[i];
+      if (sock < 0 || ready[i].revents == 0) continue;
+      ssize_t n = 1;
+      if (ready[i].revents & POLLOUT)
+        n = ::send(sock, lines.data(), lines.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      while (::recv(sock, drop, sizeof drop, MSG_DONTWAIT) > 0) {
       }
-      ssize_t n = ::send(sock, lines.data(), lines.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (n < 0 && errno != EAGAIN) {
+      if ((n < 0 && errno != EAGAIN) || (ready[i].revents & (POLLERR | POLLHUP))) {
         ::close(sock);
         sock = -1;
-        continue;
-      }
-      while (::recv(sock, drop, sizeof drop, MSG_DONTWAIT) > 0) {
       }
     }
   }
@@ -118,7 +126,10 @@ TEST_F(ServerMemory, FloodingAndIdleClientsStayWithinTheBudget) {
     if (sock >= 0) ::close(sock);
   }
   std::chrono::milliseconds slowest{0};
-  for (auto wait : waits) slowest = std::max(slowest, wait);
+  for (auto wait : waits) {
+    slowest = std::max(slowest, wait);
+    std::printf("new client: %lld ms\n", static_cast<long long>(wait.count()));
+  }
   std::printf("flood: %d clients, peak %ld KiB, slowest new client %lld ms\n", kFlooders,
               flood_peak, static_cast<long long>(slowest.count()));
   EXPECT_LE(flood_peak, 128 * kMiB);
