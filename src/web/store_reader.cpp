@@ -78,7 +78,7 @@ Result<SharedText> StoreReader::Make(store::Db& db, BodyKind kind, bool* complet
   return std::make_shared<const std::string>(std::move(*json));
 }
 
-Result<SharedText> StoreReader::Body(BodyKind kind) {
+Result<SharedText> StoreReader::Body(BodyKind kind, int retries_left) {
   const bool may_keep = KeepsUpToDate();
   SharedText& kept = bodies_[static_cast<size_t>(kind)];
   if (kept) return kept;
@@ -93,9 +93,23 @@ Result<SharedText> StoreReader::Body(BodyKind kind) {
   }
   bool complete = false;
   auto made = Make(*db, kind, &complete);
-  // A connection in the log would keep the owner's last connection from
-  // removing it; an immutable one holds nothing and stays for the next body.
-  if (!path_.empty() && !store::IsImmutable(own_)) own_ = store::Db();
+  if (!path_.empty()) {
+    if (store::IsImmutable(own_)) {
+      // An immutable reading takes no lock: when the owner wrote the file
+      // meanwhile (a checkpoint), what it read may mix both states, so it
+      // is read again from the file as it is now.
+      if (store::IdentifyFile(path_) != identity_ && retries_left > 0) {
+        own_ = store::Db();
+        bodies_ = {};
+        identity_ = store::IdentifyFile(path_);
+        return Body(kind, retries_left - 1);
+      }
+    } else {
+      // A connection in the log would keep the owner's last connection from
+      // removing it; an immutable one holds nothing and stays for the next.
+      own_ = store::Db();
+    }
+  }
   if (!made) return made;
   if (may_keep && complete) kept = *made;
   return made;

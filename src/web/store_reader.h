@@ -39,13 +39,18 @@ class StoreReader {
   // The body as the store holds it now. A JSON body whose query fails gives
   // the query's error; a page whose query fails shows the rows read before.
   // Bodies that miss rows for a failure are never kept.
-  Result<SharedText> Body(BodyKind kind);
+  Result<SharedText> Body(BodyKind kind) { return Body(kind, kRetries); }
 
   StoreReader(const StoreReader&) = delete;
   StoreReader& operator=(const StoreReader&) = delete;
 
  private:
+  // How often a body read as immutable is read again when the file changed
+  // while it was read.
+  static constexpr int kRetries = 3;
+
   StoreReader(store::Db* shared, std::string path);
+  Result<SharedText> Body(BodyKind kind, int retries_left);
   // Drops the kept bodies when the store changed since they were made;
   // false when that cannot be known, so nothing made now may be kept.
   bool KeepsUpToDate();
