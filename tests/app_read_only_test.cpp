@@ -164,7 +164,7 @@ bool Shows(int port, const std::string& host) {
 // follows the path to a store put in place of the old one; while the path
 // names no file it serves the open one. The serve runs as the owner or as
 // nobody.
-void ExpectServeFollows(ReadOnlyStore& test, const TempDir& dir, bool as_nobody) {
+void ExpectServeFollows(const TempDir& dir, bool as_nobody) {
   const std::string db = dir / "korvane.db";
   ::chmod(dir.path().c_str(), 0755);
   const int port = FreeLoopbackPort();
@@ -202,15 +202,14 @@ void ExpectServeFollows(ReadOnlyStore& test, const TempDir& dir, bool as_nobody)
   server.Kill();
   for (const std::string& entry : Entries(dir.path()))
     EXPECT_EQ(entry.find(" " + std::to_string(kNobody)), std::string::npos) << entry;
-  (void)test;
 }
 
 TEST_F(ReadOnlyStore, ServeAsTheOwnerFollowsCommitsAndAReplacedStore) {
-  ExpectServeFollows(*this, dir_, false);
+  ExpectServeFollows(dir_, false);
 }
 
 TEST_F(ReadOnlyStore, ServeAsAReaderFollowsCommitsAndAReplacedStore) {
-  ExpectServeFollows(*this, dir_, true);
+  ExpectServeFollows(dir_, true);
 }
 
 }  // namespace
