@@ -29,8 +29,9 @@ struct Invocation {
   Words args;             // the words after it
   InStream& in;
   OutStream& out;
-  store::Db* db = nullptr;  // the open, migrated store; null for the words that need none
-  int migrated = 0;         // schema files applied by this run
+  store::Db* db = nullptr;   // the open, migrated store; null for the words that need none
+  int migrated = 0;          // schema files applied by this run
+  OutStream* err = nullptr;  // standard error, for notes beside the result
 };
 
 using AppCommand = Command<Invocation>;

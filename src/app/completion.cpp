@@ -3,6 +3,7 @@
 // the store, or handed to the shell as file names.
 #include "app/completion.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <span>
@@ -96,8 +97,10 @@ std::string WordLines(std::span<const std::string_view> words) {
 // arguments before it are earlier.
 Result<std::string> ArgumentAnswer(const Config& config, std::span<const Offer> offers,
                                    size_t index, Words earlier) {
-  if (index >= offers.size()) return std::string(kWordsLine);
-  const Offer& offer = offers[index];
+  if (index >= offers.size() && (offers.empty() || !offers.back().repeats)) {
+    return std::string(kWordsLine);
+  }
+  const Offer& offer = offers[std::min(index, offers.size() - 1)];
   switch (offer.source) {
     case OfferSource::kNothing: break;
     case OfferSource::kWords:

@@ -92,7 +92,8 @@ int Run(int argc, char** argv) {
   // a pipe or a file gets every byte as it is.
   TerminalOutStream terminal(standard_output);
   OutStream& out = ::isatty(1) == 1 ? static_cast<OutStream&>(terminal) : standard_output;
-  Invocation invocation{*config, word, args, standard_input, out, &*db, migrated.applied};
+  Invocation invocation{*config,          word,           args, standard_input, out, &*db,
+                        migrated.applied, &standard_error};
   return Finish(Guarded([&] { return RunStoreWord(invocation); }));
 }
 

@@ -39,6 +39,9 @@ struct Offer {
   // only_if_word, as a field's values follow the field's name.
   size_t only_if_position = kAlways;
   std::string_view only_if_word = {};
+  // Also offered for every argument after the last offer, as words that may
+  // stand anywhere ("--json").
+  bool repeats = false;
 };
 
 constexpr Offer OfferWords(std::span<const std::string_view> words) {
@@ -50,6 +53,9 @@ constexpr Offer OfferWordsAfter(size_t position, std::string_view word,
           .words = words,
           .only_if_position = position,
           .only_if_word = word};
+}
+constexpr Offer OfferWordsAnywhere(std::span<const std::string_view> words) {
+  return {.source = OfferSource::kWords, .words = words, .repeats = true};
 }
 constexpr Offer OfferStored(std::string_view lookup) {
   return {.source = OfferSource::kStored, .lookup = lookup};

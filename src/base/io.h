@@ -16,6 +16,9 @@ class OutStream {
   virtual Status Write(std::string_view data) = 0;
   // Whether the bytes end up on a terminal, which acts on control characters.
   virtual bool IsTerminal() const { return false; }
+  // Writes all of data as it is, also where Write masks control characters:
+  // for JSON, whose escapes leave none that a terminal acts on.
+  virtual Status WriteUnmasked(std::string_view data) { return Write(data); }
 };
 
 class InStream {

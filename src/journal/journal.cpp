@@ -3,6 +3,7 @@
 // ids of live operations.
 #include "journal/journal.h"
 
+#include "base/listing_words.h"
 #include "journal/booking.h"
 #include "journal/listing.h"
 #include "journal/vorgang_change.h"
@@ -16,18 +17,20 @@ using store::CommandContext;
 
 constexpr int kListLimit = 15;
 
-Status Show(CommandContext& c) {
-  if (c.args.empty()) return Status::Error("usage: vorgang show <id>");
-  return ShowVorgang(c.db, c.out, c.args[0]);
-}
-
+constexpr std::string_view kListWords[] = {kJsonWord, kAllWord};
+constexpr std::string_view kJsonWords[] = {kJsonWord};
+constexpr Offer kVorgangList[] = {OfferWordsAnywhere(kListWords)};
+constexpr Offer kVorgangShow[] = {OfferStored("vorgang"), OfferWordsAnywhere(kJsonWords)};
 constexpr Offer kVorgangId[] = {OfferStored("vorgang")};
 constexpr Offer kVorgangStatus[] = {OfferStored("vorgang"), OfferWords(kValidStatus)};
 constexpr Offer kPositionStatus[] = {OfferStored("vorgang"), {}, OfferWords(kValidPosStatus)};
 
 constexpr store::Subcommand kVorgangWords[] = {
-    {"list", "", [](CommandContext& c) { return ListVorgaenge(c.db, c.out, kListLimit); }},
-    {"show", "<id>", Show, kVorgangId},
+    {"list", "[--json] [--alle] [seit=YYYY-MM-DD] [bis=YYYY-MM-DD] [feld=muster]...",
+     [](CommandContext& c) { return ListVorgaenge(c.db, c.out, c.args, kListLimit); },
+     kVorgangList},
+    {"show", "<id> [--json]", [](CommandContext& c) { return ShowVorgang(c.db, c.out, c.args); },
+     kVorgangShow},
     {"add", "", [](CommandContext& c) { return AddVorgang(c.db, c.in, c.out); }},
     {"status", "<id> <status>",
      [](CommandContext& c) { return ChangeVorgangStatus(c.db, c.args, c.out); }, kVorgangStatus},
