@@ -1,5 +1,6 @@
 # The Debian package of korvane (CPack DEB): the binary, its manual page, the
-# bash completion, the copyright file and the changelog under /usr, with
+# bash completion, the Ansible inventory script, the copyright file and the
+# changelog under /usr, with
 # library dependencies that dpkg-shlibdeps reads from the binary.
 
 # Debian installs manual pages compressed; -n keeps the archive free of the
@@ -53,3 +54,6 @@ install(FILES ${KORVANE_MAN_PAGE} DESTINATION share/man/man1)
 install(FILES ${KORVANE_COPYRIGHT} ${KORVANE_CHANGELOG} DESTINATION share/doc/korvane)
 install(FILES ${CMAKE_SOURCE_DIR}/completion/korvane.bash
         DESTINATION share/bash-completion/completions RENAME korvane)
+# Ansible runs an executable inventory source with --list and --host <name>;
+# this one hands both to the korvane on PATH.
+install(PROGRAMS ${CMAKE_SOURCE_DIR}/packaging/ansible-inventory DESTINATION share/korvane)

@@ -39,9 +39,6 @@ struct Offer {
   // only_if_word, as a field's values follow the field's name.
   size_t only_if_position = kAlways;
   std::string_view only_if_word = {};
-  // Also offered for every argument after the last offer, as words that may
-  // stand anywhere ("--json").
-  bool repeats = false;
 };
 
 constexpr Offer OfferWords(std::span<const std::string_view> words) {
@@ -53,9 +50,6 @@ constexpr Offer OfferWordsAfter(size_t position, std::string_view word,
           .words = words,
           .only_if_position = position,
           .only_if_word = word};
-}
-constexpr Offer OfferWordsAnywhere(std::span<const std::string_view> words) {
-  return {.source = OfferSource::kWords, .words = words, .repeats = true};
 }
 constexpr Offer OfferStored(std::string_view lookup) {
   return {.source = OfferSource::kStored, .lookup = lookup};
@@ -71,6 +65,9 @@ struct Subcommand {
   std::string_view synopsis;  // of the arguments after the word
   Handler<Context> run;
   std::span<const Offer> offers = {};  // by argument position
+  // Words that may stand at any argument position ("--json"), offered at
+  // each argument after those with offers of their own.
+  std::span<const std::string_view> anywhere = {};
 };
 
 template <class Context>
@@ -81,8 +78,9 @@ struct Command {
   std::string_view synopsis;
   Handler<Context> run = nullptr;  // null: the first argument names a subcommand
   std::span<const Subcommand<Context>> subcommands = {};
-  std::span<const Offer> offers = {};  // by argument position
-  bool hidden = false;                 // routed, but neither offered nor listed
+  std::span<const Offer> offers = {};               // by argument position
+  bool hidden = false;                              // routed, but neither offered nor listed
+  std::span<const std::string_view> anywhere = {};  // as in Subcommand
 };
 
 // The row of word in rows (a Command or Subcommand table), or null.

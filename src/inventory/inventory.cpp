@@ -21,23 +21,20 @@ constexpr auto kHostFieldNames = FieldNames(kHostFields);
 constexpr auto kSecretFieldNames = FieldNames(kSecretFields);
 constexpr auto kStammdatenFieldNames = FieldNames(kStammdatenFields);
 
+// May stand anywhere after a listing's words.
 constexpr std::string_view kJsonWords[] = {kJsonWord};
-// A listing's words may stand anywhere after it.
-constexpr Offer kListing[] = {OfferWordsAnywhere(kJsonWords)};
 
 constexpr Offer kHostAdd[] = {{}, OfferWords(kValidArch)};
 constexpr Offer kHostName[] = {OfferStored("host")};
-constexpr Offer kHostShow[] = {OfferStored("host"), OfferWordsAnywhere(kJsonWords)};
 constexpr Offer kHostSet[] = {OfferStored("host"), OfferWords(kHostFieldNames),
                               OfferWordsAfter(1, "arch", kValidArch)};
 
 constexpr Subcommand kHostWords[] = {
-    {"list", "[--json] [feld=muster]...",
-     [](CommandContext& c) { return ListHosts(c.db, c.args, c.out); }, kListing},
+    {"list", "", [](CommandContext& c) { return ListHosts(c.db, c.args, c.out); }, {}, kJsonWords},
     {"add", "<name> <arch> <os> [rolle] [vpn_ip] [public_ip]",
      [](CommandContext& c) { return AddHost(c.db, c.args, c.out); }, kHostAdd},
-    {"show", "<name> [--json]", [](CommandContext& c) { return ShowHost(c.db, c.args, c.out); },
-     kHostShow},
+    {"show", "<name>", [](CommandContext& c) { return ShowHost(c.db, c.args, c.out); }, kHostName,
+     kJsonWords},
     {"set", "<name> <feld> <wert>",
      [](CommandContext& c) { return ChangeHost(c.db, c.args, c.out); }, kHostSet},
     {"rm", "<name>", [](CommandContext& c) { return RemoveHost(c.db, c.args, c.out); }, kHostName},
@@ -51,8 +48,11 @@ constexpr Offer kSecretSet[] = {OfferStored("host"), OfferStored("dienst"), Offe
                                 OfferWords(kSecretFieldNames)};
 
 constexpr Subcommand kSecretWords[] = {
-    {"list", "[--json] [feld=muster]...",
-     [](CommandContext& c) { return ListSecrets(c.db, c.args, c.out); }, kListing},
+    {"list",
+     "",
+     [](CommandContext& c) { return ListSecrets(c.db, c.args, c.out); },
+     {},
+     kJsonWords},
     {"add", "<host> <dienst> <name> <speicher> [zweck]",
      [](CommandContext& c) { return AddSecret(c.db, c.args, c.out); }, kSecretHost},
     {"rm", "<host> <dienst> <name>",
@@ -72,8 +72,11 @@ constexpr Offer kStammdatenSet[] = {OfferStored(TableName(kKind)),
 
 template <StammdatenKind kKind>
 constexpr Subcommand kStammdatenWords[] = {
-    {"list", "[--json] [feld=muster]...",
-     [](CommandContext& c) { return ListStammdaten(c.db, kKind, c.args, c.out); }, kListing},
+    {"list",
+     "",
+     [](CommandContext& c) { return ListStammdaten(c.db, kKind, c.args, c.out); },
+     {},
+     kJsonWords},
     {"add", "<name> [kommentar]",
      [](CommandContext& c) { return AddStammdaten(c.db, kKind, c.args, c.out); }},
     {"rm", "<name>", [](CommandContext& c) { return RemoveStammdaten(c.db, kKind, c.args, c.out); },
@@ -91,10 +94,12 @@ constexpr Offer kAnsible[] = {OfferWords(kAnsibleModes), OfferStored("host")};
 constexpr store::Command kCommands[] = {
     {"host", "<list | add <name> <arch> <os> [rolle] [vpn_ip] [public_ip]>", nullptr, kHostWords},
     {"hosts",
-     "[--json] [feld=muster]...",
+     "",
      [](CommandContext& c) { return ListHosts(c.db, c.args, c.out); },
      {},
-     kListing},
+     {},
+     false,
+     kJsonWords},
     {"secret", "<list | add <host> <dienst> <name> <speicher> [zweck]>", nullptr, kSecretWords},
     {"hersteller", kStammdatenUsage, nullptr, kStammdatenWords<StammdatenKind::kHersteller>},
     {"lieferant", kStammdatenUsage, nullptr, kStammdatenWords<StammdatenKind::kLieferant>},

@@ -17,20 +17,21 @@ using store::CommandContext;
 
 constexpr int kListLimit = 15;
 
+// May stand anywhere after the words of list and show.
 constexpr std::string_view kListWords[] = {kJsonWord, kAllWord};
 constexpr std::string_view kJsonWords[] = {kJsonWord};
-constexpr Offer kVorgangList[] = {OfferWordsAnywhere(kListWords)};
-constexpr Offer kVorgangShow[] = {OfferStored("vorgang"), OfferWordsAnywhere(kJsonWords)};
 constexpr Offer kVorgangId[] = {OfferStored("vorgang")};
 constexpr Offer kVorgangStatus[] = {OfferStored("vorgang"), OfferWords(kValidStatus)};
 constexpr Offer kPositionStatus[] = {OfferStored("vorgang"), {}, OfferWords(kValidPosStatus)};
 
 constexpr store::Subcommand kVorgangWords[] = {
-    {"list", "[--json] [--alle] [seit=YYYY-MM-DD] [bis=YYYY-MM-DD] [feld=muster]...",
+    {"list",
+     "",
      [](CommandContext& c) { return ListVorgaenge(c.db, c.out, c.args, kListLimit); },
-     kVorgangList},
-    {"show", "<id> [--json]", [](CommandContext& c) { return ShowVorgang(c.db, c.out, c.args); },
-     kVorgangShow},
+     {},
+     kListWords},
+    {"show", "<id>", [](CommandContext& c) { return ShowVorgang(c.db, c.out, c.args); }, kVorgangId,
+     kJsonWords},
     {"add", "", [](CommandContext& c) { return AddVorgang(c.db, c.in, c.out); }},
     {"status", "<id> <status>",
      [](CommandContext& c) { return ChangeVorgangStatus(c.db, c.args, c.out); }, kVorgangStatus},
