@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,8 @@ INSERT INTO verkaeufer (id,name,kommentar,erstellt_am,geaendert_am,geloescht_am)
  ('v2','Gone','weg','2026-01-01 00:00:00','2026-01-03 00:00:00','2026-01-03 00:00:00');
 INSERT INTO hersteller (id,name,kommentar,erstellt_am,geaendert_am) VALUES
  ('h2','Zeta','Boards','2026-01-01 00:00:00','2026-01-01 00:00:00'),
- ('h1','Alpha',NULL,'2026-01-01 00:00:00','2026-01-01 00:00:00');
+ ('h1','Alpha',NULL,'2026-01-01 00:00:00','2026-01-01 00:00:00'),
+ ('h3','Mid','','2026-01-01 00:00:00','2026-01-01 00:00:00');
 INSERT INTO secret_ref (id,host_id,dienst,name,zweck,speicher,rotiert_am,kommentar,erstellt_am,geaendert_am,geloescht_am) VALUES
  ('s1','a1','postgres','app','DB-Zugang','vault:kv/pg',NULL,NULL,'2026-01-05 00:00:00','2026-01-05 00:00:00',NULL),
  ('s2',NULL,'smtp','relay',NULL,'keepass:Mail','2026-02-01 00:00:00','alt','2026-01-05 00:00:00','2026-02-01 00:00:00',NULL),
@@ -110,6 +112,8 @@ const std::vector<std::string> kVorgangKeys = {
     "status",        "typ",     "verkaeufer",  "verkaeufer_id",
     "von_artikel_id"};
 
+void PrintTo(const ListingCase& c, std::ostream* os) { *os << c.what; }
+
 class ListingJsonCases : public ListingJsonTest,
                          public ::testing::WithParamInterface<ListingCase> {};
 
@@ -140,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"hersteller", "list", "--json"},
                     kStammdatenKeys,
                     "kommentar",
-                    "null,Boards"},
+                    "null,,Boards"},
         ListingCase{
             "verkaeufer list", {"verkaeufer", "list", "--json"}, kStammdatenKeys, "name", "Acme"},
         ListingCase{"vorgang list newest first",
@@ -286,6 +290,8 @@ struct FilterCase {
   std::string text;
 };
 
+void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.what; }
+
 class FilterCases : public ListingJsonTest, public ::testing::WithParamInterface<FilterCase> {};
 
 TEST_P(FilterCases, TextAndJsonKeepTheSameRows) {
@@ -347,6 +353,9 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"master data",
                    {"hersteller", "list", "kommentar=Boa*"},
                    "NAME  KOMMENTAR\nZeta  Boards\n"},
+        FilterCase{"empty text is a value",
+                   {"hersteller", "list", "kommentar="},
+                   "NAME   KOMMENTAR\nAlpha  -\n"},
         FilterCase{"operations by host",
                    {"vorgang", "list", "host=web-01"},
                    "ID  TYP     DIENST  STATUS  HOST    WANN\n"
@@ -371,6 +380,8 @@ struct ErrorCase {
   Words args;
   std::string err;
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.what; }
 
 class FilterErrors : public ListingJsonTest, public ::testing::WithParamInterface<ErrorCase> {};
 

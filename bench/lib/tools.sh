@@ -35,7 +35,7 @@ bench_tools() {
   local ours goal_verdict
   ours=$(median ansible 0)
   goal_verdict=$(awk -v s="$ours" 'BEGIN { print (s <= 0.050) ? "met" : "MISSED" }')
-  figure_time "Tools" "ansible --list, $(thousands "$ansible_hosts") hosts, goal ≤50 ms: $goal_verdict (ansible-inventory, static YAML)" ansible "-"
+  figure_time "Tools" "ansible --list, $(thousands "$ansible_hosts") hosts, ≤50 ms $goal_verdict (ansible-inventory)" ansible "-"
   local listed
   listed=$(HOME="$work/ansible-home" ANSIBLE_LOCAL_TEMP="$work/ansible-home/tmp" \
     ansible-inventory -i "$work/static-inventory.yml" --list 2>/dev/null | jq '._meta.hostvars | length')
