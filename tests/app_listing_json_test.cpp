@@ -421,6 +421,27 @@ INSTANTIATE_TEST_SUITE_P(
                   "fehler: bis \"2026-13-01\" ungueltig (YYYY-MM-DD)\n"}),
     NameFromWhat());
 
+// A JSON listing of several MiB, which goes out in pieces, is still one
+// document with every row once.
+TEST_F(ListingJsonTest, LargeListingIsOneDocument) {
+  SqlExec(db(),
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 700)"
+          " INSERT INTO host (id, name, arch, os, kommentar)"
+          " SELECT printf('x%04d', i), printf('big-%04d', i), 'amd64', 'd', hex(zeroblob(2500))"
+          " FROM n");
+  CliResult r = Run({"hosts", "--json", "name=big-*"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_GT(r.out.size(), size_t{3} << 20);
+  const std::string names = ShapeOf(r.out, "name").values;
+  std::string expected;
+  for (int i = 1; i <= 700; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%sbig-%04d", i > 1 ? "," : "", i);
+    expected += name;
+  }
+  EXPECT_EQ(names, expected);
+}
+
 // vorgang list keeps the 15 newest of the rows that pass; --alle keeps all.
 TEST_F(ListingJsonTest, OperationLimitAppliesAfterTheFilters) {
   std::string sql;

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "base/json_out.h"
@@ -17,68 +18,44 @@ namespace {
 
 constexpr std::string_view kUsage = "usage: ansible --list | --host <name>";
 
-struct Reach {
-  std::string name, id;
-  std::optional<std::string> arch, os, rolle, vpn_ip, public_ip, kommentar;
-};
+// The columns of store::kHostReach.
+enum Column { kName, kId, kArch, kOs, kRolle, kVpnIp, kPublicIp, kKommentar };
 
-std::optional<std::string> Optional(const store::Stmt& row, int column) {
-  if (row.ColumnIsNull(column)) return std::nullopt;
-  return std::string(row.ColumnText(column));
-}
-
-// The live hosts (only the one named, when name is given), by name.
-Result<std::vector<Reach>> ReadHosts(store::Db& db, std::optional<std::string_view> name) {
-  auto stmt = db.Prepare(store::kHostReach, {store::Param(name)});
-  if (!stmt) return Fail(stmt.error());
-  std::vector<Reach> hosts;
-  for (;;) {
-    auto row = stmt->Step();
-    if (!row) return Fail(row.error());
-    if (!*row) return hosts;
-    const store::Stmt& r = *stmt;
-    hosts.push_back({std::string(r.ColumnText(0)), std::string(r.ColumnText(1)), Optional(r, 2),
-                     Optional(r, 3), Optional(r, 4), Optional(r, 5), Optional(r, 6),
-                     Optional(r, 7)});
-  }
-}
-
-void WriteVars(JsonOut& json, const Reach& host) {
+// Writes the variables of the current row of host.
+void WriteVars(JsonOut& json, const store::Stmt& host) {
   json.BeginObject();
-  const auto member = [&](std::string_view key, const std::optional<std::string>& value) {
-    if (!value) return;
+  const auto member = [&](std::string_view key, int column) {
+    if (host.ColumnIsNull(column)) return;
     json.Key(key);
-    json.Text(*value);
+    json.Text(host.ColumnText(column));
   };
-  member("ansible_host", host.vpn_ip ? host.vpn_ip : host.public_ip);
-  member("korvane_arch", host.arch);
-  member("korvane_id", host.id);
-  member("korvane_kommentar", host.kommentar);
-  member("korvane_os", host.os);
-  member("korvane_public_ip", host.public_ip);
-  member("korvane_rolle", host.rolle);
-  member("korvane_vpn_ip", host.vpn_ip);
+  member("ansible_host", host.ColumnIsNull(kVpnIp) ? kPublicIp : kVpnIp);
+  member("korvane_arch", kArch);
+  member("korvane_id", kId);
+  member("korvane_kommentar", kKommentar);
+  member("korvane_os", kOs);
+  member("korvane_public_ip", kPublicIp);
+  member("korvane_rolle", kRolle);
+  member("korvane_vpn_ip", kVpnIp);
   json.EndObject();
 }
 
-void WriteHostList(JsonOut& json, const std::vector<const Reach*>& hosts) {
+// {"hosts": [...]} of the hosts at the given places of names.
+void WriteHostList(JsonOut& json, const std::vector<std::string>& names,
+                   const std::vector<size_t>& places) {
   json.BeginObject();
   json.Key("hosts");
   json.BeginArray();
-  for (const Reach* host : hosts) json.Text(host->name);
+  for (size_t place : places) json.Text(names[place]);
   json.EndArray();
   json.EndObject();
 }
 
-void WriteList(JsonOut& json, const std::vector<Reach>& hosts) {
-  std::map<std::string, std::vector<const Reach*>> groups;
-  std::vector<const Reach*> all;
-  for (const Reach& host : hosts) {
-    all.push_back(&host);
-    if (host.rolle) groups[AnsibleGroupName("rolle_", *host.rolle)].push_back(&host);
-    if (host.arch) groups[AnsibleGroupName("arch_", *host.arch)].push_back(&host);
-    if (host.os) groups[AnsibleGroupName("os_", *host.os)].push_back(&host);
-  }
+// The whole inventory: the variables are written as the hosts are read,
+// the groups gathered by the hosts' places and written after them.
+Status WriteList(JsonOut& json, store::Stmt& hosts) {
+  std::vector<std::string> names;
+  std::map<std::string, std::vector<size_t>> groups;
   // "_meta" and "all" sort before every group, whose names begin with a
   // lower-case prefix after "all".
   json.BeginObject();
@@ -86,19 +63,32 @@ void WriteList(JsonOut& json, const std::vector<Reach>& hosts) {
   json.BeginObject();
   json.Key("hostvars");
   json.BeginObject();
-  for (const Reach& host : hosts) {
-    json.Key(host.name);
-    WriteVars(json, host);
+  for (;;) {
+    auto row = hosts.Step();
+    if (!row) return row.error();
+    if (!*row) break;
+    const size_t place = names.size();
+    names.emplace_back(hosts.ColumnText(kName));
+    json.Key(names.back());
+    WriteVars(json, hosts);
+    for (auto [prefix, column] :
+         {std::pair<std::string_view, int>{"rolle_", kRolle}, {"arch_", kArch}, {"os_", kOs}}) {
+      if (!hosts.ColumnIsNull(column))
+        groups[AnsibleGroupName(prefix, hosts.ColumnText(column))].push_back(place);
+    }
   }
   json.EndObject();
   json.EndObject();
+  std::vector<size_t> all(names.size());
+  for (size_t i = 0; i < all.size(); ++i) all[i] = i;
   json.Key("all");
-  WriteHostList(json, all);
-  for (const auto& [group, members] : groups) {
+  WriteHostList(json, names, all);
+  for (const auto& [group, places] : groups) {
     json.Key(group);
-    WriteHostList(json, members);
+    WriteHostList(json, names, places);
   }
   json.EndObject();
+  return Status();
 }
 
 }  // namespace
@@ -122,17 +112,22 @@ Status AnsibleInventory(store::Db& db, Words words, OutStream& out) {
   if (!list && !(mode == "--host" && words.size() >= 2)) return Status::Error(std::string(kUsage));
   std::optional<std::string_view> name;
   if (!list) name = words[1];
-  auto hosts = ReadHosts(db, name);
+  auto hosts = db.Prepare(store::kHostReach, {store::Param(name)});
   if (!hosts) return hosts.error();
   std::string text;
   JsonOut json(text);
   if (list) {
-    WriteList(json, *hosts);
-  } else if (hosts->empty()) {
-    json.BeginObject();
-    json.EndObject();
+    Status st = WriteList(json, *hosts);
+    if (!st.ok()) return st;
   } else {
-    WriteVars(json, hosts->front());
+    auto row = hosts->Step();
+    if (!row) return row.error();
+    if (*row) {
+      WriteVars(json, *hosts);
+    } else {
+      json.BeginObject();
+      json.EndObject();
+    }
   }
   text += '\n';
   return out.WriteUnmasked(text);

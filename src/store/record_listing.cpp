@@ -13,6 +13,8 @@ namespace korvane::store {
 
 namespace {
 
+constexpr size_t kJsonPiece = size_t{1} << 20;
+
 std::optional<std::string_view> ValueOf(const Stmt& row, int column) {
   if (row.ColumnIsNull(column)) return std::nullopt;
   return row.ColumnText(column);
@@ -150,6 +152,14 @@ Status ListRecords(Db& db, OutStream& out, const RecordListing& listing, const L
     if (request.json) {
       Status st = WriteRecord(json, *stmt, layout);
       if (!st.ok()) return st;
+      // Unlike the text, which aligns its columns over all rows, the JSON
+      // goes out in pieces: a listing of any size needs no more memory than
+      // one piece.
+      if (json_text.size() >= kJsonPiece) {
+        st = out.WriteUnmasked(json_text);
+        if (!st.ok()) return st;
+        json_text.clear();
+      }
       continue;
     }
     line.clear();

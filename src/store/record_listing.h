@@ -3,8 +3,10 @@
 // of the columns, or as a JSON array of row objects holding all of them,
 // each under its column's name, in the dump's layout. Both forms keep only
 // the rows that pass every filter (base/listing_words.h), whose fields are
-// the query's column names. Runs on the caller's thread with its handle;
-// on an error nothing is written.
+// the query's column names. Runs on the caller's thread with its handle.
+// On an error the text form writes nothing; the JSON form, written in
+// pieces of 1 MiB, may have written its first pieces (of a listing of more
+// than 1 MiB) when the store fails to read a later row.
 #pragma once
 #include <cstddef>
 #include <functional>
