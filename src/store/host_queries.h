@@ -1,7 +1,8 @@
 // The SQL that reads the host table: the listing's records, one host's
-// fields, the addresses other tools reach hosts by, the overview's rows, the names the completion
-// offers, and the other live host of a name that an import would clash with. Every reader of hosts
-// takes its text from here. Constant texts.
+// fields, the addresses other tools reach hosts by, the overview's rows, the
+// names the completion offers, and the other live host of a name that an
+// import would clash with. Every reader of hosts takes its text from here.
+// Constant texts.
 #pragma once
 #include <string_view>
 

@@ -1,9 +1,8 @@
 // The SQL that reads the vorgang and vorgang_position tables: the listing's
-// records,
-// one operation and its items, a host's latest operations, the overview's
-// rows, the short ids the completion offers, the operations an id prefix
-// matches, the success gate's count and an item by its number. Every reader
-// of operations takes its text from here. Constant texts.
+// records, one operation and its items, a host's latest operations, the
+// overview's rows, the short ids the completion offers, the operations an id
+// prefix matches, the success gate's count and an item by its number. Every
+// reader of operations takes its text from here. Constant texts.
 #pragma once
 #include <string_view>
 
