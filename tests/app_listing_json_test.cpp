@@ -375,6 +375,29 @@ INSTANTIATE_TEST_SUITE_P(
                    kHostHead + "web-01  amd64  Debian 12  web\n"}),
     NameFromWhat());
 
+// With a filter every row passes, each text listing prints what it prints
+// without one: both ways to the text show the same rows alike.
+TEST_F(ListingJsonTest, FilterThatKeepsEveryRowChangesNoText) {
+  SqlExec(db(),
+          "INSERT INTO lieferant (id, name, kommentar) VALUES ('l1', 'Tab\tund\nZeile', NULL);"
+          "UPDATE vorgang SET typ = 'r\xc3\xa9parer' WHERE id = 'e4'");
+  for (const Words& args : std::vector<Words>{{"hosts"},
+                                              {"host", "list"},
+                                              {"secret", "list"},
+                                              {"hersteller", "list"},
+                                              {"lieferant", "list"},
+                                              {"verkaeufer", "list"},
+                                              {"vorgang", "list"},
+                                              {"vorgang", "list", "--alle"}}) {
+    CliResult plain = Run(args);
+    Words filtered = args;
+    filtered.push_back("id=*");
+    CliResult same = Run(filtered);
+    EXPECT_EQ(plain.status, 0) << args[0] << ": " << plain.err;
+    EXPECT_EQ(same.out, plain.out) << args[0];
+  }
+}
+
 struct ErrorCase {
   std::string what;
   Words args;

@@ -59,6 +59,10 @@ Status AddHost(store::Db& db, Words words, OutStream& out) {
 Status ListHosts(store::Db& db, Words words, OutStream& out) {
   static constexpr store::TextColumn kText[] = {{"name"}, {"arch"}, {"os"}, {"rolle"}};
   const ListingWords listing = ReadListingWords(words);
+  if (!listing.json && listing.filters.empty()) {
+    return store::ListRows(db, out,
+                           {store::kHostListing, "HOST\tARCH\tOS\tROLLE\n", "(keine Hosts)\n"});
+  }
   return store::ListRecords(
       db, out, {store::kHostRecords, "HOST\tARCH\tOS\tROLLE\n", "(keine Hosts)\n", kText},
       {.json = listing.json, .filters = listing.filters});

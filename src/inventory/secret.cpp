@@ -11,6 +11,7 @@
 #include "base/quote.h"
 #include "inventory/change.h"
 #include "store/ids.h"
+#include "store/listing.h"
 #include "store/record_listing.h"
 #include "store/secret_queries.h"
 
@@ -54,6 +55,11 @@ Status ListSecrets(store::Db& db, Words words, OutStream& out) {
   static constexpr store::TextColumn kText[] = {{"host"},  {"dienst"},   {"name"},
                                                 {"zweck"}, {"speicher"}, {"rotiert_am"}};
   const ListingWords listing = ReadListingWords(words);
+  if (!listing.json && listing.filters.empty()) {
+    return store::ListRows(db, out,
+                           {store::kSecretListing, "HOST\tDIENST\tNAME\tZWECK\tSPEICHER\tROTIERT\n",
+                            "(keine Secret-Referenzen)\n"});
+  }
   return store::ListRecords(
       db, out,
       {store::kSecretRecords, "HOST\tDIENST\tNAME\tZWECK\tSPEICHER\tROTIERT\n",

@@ -8,6 +8,7 @@
 #include "base/listing_words.h"
 #include "inventory/change.h"
 #include "store/ids.h"
+#include "store/listing.h"
 #include "store/record_listing.h"
 #include "store/stammdaten_queries.h"
 
@@ -44,8 +45,12 @@ Status AddStammdaten(store::Db& db, StammdatenKind kind, Words words, OutStream&
 
 Status ListStammdaten(store::Db& db, StammdatenKind kind, Words words, OutStream& out) {
   static constexpr store::TextColumn kText[] = {{"name"}, {"kommentar"}};
-  const std::string sql = store::StammdatenRecords(TableName(kind));
   const ListingWords listing = ReadListingWords(words);
+  if (!listing.json && listing.filters.empty()) {
+    return store::ListRows(
+        db, out, {store::StammdatenListing(TableName(kind)), "NAME\tKOMMENTAR\n", "(keine)\n"});
+  }
+  const std::string sql = store::StammdatenRecords(TableName(kind));
   return store::ListRecords(db, out, {sql, "NAME\tKOMMENTAR\n", "(keine)\n", kText},
                             {.json = listing.json, .filters = listing.filters});
 }

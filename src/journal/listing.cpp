@@ -25,6 +25,13 @@ constexpr size_t kInhaltMaxBytes = 60;
 constexpr size_t kInhaltCutBytes = 57;
 constexpr size_t kHashBytes = 8;
 
+// The first count characters of text (all of it when it is shorter).
+std::string_view FirstChars(std::string_view text, size_t count) {
+  size_t pos = 0;
+  for (size_t n = 0; n < count && pos < text.size(); ++n) pos += DecodeRune(text, pos).size;
+  return text.substr(0, pos);
+}
+
 // The INHALT cell: long contents cut, the hash's beginning behind. Cuts fall
 // on character boundaries so that no character is split.
 std::string InhaltCell(std::string_view inhalt, std::string_view hash) {
@@ -55,6 +62,15 @@ Result<VorgangSummary> ReadVorgang(store::Db& db, const std::string& id) {
   if (!*row) return Fail("kein Vorgang mit id " + Quote(id));
   const auto text = [&](int column) { return std::string(stmt->ColumnText(column)); };
   return VorgangSummary{text(0), text(1), text(2), text(3), text(4), text(5), text(6)};
+}
+
+// A listed operation: the id's beginning, then every other column.
+void AppendVorgangColumns(const store::Stmt& row, const OutStream& out, std::string& line) {
+  AppendValue(line, FirstChars(row.ColumnText(0), kListIdChars), out);
+  for (int column = 1; column < row.ColumnCount(); ++column) {
+    line += '\t';
+    AppendValue(line, row.ColumnText(column), out);
+  }
 }
 
 // The day bound of a "seit=" or "bis=" word, checked: YYYY-MM-DD.
@@ -118,6 +134,12 @@ Status ListVorgaenge(store::Db& db, OutStream& out, Words words, int limit) {
     auto day = DayBound(filter);
     if (!day) return day.error();
     (filter.field == "seit" ? seit : bis) = *day;
+  }
+  if (!listing.json && listing.filters.empty()) {
+    return store::ListRows(
+        db, out,
+        {store::kVorgangListing, "ID\tTYP\tDIENST\tSTATUS\tHOST\tWANN\n", "(keine Vorgaenge)\n"},
+        {listing.all ? -1 : limit}, AppendVorgangColumns);
   }
   const size_t shown = listing.all ? static_cast<size_t>(-1) : static_cast<size_t>(limit);
   // Without filters the store stops at the limit itself; with them, only

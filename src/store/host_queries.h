@@ -8,8 +8,13 @@
 
 namespace korvane::store {
 
+// Live hosts by name: name, arch, os and role ("-" for none) (the listing
+// without filters).
+inline constexpr std::string_view kHostListing =
+    "SELECT name, arch, os, COALESCE(rolle, '-') FROM v_host_inventory";
+
 // Live hosts by name, every column but the deletion mark (the listing's
-// text and JSON forms).
+// JSON form, and its text form with filters).
 inline constexpr std::string_view kHostRecords =
     "SELECT id, name, arch, os, rolle, vpn_ip, public_ip, kommentar, erstellt_am, geaendert_am\n"
     "\tFROM host WHERE geloescht_am IS NULL ORDER BY name";

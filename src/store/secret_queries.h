@@ -8,9 +8,17 @@
 
 namespace korvane::store {
 
+// Live references by host name, service and name: host ("-" for none),
+// service, name, purpose, store and rotation time ("-" for none) (the
+// listing without filters).
+inline constexpr std::string_view kSecretListing =
+    "SELECT COALESCE(host,'-'), dienst, secret, COALESCE(zweck,'-'),\n\t\t"
+    "speicher, COALESCE(rotiert_am,'-') FROM v_secret_inventory";
+
 // Live references by host name, service and name, every column but the
 // deletion mark, and the name of the host beside its id (also of a host
-// retired after the reference) (the listing's text and JSON forms).
+// retired after the reference) (the listing's JSON form, and its text form
+// with filters).
 inline constexpr std::string_view kSecretRecords =
     "SELECT s.id, s.host_id, h.name AS host, s.dienst, s.name, s.zweck, s.speicher,\n"
     "\t\ts.rotiert_am, s.kommentar, s.erstellt_am, s.geaendert_am\n"

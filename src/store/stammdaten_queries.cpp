@@ -3,6 +3,13 @@
 
 namespace korvane::store {
 
+std::string StammdatenListing(std::string_view table) {
+  std::string sql = "SELECT name, COALESCE(kommentar,'-') FROM ";
+  sql += table;
+  sql += " WHERE geloescht_am IS NULL ORDER BY name";
+  return sql;
+}
+
 std::string StammdatenRecords(std::string_view table) {
   std::string sql = "SELECT id, name, kommentar, erstellt_am, geaendert_am FROM ";
   sql += table;

@@ -8,8 +8,12 @@
 
 namespace korvane::store {
 
+// Live entries of table by name: name and comment ("-" for none) (the
+// listing without filters).
+std::string StammdatenListing(std::string_view table);
+
 // Live entries of table by name, every column but the deletion mark (the
-// listing's text and JSON forms).
+// listing's JSON form, and its text form with filters).
 std::string StammdatenRecords(std::string_view table);
 
 // The distinct names of table's live entries, sorted.

@@ -8,9 +8,19 @@
 
 namespace korvane::store {
 
+// The newest live operations, at most ?1: id, type, service, status, host
+// name ("-" for none) and the creation time to the minute (the listing
+// without filters).
+inline constexpr std::string_view kVorgangListing =
+    "SELECT v.id, v.typ, v.dienst, v.status, COALESCE(h.name,'-'),\n"
+    "\t\tsubstr(v.erstellt_am,1,16)\n"
+    "\t\tFROM vorgang v LEFT JOIN host h ON h.id = v.host_id\n"
+    "\t\tWHERE v.geloescht_am IS NULL\n"
+    "\t\tORDER BY v.erstellt_am DESC, v.id DESC LIMIT ?";
+
 // The live operations, newest first, every column but the deletion mark,
 // and the names of the host and the seller beside their ids (the listing's
-// text and JSON forms). ?1 and ?2: the first and last day (YYYY-MM-DD) of
+// JSON form, and its text form with filters). ?1 and ?2: the first and last day (YYYY-MM-DD) of
 // erstellt_am, NULL for no bound; at most ?3 rows (-1: all).
 #define KORVANE_VORGANG_RECORD_COLUMNS                                                      \
   "SELECT v.id, v.typ, v.dienst, v.admin, v.von_artikel_id, v.nach_artikel_id, v.status,\n" \
