@@ -17,6 +17,7 @@ namespace korvane::inventory {
 namespace {
 
 constexpr std::string_view kUsage = "usage: ansible --list | --host <name>";
+constexpr size_t kPiece = size_t{1} << 20;
 
 // The columns of store::kHostReach.
 enum Column { kName, kId, kArch, kOs, kRolle, kVpnIp, kPublicIp, kKommentar };
@@ -52,8 +53,9 @@ void WriteHostList(JsonOut& json, const std::vector<std::string>& names,
 }
 
 // The whole inventory: the variables are written as the hosts are read,
-// the groups gathered by the hosts' places and written after them.
-Status WriteList(JsonOut& json, store::Stmt& hosts) {
+// and go out in pieces of 1 MiB, as the JSON listings do; the groups are
+// gathered by the hosts' places and written after them.
+Status WriteList(JsonOut& json, std::string& text, store::Stmt& hosts, OutStream& out) {
   std::vector<std::string> names;
   std::map<std::string, std::vector<size_t>> groups;
   // "_meta" and "all" sort before every group, whose names begin with a
@@ -75,6 +77,11 @@ Status WriteList(JsonOut& json, store::Stmt& hosts) {
          {std::pair<std::string_view, int>{"rolle_", kRolle}, {"arch_", kArch}, {"os_", kOs}}) {
       if (!hosts.ColumnIsNull(column))
         groups[AnsibleGroupName(prefix, hosts.ColumnText(column))].push_back(place);
+    }
+    if (text.size() >= kPiece) {
+      Status st = out.WriteUnmasked(text);
+      if (!st.ok()) return st;
+      text.clear();
     }
   }
   json.EndObject();
@@ -117,7 +124,7 @@ Status AnsibleInventory(store::Db& db, Words words, OutStream& out) {
   std::string text;
   JsonOut json(text);
   if (list) {
-    Status st = WriteList(json, *hosts);
+    Status st = WriteList(json, text, *hosts, out);
     if (!st.ok()) return st;
   } else {
     auto row = hosts->Step();

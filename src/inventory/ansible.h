@@ -6,8 +6,10 @@
 // no live host has). Variables: ansible_host (the VPN address, else the
 // public address) and korvane_id, korvane_arch, korvane_os, korvane_rolle,
 // korvane_vpn_ip, korvane_public_ip, korvane_kommentar, each only with a
-// value (an empty text is none). One JSON document in the dump's layout.
-// Runs on the caller's thread; reads one state of the store.
+// value (an empty text is none). One JSON document in the dump's layout,
+// written in pieces of 1 MiB (a store that fails to read a later host leaves
+// the pieces before). Runs on the caller's thread; reads one state of the
+// store (one query).
 #pragma once
 #include <string>
 #include <string_view>
