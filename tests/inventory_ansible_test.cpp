@@ -112,6 +112,21 @@ TEST_F(AnsibleTest, EmptyStoreHasAnEmptyAll) {
             "{\n \"_meta\": {\n  \"hostvars\": {}\n },\n \"all\": {\n  \"hosts\": []\n }\n}\n");
 }
 
+// An inventory of more than 1 MiB, which goes out in pieces, is still one
+// document with every host once.
+TEST_F(AnsibleTest, LargeInventoryIsOneDocument) {
+  SqlExec(db(),
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)"
+          " INSERT INTO host (id, name, arch, os, rolle, kommentar)"
+          " SELECT printf('x%04d', i), printf('big-%04d', i), 'amd64', 'd', 'r' || (i % 3),"
+          " hex(zeroblob(200)) FROM n");
+  rapidjson::Document doc = Json({"ansible", "--list"});
+  ASSERT_TRUE(doc.IsObject());
+  EXPECT_EQ(doc["_meta"]["hostvars"].MemberCount(), 3004u);
+  EXPECT_EQ(doc["all"]["hosts"].Size(), 3004u);
+  EXPECT_EQ(doc["rolle_r1"]["hosts"].Size(), 1000u);
+}
+
 TEST_F(AnsibleTest, UsageWithoutAMode) {
   for (const Words& args :
        std::vector<Words>{{"ansible"}, {"ansible", "--host"}, {"ansible", "x"}}) {
