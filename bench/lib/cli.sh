@@ -2,7 +2,7 @@
 # operation, and a listing at scale, each beside the sqlite3 shell doing the
 # same work on the same kind of store. Sourced by bench/run.
 
-# The listing's columns, as one would ask the sqlite3 shell for them.
+# The listing's own query, as korvane runs it.
 hosts_query="SELECT name, arch, os, COALESCE(rolle, '-') FROM v_host_inventory"
 
 bench_startup() {
