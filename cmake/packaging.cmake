@@ -1,9 +1,9 @@
 # The Debian package of korvane (CPack DEB): the binary, its manual page, the
-# bash completion, the copyright file, the changelog and the service's unit
-# under /usr, the service's settings in /etc/default/korvane (a conffile),
-# with library dependencies that dpkg-shlibdeps reads from the binary. The
-# service is not enabled on installation: the package has no maintainer
-# scripts.
+# bash completion, the Ansible inventory script, the copyright file, the
+# changelog and the service's unit under /usr, the service's settings in
+# /etc/default/korvane (a conffile), with library dependencies that
+# dpkg-shlibdeps reads from the binary. The service is not enabled on
+# installation: the package has no maintainer scripts.
 
 # Debian installs manual pages compressed; -n keeps the archive free of the
 # file name and time, so the same page always gives the same bytes.
@@ -65,3 +65,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/completion/korvane.bash
 # /etc whatever the prefix (give DESTDIR to stage an install elsewhere).
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/korvane.service DESTINATION lib/systemd/system)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/korvane.default DESTINATION /etc/default RENAME korvane)
+
+# Ansible runs an executable inventory source with --list and --host <name>;
+# this one hands both to the korvane on PATH.
+install(PROGRAMS ${CMAKE_SOURCE_DIR}/packaging/ansible-inventory DESTINATION share/korvane)

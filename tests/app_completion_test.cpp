@@ -78,7 +78,7 @@ TEST(CompletionTest, OffersCommandSubcommandAndValueWords) {
   const Case cases[] = {
       {{""},
        {"version", "init", "migrate", "host", "hosts", "secret", "hersteller", "lieferant",
-        "verkaeufer", "vorgang", "export", "import", "sync", "serve"}},
+        "verkaeufer", "ansible", "ssh-config", "vorgang", "export", "import", "sync", "serve"}},
       {{"ve"}, {"version", "verkaeufer"}},
       {{"-"}, {"-v", "--version"}},
       {{"Host"}, {}},
@@ -100,6 +100,16 @@ TEST(CompletionTest, OffersCommandSubcommandAndValueWords) {
       {{"vorgang", "position", "ab12", ""}, {}},
       {{"export", ""}, {}},
       {{"serve", ""}, {}},
+      // Words that stand anywhere after a listing's words.
+      {{"hosts", ""}, {"--json"}},
+      {{"hosts", "rolle=web", "--j"}, {"--json"}},
+      {{"host", "list", ""}, {"--json"}},
+      {{"host", "show", "web01", ""}, {"--json"}},
+      {{"vorgang", "list", "--json", ""}, {"--json", "--alle"}},
+      {{"lieferant", "list", "--"}, {"--json"}},
+      {{"host", "add", "web01", "amd64", "--"}, {}},
+      {{"ansible", ""}, {"--list", "--host"}},
+      {{"ssh-config", ""}, {}},
   };
   TempDir empty;
   for (const Case& c : cases) {

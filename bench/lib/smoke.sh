@@ -4,8 +4,8 @@
 smoke_check() {
   local part missing=0
   declare -A section=([commands]="^Commands" [replication]="^Replication" [web]="^Web, wrk"
-                       [limits]="^Web under hostile clients")
-  for part in commands replication web limits; do
+                       [limits]="^Web under hostile clients" [tools]="^Tools")
+  for part in commands replication web limits tools; do
     wanted "$part" || continue
     if ! grep -q "${section[$part]}" "$BENCH_FIGURES"; then
       note "smoke: the $part part printed no figures"

@@ -95,11 +95,11 @@ std::string WordLines(std::span<const std::string_view> words) {
   return lines;
 }
 
-// The answer for the argument at index of a command or subcommand whose
-// arguments before it are earlier.
-Result<std::string> ArgumentAnswer(const Config& config, std::span<const Offer> offers,
-                                   size_t index, Words earlier) {
-  if (index >= offers.size()) return std::string(kWordsLine);
+// The answer of the offer for the argument at index of a command or
+// subcommand whose arguments before it are earlier.
+// REQUIRES: index < offers.size().
+Result<std::string> OfferAnswer(const Config& config, std::span<const Offer> offers, size_t index,
+                                Words earlier) {
   const Offer& offer = offers[index];
   switch (offer.source) {
     case OfferSource::kNothing: break;
@@ -119,13 +119,23 @@ Result<std::string> ArgumentAnswer(const Config& config, std::span<const Offer> 
   return std::string(kWordsLine);
 }
 
+// The offer's answer; past the arguments with offers of their own, the
+// words taken anywhere, so that a name's position still offers only names.
+Result<std::string> ArgumentAnswer(const Config& config, std::span<const Offer> offers,
+                                   std::span<const std::string_view> anywhere, size_t index,
+                                   Words earlier) {
+  if (index < offers.size()) return OfferAnswer(config, offers, index, earlier);
+  return WordLines(anywhere);
+}
+
 // The answer at position (>= 2) of line, whose first word is command's.
 // REQUIRES: line holds at least position words.
 template <class Context>
 Result<std::string> CommandAnswer(const Config& config, const Command<Context>& command, Words line,
                                   size_t position) {
   if (command.run != nullptr) {
-    return ArgumentAnswer(config, command.offers, position - 2, line.subspan(1, position - 2));
+    return ArgumentAnswer(config, command.offers, command.anywhere, position - 2,
+                          line.subspan(1, position - 2));
   }
   if (position == 2) {
     std::string lines(kWordsLine);
@@ -134,7 +144,8 @@ Result<std::string> CommandAnswer(const Config& config, const Command<Context>& 
   }
   const Subcommand<Context>* sub = FindWord(command.subcommands, line[1]);
   if (sub == nullptr) return std::string(kWordsLine);
-  return ArgumentAnswer(config, sub->offers, position - 3, line.subspan(2, position - 3));
+  return ArgumentAnswer(config, sub->offers, sub->anywhere, position - 3,
+                        line.subspan(2, position - 3));
 }
 
 // The command words, the ones beginning with '-' only for a typed word that does.

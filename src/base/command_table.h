@@ -72,6 +72,9 @@ struct Subcommand {
   Handler<Context> run;
   std::span<const Offer> offers = {};  // by argument position
   Access access = Access::kWrites;
+  // Words that may stand at any argument position ("--json"), offered at
+  // each argument after those with offers of their own.
+  std::span<const std::string_view> anywhere = {};
 };
 
 template <class Context>
@@ -82,9 +85,10 @@ struct Command {
   std::string_view synopsis;
   Handler<Context> run = nullptr;  // null: the first argument names a subcommand
   std::span<const Subcommand<Context>> subcommands = {};
-  std::span<const Offer> offers = {};  // by argument position
-  bool hidden = false;                 // routed, but neither offered nor listed
-  Access access = Access::kWrites;     // of the handler; see the subcommands' own
+  std::span<const Offer> offers = {};               // by argument position
+  bool hidden = false;                              // routed, but neither offered nor listed
+  Access access = Access::kWrites;                  // of the handler; see the subcommands' own
+  std::span<const std::string_view> anywhere = {};  // as in Subcommand
 };
 
 // The row of word in rows (a Command or Subcommand table), or null.

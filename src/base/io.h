@@ -25,6 +25,9 @@ class OutStream {
   // Takes back every byte written since Mark() gave `mark`.
   // REQUIRES: mark came from this stream's Mark(), with no write before it since.
   virtual Status TakeBack(uint64_t mark);
+  // Writes all of data as it is, also where Write masks control characters:
+  // for JSON, whose escapes leave none that a terminal acts on.
+  virtual Status WriteUnmasked(std::string_view data) { return Write(data); }
 };
 
 class InStream {

@@ -24,6 +24,7 @@ class TerminalOutStream : public OutStream {
   // Writes data to the stream underneath, control characters as '?'.
   Status Write(std::string_view data) override;
   bool IsTerminal() const override { return true; }
+  Status WriteUnmasked(std::string_view data) override { return out_.Write(data); }
 
  private:
   OutStream& out_;

@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "base/confirm.h"
+#include "base/json_out.h"
+#include "base/listing_words.h"
 #include "base/quote.h"
 #include "inventory/change.h"
 #include "store/host_queries.h"
 #include "store/ids.h"
 #include "store/listing.h"
+#include "store/record_listing.h"
 #include "store/secret_queries.h"
 #include "store/vorgang_queries.h"
 
@@ -77,18 +80,57 @@ Status AddHost(store::Db& db, Words words, OutStream& out) {
   return Status();
 }
 
-Status ListHosts(store::Db& db, OutStream& out) {
-  return store::ListRows(db, out,
-                         {store::kHostListing, "HOST\tARCH\tOS\tROLLE\n", "(keine Hosts)\n"});
+Status ListHosts(store::Db& db, Words words, OutStream& out) {
+  static constexpr store::TextColumn kText[] = {{"name"}, {"arch"}, {"os"}, {"rolle"}};
+  const ListingWords listing = ReadListingWords(words);
+  if (!listing.json && listing.filters.empty()) {
+    return store::ListRows(db, out,
+                           {store::kHostListing, "HOST\tARCH\tOS\tROLLE\n", "(keine Hosts)\n"});
+  }
+  return store::ListRecords(
+      db, out, {store::kHostRecords, "HOST\tARCH\tOS\tROLLE\n", "(keine Hosts)\n", kText},
+      {.json = listing.json, .filters = listing.filters});
 }
 
+namespace {
+
+// The host's record with its live secret references and latest operations
+// as the text form lists them.
+Status ShowHostJson(store::Db& db, const std::string& id, OutStream& out) {
+  auto stmt = db.Prepare(store::kHostRecordById, {id});
+  if (!stmt) return stmt.error();
+  auto row = stmt->Step();
+  if (!row) return row.error();
+  if (!*row) return Status::Error("kein Host mit id " + Quote(id));
+  const store::ExtraMember extras[] = {
+      {"secrets",
+       [&](JsonOut& json) {
+         return store::WriteRecords(db, json, store::kSecretRecordsOfHost, {id});
+       }},
+      {"vorgaenge",
+       [&](JsonOut& json) {
+         return store::WriteRecords(db, json, store::kVorgangRecordsOfHost, {id});
+       }},
+  };
+  std::string text;
+  JsonOut json(text);
+  Status st = store::WriteRecord(json, *stmt, store::RecordLayout(*stmt), extras);
+  if (!st.ok()) return st;
+  text += '\n';
+  return out.WriteUnmasked(text);
+}
+
+}  // namespace
+
 Status ShowHost(store::Db& db, Words words, OutStream& out) {
-  if (words.empty()) return Status::Error("usage: host show <name>");
+  const ListingWords listing = ReadListingWords(words, false);
+  if (listing.others.empty()) return Status::Error("usage: host show <name>");
   // One read transaction: the three blocks show one state of the store.
   auto tx = store::Transaction::Begin(db);
   if (!tx) return tx.error();
-  auto id = store::FindLiveIdByName(db, store::LookupTable::kHost, words[0]);
+  auto id = store::FindLiveIdByName(db, store::LookupTable::kHost, listing.others[0]);
   if (!id) return id.error();
+  if (listing.json) return ShowHostJson(db, *id, out);
   const store::Listing blocks[] = {
       {store::kHostFields, "", ""},
       {store::kSecretsOfHost, "DIENST\tNAME\tZWECK\tSPEICHER\tROTIERT\n",

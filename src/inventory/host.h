@@ -27,10 +27,11 @@ inline constexpr Field kHostFields[] = {
 
 // words: <name> <arch> <os> [rolle] [vpn_ip] [public_ip]
 Status AddHost(store::Db& db, Words words, OutStream& out);
-// Live hosts by name.
-Status ListHosts(store::Db& db, OutStream& out);
-// words: <name>. Every field of the live host, its live secret references
-// and its 5 latest live operations, as aligned blocks.
+// Live hosts by name; words: listing words (base/listing_words.h).
+Status ListHosts(store::Db& db, Words words, OutStream& out);
+// words: <name>, and --json anywhere. Every field of the live host, its live
+// secret references and its 5 latest live operations, as aligned blocks or
+// one JSON object.
 Status ShowHost(store::Db& db, Words words, OutStream& out);
 // words: <name> <feld> <wert>; one transaction.
 Status ChangeHost(store::Db& db, Words words, OutStream& out);

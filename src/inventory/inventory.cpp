@@ -3,8 +3,11 @@
 // stored names by the completion's lookup names.
 #include "inventory/inventory.h"
 
+#include "base/listing_words.h"
+#include "inventory/ansible.h"
 #include "inventory/host.h"
 #include "inventory/secret.h"
+#include "inventory/ssh_config.h"
 #include "inventory/stammdaten.h"
 
 namespace korvane::inventory {
@@ -18,17 +21,25 @@ constexpr auto kHostFieldNames = FieldNames(kHostFields);
 constexpr auto kSecretFieldNames = FieldNames(kSecretFields);
 constexpr auto kStammdatenFieldNames = FieldNames(kStammdatenFields);
 
+// May stand anywhere after a listing's words.
+constexpr std::string_view kJsonWords[] = {kJsonWord};
+
 constexpr Offer kHostAdd[] = {{}, OfferWords(kValidArch)};
 constexpr Offer kHostName[] = {OfferStored("host")};
 constexpr Offer kHostSet[] = {OfferStored("host"), OfferWords(kHostFieldNames),
                               OfferWordsAfter(1, "arch", kValidArch)};
 
 constexpr Subcommand kHostWords[] = {
-    {"list", "", [](CommandContext& c) { return ListHosts(c.db, c.out); }, {}, Access::kReads},
+    {"list",
+     "",
+     [](CommandContext& c) { return ListHosts(c.db, c.args, c.out); },
+     {},
+     Access::kReads,
+     kJsonWords},
     {"add", "<name> <arch> <os> [rolle] [vpn_ip] [public_ip]",
      [](CommandContext& c) { return AddHost(c.db, c.args, c.out); }, kHostAdd},
     {"show", "<name>", [](CommandContext& c) { return ShowHost(c.db, c.args, c.out); }, kHostName,
-     Access::kReads},
+     Access::kReads, kJsonWords},
     {"set", "<name> <feld> <wert>",
      [](CommandContext& c) { return ChangeHost(c.db, c.args, c.out); }, kHostSet},
     {"rm", "<name>", [](CommandContext& c) { return RemoveHost(c.db, c.args, c.out); }, kHostName},
@@ -42,7 +53,12 @@ constexpr Offer kSecretSet[] = {OfferStored("host"), OfferStored("dienst"), Offe
                                 OfferWords(kSecretFieldNames)};
 
 constexpr Subcommand kSecretWords[] = {
-    {"list", "", [](CommandContext& c) { return ListSecrets(c.db, c.out); }, {}, Access::kReads},
+    {"list",
+     "",
+     [](CommandContext& c) { return ListSecrets(c.db, c.args, c.out); },
+     {},
+     Access::kReads,
+     kJsonWords},
     {"add", "<host> <dienst> <name> <speicher> [zweck]",
      [](CommandContext& c) { return AddSecret(c.db, c.args, c.out); }, kSecretHost},
     {"rm", "<host> <dienst> <name>",
@@ -64,9 +80,10 @@ template <StammdatenKind kKind>
 constexpr Subcommand kStammdatenWords[] = {
     {"list",
      "",
-     [](CommandContext& c) { return ListStammdaten(c.db, kKind, c.out); },
+     [](CommandContext& c) { return ListStammdaten(c.db, kKind, c.args, c.out); },
      {},
-     Access::kReads},
+     Access::kReads,
+     kJsonWords},
     {"add", "<name> [kommentar]",
      [](CommandContext& c) { return AddStammdaten(c.db, kKind, c.args, c.out); }},
     {"rm", "<name>", [](CommandContext& c) { return RemoveStammdaten(c.db, kKind, c.args, c.out); },
@@ -78,19 +95,38 @@ constexpr Subcommand kStammdatenWords[] = {
 
 constexpr std::string_view kStammdatenUsage = "<list | add <name> [kommentar]>";
 
+constexpr std::string_view kAnsibleModes[] = {"--list", "--host"};
+constexpr Offer kAnsible[] = {OfferWords(kAnsibleModes), OfferStored("host")};
+
 constexpr store::Command kCommands[] = {
     {"host", "<list | add <name> <arch> <os> [rolle] [vpn_ip] [public_ip]>", nullptr, kHostWords},
     {"hosts",
      "",
-     [](CommandContext& c) { return ListHosts(c.db, c.out); },
+     [](CommandContext& c) { return ListHosts(c.db, c.args, c.out); },
      {},
      {},
      false,
-     Access::kReads},
+     Access::kReads,
+     kJsonWords},
     {"secret", "<list | add <host> <dienst> <name> <speicher> [zweck]>", nullptr, kSecretWords},
     {"hersteller", kStammdatenUsage, nullptr, kStammdatenWords<StammdatenKind::kHersteller>},
     {"lieferant", kStammdatenUsage, nullptr, kStammdatenWords<StammdatenKind::kLieferant>},
     {"verkaeufer", kStammdatenUsage, nullptr, kStammdatenWords<StammdatenKind::kVerkaeufer>},
+    // Reading commands for the tools that take hosts from elsewhere.
+    {"ansible",
+     "--list | --host <name>",
+     [](CommandContext& c) { return AnsibleInventory(c.db, c.args, c.out); },
+     {},
+     kAnsible,
+     false,
+     Access::kReads},
+    {"ssh-config",
+     "",
+     [](CommandContext& c) { return SshConfig(c.db, c.out, c.err); },
+     {},
+     {},
+     false,
+     Access::kReads},
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The inventory and the master data as command words: "host", "hosts",
-// "secret" and the three master-data kinds "hersteller", "lieferant" and
-// "verkaeufer", as one table (store/command.h). Each command runs on one
+// "secret", the three master-data kinds "hersteller", "lieferant" and
+// "verkaeufer", and the hosts for other tools, "ansible" and "ssh-config",
+// as one table (store/command.h). Each command runs on one
 // thread with the handle it is given, writes its result to out and returns
 // the error that stopped it. Commands that change or retire a row change
 // only live rows, in one transaction, each change with a change time later
@@ -27,6 +28,10 @@ constexpr std::string_view TableName(StammdatenKind kind) {
 // host list | add <name> <arch> <os> [rolle] [vpn_ip] [public_ip] | show <name>
 //      | set <name> <feld> <wert> | rm <name>
 // hosts: the live hosts, as "host list" prints them.
+// Every list (and hosts) takes the listing words of base/listing_words.h,
+// host show "--json".
+// ansible --list | --host <name>: the Ansible inventory (inventory/ansible.h).
+// ssh-config: the OpenSSH configuration (inventory/ssh_config.h).
 // secret list | add <host> <dienst> <name> <speicher> [zweck]
 //        | rm <host> <dienst> <name> | rotiert <host> <dienst> <name> [zeit]
 //        | set <host> <dienst> <name> <feld> <wert>

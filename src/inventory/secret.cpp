@@ -7,10 +7,12 @@
 #include <string_view>
 
 #include "base/confirm.h"
+#include "base/listing_words.h"
 #include "base/quote.h"
 #include "inventory/change.h"
 #include "store/ids.h"
 #include "store/listing.h"
+#include "store/record_listing.h"
 #include "store/secret_queries.h"
 
 namespace korvane::inventory {
@@ -49,10 +51,20 @@ Status AddSecret(store::Db& db, Words words, OutStream& out) {
   return Status();
 }
 
-Status ListSecrets(store::Db& db, OutStream& out) {
-  return store::ListRows(db, out,
-                         {store::kSecretListing, "HOST\tDIENST\tNAME\tZWECK\tSPEICHER\tROTIERT\n",
-                          "(keine Secret-Referenzen)\n"});
+Status ListSecrets(store::Db& db, Words words, OutStream& out) {
+  static constexpr store::TextColumn kText[] = {{"host"},  {"dienst"},   {"name"},
+                                                {"zweck"}, {"speicher"}, {"rotiert_am"}};
+  const ListingWords listing = ReadListingWords(words);
+  if (!listing.json && listing.filters.empty()) {
+    return store::ListRows(db, out,
+                           {store::kSecretListing, "HOST\tDIENST\tNAME\tZWECK\tSPEICHER\tROTIERT\n",
+                            "(keine Secret-Referenzen)\n"});
+  }
+  return store::ListRecords(
+      db, out,
+      {store::kSecretRecords, "HOST\tDIENST\tNAME\tZWECK\tSPEICHER\tROTIERT\n",
+       "(keine Secret-Referenzen)\n", kText},
+      {.json = listing.json, .filters = listing.filters});
 }
 
 Status RemoveSecret(store::Db& db, Words words, OutStream& out) {

@@ -19,8 +19,9 @@ inline constexpr Field kSecretFields[] = {
 
 // words: <host> <dienst> <name> <speicher> [zweck]; an empty host word means no host.
 Status AddSecret(store::Db& db, Words words, OutStream& out);
-// Live secret references by host name, service and name.
-Status ListSecrets(store::Db& db, OutStream& out);
+// Live secret references by host name, service and name; words: listing
+// words (base/listing_words.h).
+Status ListSecrets(store::Db& db, Words words, OutStream& out);
 // words: <host> <dienst> <name>. Marks the live reference deleted.
 Status RemoveSecret(store::Db& db, Words words, OutStream& out);
 // words: <host> <dienst> <name> [zeit]. Sets rotiert_am to zeit (a store

@@ -5,9 +5,11 @@
 #include <string>
 
 #include "base/confirm.h"
+#include "base/listing_words.h"
 #include "inventory/change.h"
 #include "store/ids.h"
 #include "store/listing.h"
+#include "store/record_listing.h"
 #include "store/stammdaten_queries.h"
 
 namespace korvane::inventory {
@@ -41,9 +43,16 @@ Status AddStammdaten(store::Db& db, StammdatenKind kind, Words words, OutStream&
   return Status();
 }
 
-Status ListStammdaten(store::Db& db, StammdatenKind kind, OutStream& out) {
-  const std::string sql = store::StammdatenListing(TableName(kind));
-  return store::ListRows(db, out, {sql, "NAME\tKOMMENTAR\n", "(keine)\n"});
+Status ListStammdaten(store::Db& db, StammdatenKind kind, Words words, OutStream& out) {
+  static constexpr store::TextColumn kText[] = {{"name"}, {"kommentar"}};
+  const ListingWords listing = ReadListingWords(words);
+  if (!listing.json && listing.filters.empty()) {
+    return store::ListRows(
+        db, out, {store::StammdatenListing(TableName(kind)), "NAME\tKOMMENTAR\n", "(keine)\n"});
+  }
+  const std::string sql = store::StammdatenRecords(TableName(kind));
+  return store::ListRecords(db, out, {sql, "NAME\tKOMMENTAR\n", "(keine)\n", kText},
+                            {.json = listing.json, .filters = listing.filters});
 }
 
 Status RemoveStammdaten(store::Db& db, StammdatenKind kind, Words words, OutStream& out) {

@@ -17,8 +17,9 @@ inline constexpr Field kStammdatenFields[] = {{"name", true}, {"kommentar", fals
 
 // words: <name> [kommentar]
 Status AddStammdaten(store::Db& db, StammdatenKind kind, Words words, OutStream& out);
-// Live entries of one kind by name.
-Status ListStammdaten(store::Db& db, StammdatenKind kind, OutStream& out);
+// Live entries of one kind by name; words: listing words
+// (base/listing_words.h).
+Status ListStammdaten(store::Db& db, StammdatenKind kind, Words words, OutStream& out);
 // words: <name>. Marks the entry deleted; one transaction.
 Status RemoveStammdaten(store::Db& db, StammdatenKind kind, Words words, OutStream& out);
 // words: <name> <feld> <wert>; one transaction.

@@ -3,6 +3,7 @@
 // ids of live operations.
 #include "journal/journal.h"
 
+#include "base/listing_words.h"
 #include "journal/booking.h"
 #include "journal/listing.h"
 #include "journal/vorgang_change.h"
@@ -16,11 +17,9 @@ using store::CommandContext;
 
 constexpr int kListLimit = 15;
 
-Status Show(CommandContext& c) {
-  if (c.args.empty()) return Status::Error("usage: vorgang show <id>");
-  return ShowVorgang(c.db, c.out, c.args[0]);
-}
-
+// May stand anywhere after the words of list and show.
+constexpr std::string_view kListWords[] = {kJsonWord, kAllWord};
+constexpr std::string_view kJsonWords[] = {kJsonWord};
 constexpr Offer kVorgangId[] = {OfferStored("vorgang")};
 constexpr Offer kVorgangStatus[] = {OfferStored("vorgang"), OfferWords(kValidStatus)};
 constexpr Offer kPositionStatus[] = {OfferStored("vorgang"), {}, OfferWords(kValidPosStatus)};
@@ -28,10 +27,12 @@ constexpr Offer kPositionStatus[] = {OfferStored("vorgang"), {}, OfferWords(kVal
 constexpr store::Subcommand kVorgangWords[] = {
     {"list",
      "",
-     [](CommandContext& c) { return ListVorgaenge(c.db, c.out, kListLimit); },
+     [](CommandContext& c) { return ListVorgaenge(c.db, c.out, c.args, kListLimit); },
      {},
-     Access::kReads},
-    {"show", "<id>", Show, kVorgangId, Access::kReads},
+     Access::kReads,
+     kListWords},
+    {"show", "<id>", [](CommandContext& c) { return ShowVorgang(c.db, c.out, c.args); }, kVorgangId,
+     Access::kReads, kJsonWords},
     {"add", "", [](CommandContext& c) { return AddVorgang(c.db, c.in, c.out, c.err); }},
     {"status", "<id> <status>",
      [](CommandContext& c) { return ChangeVorgangStatus(c.db, c.args, c.out); }, kVorgangStatus},

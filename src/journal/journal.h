@@ -8,8 +8,8 @@
 
 namespace korvane::journal {
 
-// vorgang add | list | show <id> | status <id> <status>
-//         | position <id> <nr> <status> | rm <id>
+// vorgang add | list [listing words] | show <id> [--json]
+//         | status <id> <status> | position <id> <nr> <status> | rm <id>
 // The completion offers the status words and, through the lookup "vorgang",
 // the short ids of live operations.
 store::CommandTable Commands();

@@ -2,13 +2,18 @@
 // columns, and one operation found by id prefix with its live line items.
 #include "journal/listing.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "base/json_out.h"
+#include "base/listing_words.h"
 #include "base/quote.h"
 #include "base/terminal_stream.h"
 #include "base/utf8.h"
 #include "journal/vorgang_prefix.h"
 #include "store/listing.h"
+#include "store/record_listing.h"
 #include "store/vorgang_queries.h"
 
 namespace korvane::journal {
@@ -68,6 +73,41 @@ void AppendVorgangColumns(const store::Stmt& row, const OutStream& out, std::str
   }
 }
 
+// The day bound of a "seit=" or "bis=" word, checked: YYYY-MM-DD.
+Result<std::optional<std::string>> DayBound(const FieldFilter& filter) {
+  const std::string& day = filter.pattern;
+  bool ok = day.size() == 10 && day[4] == '-' && day[7] == '-';
+  for (size_t i = 0; ok && i < day.size(); ++i) {
+    if (i != 4 && i != 7 && (day[i] < '0' || day[i] > '9')) ok = false;
+  }
+  if (ok) {
+    const int month = std::stoi(day.substr(5, 2));
+    const int dom = std::stoi(day.substr(8, 2));
+    ok = month >= 1 && month <= 12 && dom >= 1 && dom <= 31;
+  }
+  if (!ok) return Fail(filter.field + " " + Quote(day) + " ungueltig (YYYY-MM-DD)");
+  return std::optional<std::string>(day);
+}
+
+// The operation's record with its live items.
+Status ShowVorgangJson(store::Db& db, OutStream& out, const std::string& id) {
+  auto stmt = db.Prepare(store::kVorgangRecordById, {id});
+  if (!stmt) return stmt.error();
+  auto row = stmt->Step();
+  if (!row) return row.error();
+  if (!*row) return Status::Error("kein Vorgang mit id " + Quote(id));
+  const store::ExtraMember extras[] = {
+      {"positionen",
+       [&](JsonOut& json) { return store::WriteRecords(db, json, store::kPositionRecords, {id}); }},
+  };
+  std::string text;
+  JsonOut json(text);
+  Status st = store::WriteRecord(json, *stmt, store::RecordLayout(*stmt), extras);
+  if (!st.ok()) return st;
+  text += '\n';
+  return out.WriteUnmasked(text);
+}
+
 // An item: its number, kind, status and the INHALT cell.
 void AppendPositionColumns(const store::Stmt& row, const OutStream& out, std::string& line) {
   line += "  " + std::to_string(row.ColumnInt64(0)) + "\t";
@@ -80,19 +120,47 @@ void AppendPositionColumns(const store::Stmt& row, const OutStream& out, std::st
 
 }  // namespace
 
-Status ListVorgaenge(store::Db& db, OutStream& out, int limit) {
-  return store::ListRows(
-      db, out,
-      {store::kVorgangListing, "ID\tTYP\tDIENST\tSTATUS\tHOST\tWANN\n", "(keine Vorgaenge)\n"},
-      {limit}, AppendVorgangColumns);
+Status ListVorgaenge(store::Db& db, OutStream& out, Words words, int limit) {
+  static constexpr store::TextColumn kText[] = {
+      {"id", kListIdChars}, {"typ"}, {"dienst"}, {"status"}, {"host"}, {"erstellt_am", 16}};
+  ListingWords listing = ReadListingWords(words);
+  std::optional<std::string> seit, bis;
+  std::vector<FieldFilter> filters;
+  for (const FieldFilter& filter : listing.filters) {
+    if (filter.field != "seit" && filter.field != "bis") {
+      filters.push_back(filter);
+      continue;
+    }
+    auto day = DayBound(filter);
+    if (!day) return day.error();
+    (filter.field == "seit" ? seit : bis) = *day;
+  }
+  if (!listing.json && listing.filters.empty()) {
+    return store::ListRows(
+        db, out,
+        {store::kVorgangListing, "ID\tTYP\tDIENST\tSTATUS\tHOST\tWANN\n", "(keine Vorgaenge)\n"},
+        {listing.all ? -1 : limit}, AppendVorgangColumns);
+  }
+  const size_t shown = listing.all ? static_cast<size_t>(-1) : static_cast<size_t>(limit);
+  // Without filters the store stops at the limit itself; with them, only
+  // after the rows that pass.
+  const int64_t sql_limit = filters.empty() && !listing.all ? limit : -1;
+  return store::ListRecords(db, out,
+                            {store::kVorgangRecords, "ID\tTYP\tDIENST\tSTATUS\tHOST\tWANN\n",
+                             "(keine Vorgaenge)\n", kText},
+                            {.json = listing.json, .filters = filters, .limit = shown},
+                            {store::Param(seit), store::Param(bis), sql_limit});
 }
 
-Status ShowVorgang(store::Db& db, OutStream& out, std::string_view prefix) {
+Status ShowVorgang(store::Db& db, OutStream& out, Words words) {
+  const ListingWords listing = ReadListingWords(words, false);
+  if (listing.others.empty()) return Status::Error("usage: vorgang show <id>");
   // One read transaction: the operation and its items show one state.
   auto tx = store::Transaction::Begin(db);
   if (!tx) return tx.error();
-  auto id = FirstVorgang(db, prefix);
+  auto id = FirstVorgang(db, listing.others[0]);
   if (!id) return id.error();
+  if (listing.json) return ShowVorgangJson(db, out, *id);
   auto vorgang = ReadVorgang(db, *id);
   if (!vorgang) return vorgang.error();
   const VorgangSummary& v = *vorgang;

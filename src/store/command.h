@@ -1,5 +1,6 @@
 // What a capability's command is handed: the open, migrated store, the
-// words after its command (or subcommand) word and the standard streams;
+// words after its command (or subcommand) word and the standard streams
+// (standard error only where the entry hands it over);
 // and the table types of the capabilities' command words over it
 // (base/command_table.h). A context is used by one thread, the one that
 // runs the command.

@@ -1,15 +1,37 @@
-// The SQL that reads the host table: the listing, one host's fields, the
-// overview's rows, the names the completion offers, and the other live host
-// of a name that an import would clash with. Every reader of hosts takes its
-// text from here. Constant texts.
+// The SQL that reads the host table: the listing's records, one host's
+// fields, the addresses other tools reach hosts by, the overview's rows, the
+// names the completion offers, and the other live host of a name that an
+// import would clash with. Every reader of hosts takes its text from here.
+// Constant texts.
 #pragma once
 #include <string_view>
 
 namespace korvane::store {
 
-// Live hosts by name: name, arch, os and role ("-" for none).
+// Live hosts by name: name, arch, os and role ("-" for none) (the listing
+// without filters).
 inline constexpr std::string_view kHostListing =
     "SELECT name, arch, os, COALESCE(rolle, '-') FROM v_host_inventory";
+
+// Live hosts by name, every column but the deletion mark (the listing's
+// JSON form, and its text form with filters).
+inline constexpr std::string_view kHostRecords =
+    "SELECT id, name, arch, os, rolle, vpn_ip, public_ip, kommentar, erstellt_am, geaendert_am\n"
+    "\tFROM host WHERE geloescht_am IS NULL ORDER BY name";
+
+// The host ?1 with the columns of kHostRecords.
+inline constexpr std::string_view kHostRecordById =
+    "SELECT id, name, arch, os, rolle, vpn_ip, public_ip, kommentar, erstellt_am, geaendert_am\n"
+    "\tFROM host WHERE id = ?";
+
+// Live hosts by name as other tools reach them (the Ansible inventory and
+// the ssh configuration): name, id, arch, os, role, VPN address, public
+// address and comment, an empty text as NULL. ?1: only the host of that
+// name, or NULL for all.
+inline constexpr std::string_view kHostReach =
+    "SELECT name, id, NULLIF(arch,''), NULLIF(os,''), NULLIF(rolle,''), NULLIF(vpn_ip,''),\n"
+    "\t\tNULLIF(public_ip,''), NULLIF(kommentar,'')\n"
+    "\tFROM host WHERE geloescht_am IS NULL AND (?1 IS NULL OR name = ?1) ORDER BY name";
 
 // One host's fields as (title, value) lines, "-" for absent values; ?1 is
 // the host's id.

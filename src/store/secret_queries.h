@@ -1,4 +1,4 @@
-// The SQL that reads the secret_ref table: the listing, a host's
+// The SQL that reads the secret_ref table: the listing's records, a host's
 // references, the overview's rows, the services and names the completion
 // offers, the live reference a command names (on a live host, or left on a
 // retired one), the references retired with their host, and the other live
@@ -10,10 +10,29 @@
 namespace korvane::store {
 
 // Live references by host name, service and name: host ("-" for none),
-// service, name, purpose, store and rotation time ("-" for none).
+// service, name, purpose, store and rotation time ("-" for none) (the
+// listing without filters).
 inline constexpr std::string_view kSecretListing =
     "SELECT COALESCE(host,'-'), dienst, secret, COALESCE(zweck,'-'),\n\t\t"
     "speicher, COALESCE(rotiert_am,'-') FROM v_secret_inventory";
+
+// Live references by host name, service and name, every column but the
+// deletion mark, and the name of the host beside its id (also of a host
+// retired after the reference) (the listing's JSON form, and its text form
+// with filters).
+inline constexpr std::string_view kSecretRecords =
+    "SELECT s.id, s.host_id, h.name AS host, s.dienst, s.name, s.zweck, s.speicher,\n"
+    "\t\ts.rotiert_am, s.kommentar, s.erstellt_am, s.geaendert_am\n"
+    "\tFROM secret_ref s LEFT JOIN host h ON h.id = s.host_id\n"
+    "\tWHERE s.geloescht_am IS NULL ORDER BY h.name, s.dienst, s.name";
+
+// The live references of the host ?1 with the columns of kSecretRecords, in
+// the order of kSecretsOfHost.
+inline constexpr std::string_view kSecretRecordsOfHost =
+    "SELECT s.id, s.host_id, h.name AS host, s.dienst, s.name, s.zweck, s.speicher,\n"
+    "\t\ts.rotiert_am, s.kommentar, s.erstellt_am, s.geaendert_am\n"
+    "\tFROM secret_ref s LEFT JOIN host h ON h.id = s.host_id\n"
+    "\tWHERE s.host_id = ? AND s.geloescht_am IS NULL ORDER BY s.dienst, s.name, s.id";
 
 // The live references of the host ?1: service, name, purpose, store and
 // rotation time.

@@ -10,6 +10,13 @@ std::string StammdatenListing(std::string_view table) {
   return sql;
 }
 
+std::string StammdatenRecords(std::string_view table) {
+  std::string sql = "SELECT id, name, kommentar, erstellt_am, geaendert_am FROM ";
+  sql += table;
+  sql += " WHERE geloescht_am IS NULL ORDER BY name";
+  return sql;
+}
+
 std::string StammdatenNames(std::string_view table) {
   std::string sql = "SELECT DISTINCT name FROM ";
   sql += table;

@@ -1,21 +1,57 @@
-// The SQL that reads the vorgang and vorgang_position tables: the listing,
-// one operation and its items, a host's latest operations, the overview's
-// rows, the short ids the completion offers, the operations an id prefix
-// matches, the success gate's count and an item by its number. Every reader
-// of operations takes its text from here. Constant texts.
+// The SQL that reads the vorgang and vorgang_position tables: the listing's
+// records, one operation and its items, a host's latest operations, the
+// overview's rows, the short ids the completion offers, the operations an id
+// prefix matches, the success gate's count and an item by its number. Every
+// reader of operations takes its text from here. Constant texts.
 #pragma once
 #include <string_view>
 
 namespace korvane::store {
 
 // The newest live operations, at most ?1: id, type, service, status, host
-// name ("-" for none) and the creation time to the minute.
+// name ("-" for none) and the creation time to the minute (the listing
+// without filters).
 inline constexpr std::string_view kVorgangListing =
     "SELECT v.id, v.typ, v.dienst, v.status, COALESCE(h.name,'-'),\n"
     "\t\tsubstr(v.erstellt_am,1,16)\n"
     "\t\tFROM vorgang v LEFT JOIN host h ON h.id = v.host_id\n"
     "\t\tWHERE v.geloescht_am IS NULL\n"
     "\t\tORDER BY v.erstellt_am DESC, v.id DESC LIMIT ?";
+
+// The live operations, newest first, every column but the deletion mark,
+// and the names of the host and the seller beside their ids (the listing's
+// JSON form, and its text form with filters). ?1 and ?2: the first and last day (YYYY-MM-DD) of
+// erstellt_am, NULL for no bound; at most ?3 rows (-1: all).
+#define KORVANE_VORGANG_RECORD_COLUMNS                                                      \
+  "SELECT v.id, v.typ, v.dienst, v.admin, v.von_artikel_id, v.nach_artikel_id, v.status,\n" \
+  "\t\tv.verkaeufer_id, k.name AS verkaeufer, v.host_id, h.name AS host, v.erstellt_am,\n"  \
+  "\t\tv.geaendert_am\n"                                                                    \
+  "\tFROM vorgang v LEFT JOIN host h ON h.id = v.host_id\n"                                 \
+  "\tLEFT JOIN verkaeufer k ON k.id = v.verkaeufer_id\n"
+inline constexpr std::string_view kVorgangRecords = KORVANE_VORGANG_RECORD_COLUMNS
+    "\tWHERE v.geloescht_am IS NULL\n"
+    "\t\tAND (?1 IS NULL OR substr(v.erstellt_am,1,10) >= ?1)\n"
+    "\t\tAND (?2 IS NULL OR substr(v.erstellt_am,1,10) <= ?2)\n"
+    "\tORDER BY v.erstellt_am DESC, v.id DESC LIMIT ?3";
+
+// The 5 latest live operations of the host ?1 with the columns of
+// kVorgangRecords (the operations kVorgaengeOfHost lists).
+inline constexpr std::string_view kVorgangRecordsOfHost = KORVANE_VORGANG_RECORD_COLUMNS
+    "\tWHERE v.host_id = ? AND v.geloescht_am IS NULL\n"
+    "\tORDER BY v.erstellt_am DESC, v.id DESC LIMIT 5";
+
+// The operation ?1 with the columns of kVorgangRecords.
+inline constexpr std::string_view kVorgangRecordById =
+    KORVANE_VORGANG_RECORD_COLUMNS "\tWHERE v.id = ?";
+#undef KORVANE_VORGANG_RECORD_COLUMNS
+
+// The live items of the operation ?1 in order, every column but the
+// deletion mark.
+inline constexpr std::string_view kPositionRecords =
+    "SELECT id, vorgang_id, reihenfolge, art, artikel_id, inhalt, bedingung, status, ergebnis,\n"
+    "\t\thash, aktion_id, geaendert_am\n"
+    "\tFROM vorgang_position WHERE vorgang_id = ? AND geloescht_am IS NULL\n"
+    "\tORDER BY reihenfolge, id";
 
 // The operation ?1: id, type, service, status, host name, seller name ("-"
 // for none) and the creation time to the minute.

@@ -69,6 +69,7 @@ expected_files='./etc/default/korvane
 ./usr/share/bash-completion/completions/korvane
 ./usr/share/doc/korvane/changelog.gz
 ./usr/share/doc/korvane/copyright
+./usr/share/korvane/ansible-inventory
 ./usr/share/man/man1/korvane.1.gz'
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
 [ "$files" = "$expected_files" ] || fail "the package holds: $files"
@@ -92,6 +93,9 @@ check_files() {
     fail "$where: the unit differs from packaging/korvane.service"
   cmp -s "$prefix/../etc/default/korvane" "$source/packaging/korvane.default" ||
     fail "$where: /etc/default/korvane differs from packaging/korvane.default"
+  cmp -s "$prefix/share/korvane/ansible-inventory" "$source/packaging/ansible-inventory" ||
+    fail "$where: the inventory script differs from packaging/ansible-inventory"
+  [ -x "$prefix/share/korvane/ansible-inventory" ] || fail "$where: the inventory script is not executable"
   local copyright="$prefix/share/doc/korvane/copyright"
   grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" ||
     fail "$where: the copyright file is not in the machine-readable format"

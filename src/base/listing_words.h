@@ -1,0 +1,45 @@
+// The words a listing takes after its command words: "--json" for the JSON
+// form, "--alle" for no limit, and filters "FELD=MUSTER" that keep the rows
+// whose field FELD matches the shell pattern MUSTER over its whole value
+// (fnmatch: *, ? and [...]; "*" also matches "/" and a leading "."), or, for
+// "FELD=", the rows without a value in FELD. Other words are left to the
+// command. Pure functions; thread-safe.
+#pragma once
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/status.h"
+#include "base/words.h"
+
+namespace korvane {
+
+inline constexpr std::string_view kJsonWord = "--json";
+inline constexpr std::string_view kAllWord = "--alle";
+
+struct FieldFilter {
+  std::string field;
+  std::string pattern;  // empty: the field has no value
+};
+
+struct ListingWords {
+  bool json = false;
+  bool all = false;
+  std::vector<FieldFilter> filters;  // in the order given
+  std::vector<std::string> others;   // every other word, in order
+};
+
+// Sorts words into the parts above. A word with "=" after at least one
+// character is a filter when filters is true; else it is another word.
+ListingWords ReadListingWords(Words words, bool filters = true);
+
+// Whether a value (nullopt: none) passes the filter's pattern.
+bool FilterMatches(const FieldFilter& filter, std::optional<std::string_view> value);
+
+// The error for a field that is not among allowed:
+// `unbekanntes Feld "<feld>" (<allowed, joined by ", ">)`.
+Status UnknownField(std::string_view field, std::span<const std::string> allowed);
+
+}  // namespace korvane

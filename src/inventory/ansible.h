@@ -1,0 +1,30 @@
+// The live hosts as a dynamic inventory for Ansible's "script" inventory
+// plugin: "--list" gives the groups rolle_<rolle>, arch_<arch> and os_<os>
+// (each character outside [A-Za-z0-9_] as "_", as Ansible names groups),
+// every live host in "all", and each host's variables under
+// _meta.hostvars; "--host <name>" gives one host's variables ({} for a name
+// no live host has). Variables: ansible_host (the VPN address, else the
+// public address) and korvane_id, korvane_arch, korvane_os, korvane_rolle,
+// korvane_vpn_ip, korvane_public_ip, korvane_kommentar, each only with a
+// value (an empty text is none). One JSON document in the dump's layout,
+// written in pieces of 1 MiB (a store that fails to read a later host leaves
+// the pieces before). Runs on the caller's thread; reads one state of the
+// store (one query).
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "base/io.h"
+#include "base/status.h"
+#include "base/words.h"
+#include "store/sqlite_db.h"
+
+namespace korvane::inventory {
+
+// words: --list | --host <name>
+Status AnsibleInventory(store::Db& db, Words words, OutStream& out);
+
+// prefix followed by value with every character outside [A-Za-z0-9_] as "_".
+std::string AnsibleGroupName(std::string_view prefix, std::string_view value);
+
+}  // namespace korvane::inventory

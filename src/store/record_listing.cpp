@@ -1,0 +1,190 @@
+// Record listings: the row objects, the filter check per row, and the text
+// form through the column writer, all of it held until the end.
+#include "store/record_listing.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "base/column_writer.h"
+#include "base/terminal_stream.h"
+#include "base/utf8.h"
+
+namespace korvane::store {
+
+namespace {
+
+constexpr size_t kJsonPiece = size_t{1} << 20;
+
+std::optional<std::string_view> ValueOf(const Stmt& row, int column) {
+  if (row.ColumnIsNull(column)) return std::nullopt;
+  return row.ColumnText(column);
+}
+
+Status WriteValue(JsonOut& json, const Stmt& row, int column) {
+  const Value value = row.ColumnValue(column);
+  switch (value.type) {
+    case ValueType::kNull: json.Null(); break;
+    case ValueType::kInteger: json.Integer(value.integer); break;
+    case ValueType::kReal:
+      if (!json.Real(value.real)) {
+        return Status::Error(std::string(row.ColumnName(column)) +
+                             ": unendliche Zahl hat keine JSON-Form");
+      }
+      break;
+    default: json.Text(value.text);  // a BLOB as a text of the same bytes, as in the dump
+  }
+  return Status();
+}
+
+// The first count characters of text (all of it when it is shorter).
+std::string_view FirstChars(std::string_view text, size_t count) {
+  size_t pos = 0;
+  for (size_t n = 0; n < count && pos < text.size(); ++n) pos += DecodeRune(text, pos).size;
+  return text.substr(0, pos);
+}
+
+// The filters with their columns, or the error for the first unknown field.
+Result<std::vector<int>> FilterColumns(const RecordLayout& layout,
+                                       std::span<const FieldFilter> filters) {
+  std::vector<int> columns;
+  for (const FieldFilter& filter : filters) {
+    auto column = layout.Column(filter.field);
+    if (!column) return Fail(UnknownField(filter.field, layout.names()));
+    columns.push_back(*column);
+  }
+  return columns;
+}
+
+bool Passes(const Stmt& row, std::span<const FieldFilter> filters, std::span<const int> columns) {
+  for (size_t i = 0; i < filters.size(); ++i) {
+    if (!FilterMatches(filters[i], ValueOf(row, columns[i]))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+RecordLayout::RecordLayout(const Stmt& stmt) {
+  const int count = stmt.ColumnCount();
+  std::vector<int> order(static_cast<size_t>(count));
+  std::iota(order.begin(), order.end(), 0);
+  std::ranges::sort(order, {}, [&](int column) { return stmt.ColumnName(column); });
+  for (int column : order) {
+    names_.emplace_back(stmt.ColumnName(column));
+    columns_.push_back(column);
+  }
+}
+
+std::optional<int> RecordLayout::Column(std::string_view name) const {
+  auto found = std::ranges::lower_bound(names_, name);
+  if (found == names_.end() || *found != name) return std::nullopt;
+  return columns_[static_cast<size_t>(found - names_.begin())];
+}
+
+Status WriteRecord(JsonOut& json, const Stmt& row, const RecordLayout& layout,
+                   std::span<const ExtraMember> extras) {
+  json.BeginObject();
+  auto extra = extras.begin();
+  for (size_t m = 0; m <= layout.names().size(); ++m) {
+    const bool last = m == layout.names().size();
+    while (extra != extras.end() && (last || extra->name < layout.names()[m])) {
+      json.Key(extra->name);
+      Status st = extra->write(json);
+      if (!st.ok()) return st;
+      ++extra;
+    }
+    if (last) break;
+    json.Key(layout.names()[m]);
+    Status st = WriteValue(json, row, layout.ColumnAt(m));
+    if (!st.ok()) return st;
+  }
+  json.EndObject();
+  return Status();
+}
+
+Status WriteRecords(Db& db, JsonOut& json, std::string_view sql, Params params) {
+  auto stmt = db.Prepare(sql, params);
+  if (!stmt) return stmt.error();
+  const RecordLayout layout(*stmt);
+  json.BeginArray();
+  for (;;) {
+    auto row = stmt->Step();
+    if (!row) return row.error();
+    if (!*row) break;
+    Status st = WriteRecord(json, *stmt, layout);
+    if (!st.ok()) return st;
+  }
+  json.EndArray();
+  return Status();
+}
+
+Status ListRecords(Db& db, OutStream& out, const RecordListing& listing, const ListRequest& request,
+                   Params params) {
+  auto stmt = db.Prepare(listing.sql, params);
+  if (!stmt) return stmt.error();
+  const RecordLayout layout(*stmt);
+  auto filter_columns = FilterColumns(layout, request.filters);
+  if (!filter_columns) return filter_columns.error();
+  std::vector<int> text_columns;
+  for (const TextColumn& cell : listing.text) {
+    auto column = layout.Column(cell.name);
+    if (!column) return Status::Error("Spalte " + std::string(cell.name) + " fehlt");
+    text_columns.push_back(*column);
+  }
+
+  std::string json_text;
+  JsonOut json(json_text);
+  ColumnWriter writer(out);
+  if (request.json) {
+    json.BeginArray();
+  } else {
+    Status st = writer.Write(listing.header);
+    if (!st.ok()) return st;
+  }
+  size_t listed = 0;
+  std::string line;
+  while (listed < request.limit) {
+    auto row = stmt->Step();
+    if (!row) return row.error();
+    if (!*row) break;
+    if (!Passes(*stmt, request.filters, *filter_columns)) continue;
+    ++listed;
+    if (request.json) {
+      Status st = WriteRecord(json, *stmt, layout);
+      if (!st.ok()) return st;
+      // Unlike the text, which aligns its columns over all rows, the JSON
+      // goes out in pieces: a listing of any size needs no more memory than
+      // one piece.
+      if (json_text.size() >= kJsonPiece) {
+        st = out.WriteUnmasked(json_text);
+        if (!st.ok()) return st;
+        json_text.clear();
+      }
+      continue;
+    }
+    line.clear();
+    for (size_t i = 0; i < text_columns.size(); ++i) {
+      if (i > 0) line += '\t';
+      auto value = ValueOf(*stmt, text_columns[i]);
+      std::string_view cell = value ? *value : "-";
+      if (value && listing.text[i].max_chars > 0)
+        cell = FirstChars(cell, listing.text[i].max_chars);
+      AppendValue(line, cell, out);
+    }
+    line += '\n';
+    Status st = writer.Write(line);
+    if (!st.ok()) return st;
+  }
+  if (request.json) {
+    json.EndArray();
+    json_text += '\n';
+    return out.WriteUnmasked(json_text);
+  }
+  if (listed == 0) {
+    Status st = writer.Write(listing.none);
+    if (!st.ok()) return st;
+  }
+  return writer.Flush();
+}
+
+}  // namespace korvane::store

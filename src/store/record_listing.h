@@ -1,0 +1,83 @@
+// Listings read from a query that gives every column of its rows (its
+// table's "records" query): printed as the aligned text table, showing some
+// of the columns, or as a JSON array of row objects holding all of them,
+// each under its column's name, in the dump's layout. Both forms keep only
+// the rows that pass every filter (base/listing_words.h), whose fields are
+// the query's column names. Runs on the caller's thread with its handle.
+// On an error the text form writes nothing; the JSON form, written in
+// pieces of 1 MiB, may have written its first pieces (of a listing of more
+// than 1 MiB) when the store fails to read a later row.
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/io.h"
+#include "base/json_out.h"
+#include "base/listing_words.h"
+#include "base/status.h"
+#include "store/sqlite_db.h"
+
+namespace korvane::store {
+
+// A cell of the text form: the column of that name, cut to its first
+// max_chars characters (0: whole), "-" when it has no value.
+struct TextColumn {
+  std::string_view name;
+  size_t max_chars = 0;
+};
+
+struct RecordListing {
+  std::string_view sql;
+  std::string_view header;  // of the text form, written also when there is no row
+  std::string_view none;    // written instead of rows when there is none
+  std::span<const TextColumn> text;
+};
+
+// A query's columns as JSON members: their names in byte order.
+class RecordLayout {
+ public:
+  // REQUIRES: stmt is prepared.
+  explicit RecordLayout(const Stmt& stmt);
+  // The column names, sorted.
+  const std::vector<std::string>& names() const { return names_; }
+  // The column of a name, if the query has it.
+  std::optional<int> Column(std::string_view name) const;
+  int ColumnAt(size_t member) const { return columns_[member]; }
+
+ private:
+  std::vector<std::string> names_;
+  std::vector<int> columns_;  // by member
+};
+
+// A member of a row object that is not a column, such as a nested list.
+struct ExtraMember {
+  std::string_view name;
+  std::function<Status(JsonOut&)> write;
+};
+
+// Writes the current row of row as one object: its columns and the extra
+// members (given in byte order of their names) merged by name.
+Status WriteRecord(JsonOut& json, const Stmt& row, const RecordLayout& layout,
+                   std::span<const ExtraMember> extras = {});
+
+// Writes every row of sql (params bound) as a JSON array of row objects.
+Status WriteRecords(Db& db, JsonOut& json, std::string_view sql, Params params = {});
+
+struct ListRequest {
+  bool json = false;
+  std::span<const FieldFilter> filters = {};
+  size_t limit = static_cast<size_t>(-1);  // the first rows that pass, at most this many
+};
+
+// The rows of listing.sql (params bound) that pass every filter, at most
+// request.limit of them, in the query's order. A filter's field that is
+// not a column: UnknownField, before anything is written.
+Status ListRecords(Db& db, OutStream& out, const RecordListing& listing, const ListRequest& request,
+                   Params params = {});
+
+}  // namespace korvane::store

@@ -1,0 +1,86 @@
+// The ssh configuration, read back by the real OpenSSH client (ssh -G
+// prints the configuration it would use for a host): every live host with
+// an address reaches its VPN address, else its public one; hosts without an
+// address, retired hosts and names ssh cannot take as one pattern get no
+// block, the last with a note on standard error.
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support/cli.h"
+
+namespace korvane::test {
+namespace {
+
+constexpr const char* kSsh = "/usr/bin/ssh";
+
+class SshConfigTest : public CliTest {
+ protected:
+  void SetUp() override {
+    InitStore();
+    SqlExec(db(), R"sql(
+INSERT INTO host (id,name,arch,os,vpn_ip,public_ip,geloescht_am) VALUES
+ ('a1','web-01','amd64','d','','203.0.113.10',NULL),
+ ('b2','db-01','amd64','d','10.8.0.2','198.51.100.2',NULL),
+ ('c3','bare-01','amd64','d',NULL,NULL,NULL),
+ ('d4','old-01','amd64','d','10.8.0.4',NULL,'2026-01-01 00:00:00'),
+ ('e5','web-*','amd64','d','10.8.0.5',NULL,NULL),
+ ('f6','a b','amd64','d','10.8.0.6',NULL,NULL),
+ ('g7','evil','amd64','d','10.0.0.7' || char(10) || 'ProxyCommand touch x',NULL,NULL),
+ ('h8','db-02','amd64','d','fd00::8',NULL,NULL);
+)sql");
+  }
+
+  // The HostName ssh resolves for name with the configuration at file.
+  std::string HostNameFor(const std::string& file, const std::string& name) {
+    RunOptions options{.cwd = dir_.path(), .env = {{"HOME", dir_.path()}}, .program = kSsh};
+    CliResult r = RunKorvane({"-G", "-F", file, name}, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (size_t start = 0; start < r.out.size();) {
+      size_t end = r.out.find('\n', start);
+      std::string line = r.out.substr(start, end - start);
+      if (line.starts_with("hostname ")) return line.substr(9);
+      start = end == std::string::npos ? r.out.size() : end + 1;
+    }
+    return "<none>";
+  }
+};
+
+TEST_F(SshConfigTest, BlocksInNameOrderWithNotes) {
+  CliResult r = Run({"ssh-config"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Host db-01\n    HostName 10.8.0.2\n\n"
+            "Host db-02\n    HostName fd00::8\n\n"
+            "Host web-01\n    HostName 203.0.113.10\n");
+  EXPECT_EQ(r.err,
+            "ssh-config: host \"a b\" ausgelassen: kein einfaches ssh-Muster\n"
+            "ssh-config: host \"evil\" ausgelassen: Adresse \"10.0.0.7\\nProxyCommand touch x\" "
+            "ist kein einfaches ssh-Wort\n"
+            "ssh-config: host \"web-*\" ausgelassen: kein einfaches ssh-Muster\n");
+}
+
+TEST_F(SshConfigTest, RealSshResolvesEachHost) {
+  if (::access(kSsh, X_OK) != 0) GTEST_SKIP() << "ssh is missing (Debian's openssh-client)";
+  CliResult r = Run({"ssh-config"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string file = dir_ / "korvane.conf";
+  WriteFile(file, r.out);
+  EXPECT_EQ(HostNameFor(file, "web-01"), "203.0.113.10");
+  EXPECT_EQ(HostNameFor(file, "db-01"), "10.8.0.2");
+  EXPECT_EQ(HostNameFor(file, "db-02"), "fd00::8");
+  // No block: ssh keeps the name itself.
+  EXPECT_EQ(HostNameFor(file, "bare-01"), "bare-01");
+  EXPECT_EQ(HostNameFor(file, "old-01"), "old-01");
+  // A block named "web-*" would have matched every web host.
+  EXPECT_EQ(HostNameFor(file, "web-02"), "web-02");
+
+  // Through Include, as the README shows it.
+  const std::string main = dir_ / "config";
+  WriteFile(main, "Include " + file + "\n");
+  EXPECT_EQ(HostNameFor(main, "db-01"), "10.8.0.2");
+}
+
+}  // namespace
+}  // namespace korvane::test
