@@ -100,6 +100,10 @@ TEST_F(ReadOnlyStore, ReadersWorkAndLeaveNothingBehind) {
       {"vorgang", "show", vorgang},
       {"export"},
       {"__complete", "3", "host", "show", ""},
+      {"hosts", "--json", "rolle=*"},
+      {"vorgang", "list", "--alle", "--json"},
+      {"ansible", "--list"},
+      {"ssh-config"},
   };
   std::vector<CliResult> expected;
   for (const auto& words : commands) expected.push_back(Run(words));
