@@ -1,0 +1,26 @@
+// The merge of two dump files as git runs a merge driver ("%O %A %B"): the
+// rows of both merged under the import's rules in a store that lives in
+// memory only, and written over the second file in the export's format.
+// No configuration is read and no store file is opened or created. Runs on
+// the caller's thread.
+#pragma once
+#include <string_view>
+
+#include "base/status.h"
+#include "base/words.h"
+
+namespace korvane::replication {
+
+// Merges the dumps in the files ours and theirs: ours is imported into an
+// empty store, then theirs, so every row is decided as `import` decides it
+// (later change time, the tie rule, two live rows of one name refused), and
+// the store's export replaces the contents of ours. base, the common
+// ancestor, plays no part in these rules; it must be a dump or empty (as
+// git gives it when there is none). An error is "<path>: <message>" for the
+// file it concerns, a conflict named by theirs; ours is unchanged then.
+Status MergeFiles(std::string_view base, std::string_view ours, std::string_view theirs);
+
+// merge <basis> <unsere> <ihre>
+Status CmdMerge(Words words);
+
+}  // namespace korvane::replication
