@@ -27,8 +27,10 @@ bench_merge() {
   k "$dir/a.db" export >"$dir/ours.json"
   k "$dir/b.db" export >"$dir/theirs.json"
   local bytes=$(($(stat -c %s "$dir/ours.json") + $(stat -c %s "$dir/theirs.json")))
+  local each
+  each=$(awk -v b="$bytes" 'BEGIN { printf "%.1f", b / 2 / 1048576 }')
 
-  note "merge: two dumps of $((bytes / 2 / 1024 / 1024)) MiB ..."
+  note "merge: two dumps of $each MiB ..."
   (cd "$dir" && t_warmup=1 timed merge \
     --prepare "cp ours.json merged.json" "$korvane merge base.json merged.json theirs.json" \
     --prepare "rm -f t.db t.db-wal t.db-shm" \
@@ -44,7 +46,7 @@ bench_merge() {
   done
   peak=$(printf '%s\n' "${peaks[@]}" | sort -n | sed -n "$(( (${#peaks[@]} + 1) / 2 ))p")
 
-  local section="Merge driver, two dumps of $((bytes / 2 / 1024 / 1024)) MiB"
+  local section="Merge driver, two dumps of $each MiB"
   local ours ref
   ours=$(median merge 0)
   ref=$(median merge 1)

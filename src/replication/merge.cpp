@@ -39,6 +39,26 @@ Status CheckBase(std::string_view path) {
   return dump ? Status() : dump.error();
 }
 
+// The output of Export, which writes the whole dump in one write once every
+// table has been read: that write replaces the contents of the file, the
+// one moment it changes, and the text goes there without a copy.
+class FileRewrite : public OutStream {
+ public:
+  explicit FileRewrite(std::string_view path) : path_(path) {}
+  Status Write(std::string_view data) override {
+    // A second part would follow a first already in the file: better no
+    // merge than half of one.
+    if (written_) return Status::Error("schreiben: Dump in mehreren Teilen");
+    written_ = true;
+    return RewriteFile(path_, data);
+  }
+  bool written() const { return written_; }
+
+ private:
+  std::string path_;
+  bool written_ = false;
+};
+
 Status ImportFile(store::Db& db, std::string_view path) {
   auto file = InputFile::Open(path);
   if (!file) return file.error();
@@ -57,13 +77,13 @@ Status MergeFiles(std::string_view base, std::string_view ours, std::string_view
   if (!st.ok()) return st.Wrap(ours);
   st = ImportFile(*db, theirs);
   if (!st.ok()) return st.Wrap(theirs);
-  StringOutStream merged;
+  // Export writes the whole dump in one write, and only once every table
+  // has been read: that write is the one moment ours changes, and the text
+  // goes to the file without a copy of its own.
+  FileRewrite merged(ours);
   st = Export(*db, merged);
-  if (!st.ok()) return st;
-  // The rows live on in the text; the store's memory goes before the write.
-  db->Close();
-  st = RewriteFile(ours, merged.text());
-  return st.Wrap(ours);
+  if (!st.ok()) return merged.written() ? st.Wrap(ours) : st;
+  return Status();
 }
 
 Status CmdMerge(Words words) {
