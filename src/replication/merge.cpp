@@ -3,7 +3,6 @@
 #include "replication/merge.h"
 
 #include <string>
-#include <utility>
 
 #include "base/file.h"
 #include "base/io.h"
@@ -46,8 +45,8 @@ class FileRewrite : public OutStream {
  public:
   explicit FileRewrite(std::string_view path) : path_(path) {}
   Status Write(std::string_view data) override {
-    // A second part would follow a first already in the file: better no
-    // merge than half of one.
+    // Export makes one write. Should it ever make more, the file would hold
+    // a first part only: the merge must then fail, never pass for done.
     if (written_) return Status::Error("schreiben: Dump in mehreren Teilen");
     written_ = true;
     return RewriteFile(path_, data);
