@@ -2,7 +2,10 @@
 // memory, its export written over ours once all of it has succeeded.
 #include "replication/merge.h"
 
+#include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "base/file.h"
 #include "base/io.h"
@@ -65,17 +68,59 @@ Status ImportFile(store::Db& db, std::string_view path) {
   return counts ? Status() : counts.error();
 }
 
+// The base is read on a thread of its own while the two sides are merged,
+// so that checking it costs no time where a second core is free.
+class BaseCheck {
+ public:
+  explicit BaseCheck(std::string_view path) : path_(path) {
+    try {
+      thread_ = std::thread([this] { result_ = Checked(); });
+    } catch (const std::system_error&) {
+      result_ = Checked();  // no thread to be had: the check runs here
+    }
+  }
+  ~BaseCheck() { (void)Result(); }
+  BaseCheck(const BaseCheck&) = delete;
+  BaseCheck& operator=(const BaseCheck&) = delete;
+
+  // Waits for the check; its error names the base.
+  Status Result() {
+    if (thread_.joinable()) thread_.join();
+    return result_;
+  }
+
+ private:
+  Status Checked() {
+    try {
+      return CheckBase(path_).Wrap(path_);
+    } catch (const std::bad_alloc&) {
+      return Status::Error("zu wenig Arbeitsspeicher");
+    }
+  }
+
+  std::string path_;
+  Status result_;
+  std::thread thread_;
+};
+
+// Both sides in the store, ours first; an error names the side it concerns.
+Status ImportSides(store::Db& db, std::string_view ours, std::string_view theirs) {
+  Status st = ImportFile(db, ours);
+  if (!st.ok()) return st.Wrap(ours);
+  st = ImportFile(db, theirs);
+  return st.Wrap(theirs);
+}
+
 }  // namespace
 
 Status MergeFiles(std::string_view base, std::string_view ours, std::string_view theirs) {
-  Status st = CheckBase(base);
-  if (!st.ok()) return st.Wrap(base);
+  BaseCheck base_check(base);
   auto db = MemoryStore();
-  if (!db) return db.error();
-  st = ImportFile(*db, ours);
-  if (!st.ok()) return st.Wrap(ours);
-  st = ImportFile(*db, theirs);
-  if (!st.ok()) return st.Wrap(theirs);
+  Status st = db ? ImportSides(*db, ours, theirs) : db.error();
+  // A bad base is reported first, whatever else went wrong.
+  Status base_status = base_check.Result();
+  if (!base_status.ok()) return base_status;
+  if (!st.ok()) return st;
   // Export writes the whole dump in one write, and only once every table
   // has been read: that write is the one moment ours changes, and the text
   // goes to the file without a copy of its own.

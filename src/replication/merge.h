@@ -2,7 +2,8 @@
 // rows of both merged under the import's rules in a store that lives in
 // memory only, and written over the second file in the export's format.
 // No configuration is read and no store file is opened or created. Runs on
-// the caller's thread.
+// the caller's thread, but for the check of the base, which reads on a
+// thread of its own meanwhile.
 #pragma once
 #include <string_view>
 

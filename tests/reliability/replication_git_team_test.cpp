@@ -357,6 +357,10 @@ TEST_F(GitTeam, EveryStoreEndsWithTheFleetAndNoConflictMarker) {
 
   // One field changed is two lines in the history: the field and the change time.
   Admin& a = admins_[0];
+  if (Live(a, kSharedHosts).empty()) {
+    Must(a, {"host", "add", a.Fresh("h"), "amd64", "debian12"});
+    ExportAndCommit(a, "one more host");
+  }
   const std::string host = Live(a, kSharedHosts).front();
   Must(a, {"host", "set", host, "kommentar", "RAM getauscht"});
   ExportAndCommit(a, "one field");
@@ -420,7 +424,7 @@ TEST_F(GitTeam, ANameConflictStopsThePullAndTheMessageResolvesIt) {
   EXPECT_EQ(
       SqlText(anna.store, "SELECT id FROM host WHERE name = 'web-03' AND geloescht_am IS NULL"),
       id_anna + "|\n");
-  EXPECT_EQ(Git(ben.clone, {"log", "-1", "--format=%p"}).find(' ') != std::string::npos, true)
+  EXPECT_NE(Git(ben.clone, {"log", "-1", "--format=%p"}).find(' '), std::string::npos)
       << "the resolution is a merge commit";
 }
 
