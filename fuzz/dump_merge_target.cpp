@@ -117,7 +117,7 @@ Status RunLine(Db& db, const std::vector<std::string>& line, OutStream& out) {
   StringInStream no_input("");
   for (store::CommandTable table : {inventory::Commands(), journal::Commands()}) {
     if (const store::Command* command = FindWord(table, line[0])) {
-      store::CommandContext context{db, Words(line).subspan(1), no_input, out};
+      store::CommandContext context{db, Words(line).subspan(1), no_input, out, out};
       return RunCommand(*command, context);
     }
   }

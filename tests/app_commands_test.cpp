@@ -67,8 +67,8 @@ TEST_P(RequiredArgumentsTest, UsageShowsTheSynopsis) {
   std::vector<std::string> args;
   if (!line.sub.empty()) args.push_back(line.sub);
   StringInStream in("");
-  StringOutStream out;
-  store::CommandContext context{db_, args, in, out};
+  StringOutStream out, err;
+  store::CommandContext context{db_, args, in, out, err};
   Status status = RunCommand(*line.command, context);
   EXPECT_EQ(status.message(), "usage: " + Path(line) + " " + line.synopsis);
   EXPECT_EQ(out.text(), "");

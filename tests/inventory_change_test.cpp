@@ -76,10 +76,18 @@ std::vector<ChangeCase> HostChangeCases() {
   return {
       {"rm",
        {"host", "rm", "web-01"},
-       "Host entfernt: web-01 (" + ShortId('1') + ")\n",
+       "Host entfernt: web-01 (" + ShortId('1') +
+           ")\nSecret-Referenz entfernt: postgres/app-login (" + ShortId('5') + ")\n",
        "",
        RowQuery("host", kHostColumns, '1'),
        kWeb01 + kRetired,
+       2},
+      {"rm of a host without references",
+       {"host", "rm", "db-01"},
+       "Host entfernt: db-01 (" + ShortId('2') + ")\n",
+       "",
+       RowQuery("host", "name", '2') + " UNION ALL " + RowQuery("secret_ref", "name", '5'),
+       "db-01|" + kRetired + "app-login|0|1|-|" + kT0 + "|\n",
        1},
       {"set os",
        {"host", "set", "web-01", "os", "debian13"},
@@ -230,6 +238,10 @@ std::vector<ChangeCase> SecretChangeCases() {
        {"secret", "rotiert", "web-01", "postgres", "app-login", "gestern"},
        "",
        Error("zeit \"gestern\" ungueltig (YYYY-MM-DD HH:MM:SS)")},
+      {"a day the month does not have",
+       {"secret", "rotiert", "web-01", "postgres", "app-login", "2026-02-31 10:00:00"},
+       "",
+       Error("zeit \"2026-02-31 10:00:00\" ungueltig (YYYY-MM-DD HH:MM:SS)")},
       {"a time with a fraction",
        {"secret", "rotiert", "web-01", "postgres", "app-login", "2026-01-02 03:04:05.5"},
        "",
@@ -273,6 +285,95 @@ using SecretChange = InventoryChange;
 TEST_P(SecretChange, Case) { CheckChangeCase(); }
 INSTANTIATE_TEST_SUITE_P(Table, SecretChange, ::testing::ValuesIn(SecretChangeCases()),
                          NameFromWhat());
+
+// Besides kBase: db-04 with three live references (one changed ahead of
+// the clock) and a retired one; db-09 retired with live references ssh/root
+// and ntp/key, as a merge may leave them, and db-09 live again with its own
+// ssh/root; a live reference ssh/root left on the retired host alt.
+std::string RetireBase() {
+  const std::string b = Id('b'), d1 = Id("d1"), d2 = Id("d2");
+  auto ref = [](const std::string& id, const std::string& host, const std::string& key,
+                const std::string& changed, const std::string& retired) {
+    const size_t slash = key.find('/');
+    return "INSERT INTO secret_ref (id,host_id,dienst,name,speicher,erstellt_am,geaendert_am,"
+           "geloescht_am) VALUES ('" +
+           id + "','" + host + "','" + key.substr(0, slash) + "','" + key.substr(slash + 1) +
+           "','v','" + kT0 + "','" + changed + "'," + retired + ");\n";
+  };
+  return kBase +
+         "INSERT INTO host (id,name,arch,os,erstellt_am,geaendert_am,geloescht_am) VALUES ('" + b +
+         "','db-04','amd64','x','" + kT0 + "','" + kT + "',NULL), ('" + d1 +
+         "','db-09','amd64','x','" + kT0 + "','" + kT + "','" + kT + "'), ('" + d2 +
+         "','db-09','amd64','x','2025-02-01 00:00:00','" + kT + "',NULL);\n" +
+         ref(Id("c1"), b, "postgres/app_user", kT, "NULL") +
+         ref(Id("c2"), b, "mysql/zeta", "2999-01-01 00:00:00", "NULL") +
+         ref(Id("c3"), b, "mysql/alpha", kT, "NULL") +
+         ref(Id("c4"), b, "mysql/alt", kT, "'" + kT + "'") +
+         ref(Id("e1"), d1, "ssh/root", kT, "NULL") + ref(Id("e2"), d1, "ntp/key", kT, "NULL") +
+         ref(Id("e3"), d2, "ssh/root", kT, "NULL") + ref(Id("e4"), Id('3'), "ssh/root", kT, "NULL");
+}
+
+class HostRetire : public ChangeCaseTest {
+ protected:
+  std::string BaseSql() const override { return RetireBase(); }
+};
+
+std::vector<ChangeCase> HostRetireCases() {
+  auto line = [](const std::string& key, const std::string& id) {
+    return "Secret-Referenz entfernt: " + key + " (" + id.substr(0, 12) + ")\n";
+  };
+  // Change and deletion times of a row.
+  auto times = [](const std::string& table, const std::string& where) {
+    return "SELECT id, geaendert_am, COALESCE(geloescht_am, '-') FROM " + table + " WHERE " + where;
+  };
+  const std::string ahead = "2999-01-01 00:00:01|2999-01-01 00:00:01|\n";
+  return {
+      {"rm retires the live references with one change time, by service then name",
+       {"host", "rm", "db-04"},
+       "Host entfernt: db-04 (" + ShortId('b') + ")\n" + line("mysql/alpha", Id("c3")) +
+           line("mysql/zeta", Id("c2")) + line("postgres/app_user", Id("c1")),
+       "",
+       times("host", "name = 'db-04'") + " UNION ALL " +
+           times("secret_ref", "host_id = '" + Id('b') + "'") + " ORDER BY 1",
+       Id('b') + "|" + ahead + Id("c1") + "|" + ahead + Id("c2") + "|" + ahead + Id("c3") + "|" +
+           ahead + Id("c4") + "|" + kT + "|" + kT + "|\n",
+       4},
+      {"secret rm reaches a reference left on a retired host of the name",
+       {"secret", "rm", "db-09", "ntp", "key"},
+       line("ntp/key", Id("e2")),
+       "",
+       "SELECT id, COALESCE(geloescht_am = geaendert_am, '-'), geaendert_am > '" + kT +
+           "' FROM secret_ref WHERE host_id = '" + Id("d1") + "' ORDER BY id",
+       Id("e1") + "|-|0|\n" + Id("e2") + "|1|1|\n",
+       1},
+      {"the live host's reference comes before one left on a retired host",
+       {"secret", "set", "db-09", "ssh", "root", "zweck", "neu"},
+       "Secret-Referenz geaendert: ssh/root (" + Id("e3").substr(0, 12) + ")\n",
+       "",
+       "SELECT id, COALESCE(zweck, '-') FROM secret_ref WHERE name = 'root' ORDER BY id",
+       Id("e1") + "|-|\n" + Id("e3") + "|neu|\n" + Id("e4") + "|-|\n",
+       1},
+      {"secret rotiert reaches a reference on a host that is retired only",
+       {"secret", "rotiert", "alt", "ssh", "root", "2024-02-29 12:00:00"},
+       "Secret-Referenz rotiert: ssh/root am 2024-02-29 12:00:00 (" + Id("e4").substr(0, 12) +
+           ")\n",
+       "",
+       "SELECT id, COALESCE(rotiert_am, '-') FROM secret_ref WHERE name = 'root' ORDER BY id",
+       Id("e1") + "|-|\n" + Id("e3") + "|-|\n" + Id("e4") + "|2024-02-29 12:00:00|\n",
+       1},
+      {"no such reference on a host that is retired only",
+       {"secret", "rm", "alt", "ssh", "nope"},
+       "",
+       Error("host \"alt\" nicht gefunden")},
+      {"no such reference on a live host nor on a retired one",
+       {"secret", "rm", "db-09", "ssh", "nope"},
+       "",
+       Error("secret_ref \"ssh/nope\" auf host \"db-09\" nicht gefunden")},
+  };
+}
+
+TEST_P(HostRetire, Case) { CheckChangeCase(); }
+INSTANTIATE_TEST_SUITE_P(Table, HostRetire, ::testing::ValuesIn(HostRetireCases()), NameFromWhat());
 
 std::vector<ChangeCase> StammdatenChangeCases() {
   return {
@@ -360,10 +461,11 @@ TEST(ChangeTime, AlwaysPastThePreviousOne) {
   EXPECT_EQ(RunKorvane({"host", "rm", "web-01"}, options).status, 0);
   EXPECT_EQ(SqlText(dir / "korvane.db", state),
             "debian14|2999-01-01 00:00:03|2999-01-01 00:00:03|" + kT0 + "|\n");
-  // The peer holds the copy from before the three changes; the sync brings it the last.
+  // The peer holds the copy from before the three changes; the sync brings it
+  // the last, and the retirement of web-01's reference.
   CliResult sync = RunKorvane({"sync", peer / "korvane.db"}, options);
   EXPECT_EQ(sync.out,
-            "Sync mit " + (peer / "korvane.db") + ":  herein +0/~0  \u00b7  hinaus +0/~1\n")
+            "Sync mit " + (peer / "korvane.db") + ":  herein +0/~0  \u00b7  hinaus +0/~2\n")
       << sync.err;
   EXPECT_EQ(SqlText(peer / "korvane.db", "SELECT os, geaendert_am FROM host WHERE name = 'web-01'"),
             "debian14|2999-01-01 00:00:03|\n");

@@ -168,6 +168,19 @@ std::vector<ChangeCase> Cases() {
        {"vorgang", "rm", ""},
        "",
        "fehler: usage: vorgang rm <id>\n"},
+      // An id is typed literally: LIKE's wildcards and escape are plain characters.
+      {"a percent sign is no wildcard",
+       {"vorgang", "rm", "%"},
+       "",
+       "fehler: kein Vorgang mit id-Praefix \"%\"\n"},
+      {"an underscore is no wildcard",
+       {"vorgang", "status", "a_1", "fehler"},
+       "",
+       "fehler: kein Vorgang mit id-Praefix \"a_1\"\n"},
+      {"a backslash escapes nothing",
+       {"vorgang", "position", "ab\\1", "1", "offen"},
+       "",
+       "fehler: kein Vorgang mit id-Praefix \"ab\\\\1\"\n"},
   };
 }
 

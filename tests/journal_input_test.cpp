@@ -12,6 +12,7 @@
 #include "journal/vorgang_reader.h"
 #include "store/migrate.h"
 #include "store/open.h"
+#include "support/cli.h"
 #include "support/temp_dir.h"
 
 namespace korvane::journal {
@@ -150,7 +151,8 @@ std::vector<InputCase> Cases() {
   };
 }
 
-class VorgangInputTest : public ::testing::TestWithParam<InputCase> {
+// A fresh, migrated store for each document.
+class FreshStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     auto db = store::Open(dir_ / "korvane.db");
@@ -169,11 +171,13 @@ class VorgangInputTest : public ::testing::TestWithParam<InputCase> {
   store::Db db_;
 };
 
+class VorgangInputTest : public FreshStoreTest, public ::testing::WithParamInterface<InputCase> {};
+
 TEST_P(VorgangInputTest, GivesItsMessage) {
   const InputCase& c = GetParam();
   StringInStream in(c.input);
-  StringOutStream out;
-  Status st = AddVorgang(db_, in, out);
+  StringOutStream out, err;
+  Status st = AddVorgang(db_, in, out, err);
   if (c.message.empty()) {
     EXPECT_TRUE(st.ok()) << st.message();
     EXPECT_TRUE(out.text().starts_with("Vorgang gebucht: ")) << out.text();
@@ -188,6 +192,89 @@ TEST_P(VorgangInputTest, GivesItsMessage) {
 
 INSTANTIATE_TEST_SUITE_P(Documents, VorgangInputTest, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A key that names no field is skipped as before, but said on the error
+// stream, with the field it is nearest to within two edits.
+struct WarningCase {
+  const char* name;
+  std::string input;
+  std::string warnings;  // the error stream
+  std::string result;    // the confirmation after the short id, else the error message
+};
+
+void PrintTo(const WarningCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<WarningCase> WarningCases() {
+  const std::string item = R"("art":"material","inhalt":"x")";
+  auto warning = [](const std::string& where, const std::string& key, const std::string& near) {
+    return "warnung: " + where + "unbekannter Schluessel \"" + key + "\" ignoriert" +
+           (near.empty() ? "" : " (meinten Sie \"" + near + "\"?)") + "\n";
+  };
+  return {
+      {"TyposBookedWithoutTheirFields",
+       Doc(R"(,"hots":"web-01","stauts":"erfolg","postionen":[{)" + item + "}]"),
+       warning("", "hots", "host") + warning("", "stauts", "status") +
+           warning("", "postionen", "positionen"),
+       " (0 Position(en), status=laufend)\n"},
+      {"NearNoField", Doc(R"(,"kommentar":"x","a":{"typ":1})"),
+       warning("", "kommentar", "") + warning("", "a", ""), " (0 Position(en), status=laufend)\n"},
+      {"KeysInOtherCaseAreNoTypos", R"({"TYP":"install","Dienst":"d","ADMIN":"a"})", "",
+       " (0 Position(en), status=laufend)\n"},
+      {"InItemsByTheirNumber",
+       Doc(R"(,"positionen":[{)" + item + "},{" + item + R"(,"Inhalt":"y","hsah":"h"},{)" + item +
+           R"(,"x":1}])"),
+       warning("position 2: ", "hsah", "hash") + warning("position 3: ", "x", ""),
+       " (3 Position(en), status=laufend)\n"},
+      {"TheNearestFieldNotTheFirst", Doc(R"(,"positionen":[{)" + item + R"(,"hast":"h"}])"),
+       warning("position 1: ", "hast", "hash"), " (1 Position(en), status=laufend)\n"},
+      {"EquallyNearTheEarlierFieldLettersOfEitherCase",
+       Doc(R"(,"TOS":"x","positionen":[{)" + item + R"(,"hat":"h"}])"),
+       warning("", "TOS", "typ") + warning("position 1: ", "hat", "art"),
+       " (1 Position(en), status=laufend)\n"},
+      {"KeyQuotedWithEscapes", Doc(R"(,"ty\"p":"x","\u001b":1)"),
+       warning("", R"(ty\"p)", "typ") + warning("", R"(\x1b)", ""),
+       " (0 Position(en), status=laufend)\n"},
+      {"ReplacedListIsNotReported",
+       Doc(R"(,"positionen":[{"hsah":"h"}],"postionen":1,"positionen":[{)" + item + "}]"),
+       warning("", "postionen", "positionen"), " (1 Position(en), status=laufend)\n"},
+      {"SaidAlsoWhenRefused", R"({"typ":"install","dienst":"d","amdin":"a"})",
+       warning("", "amdin", "admin"), "typ, dienst und admin sind Pflicht"},
+      {"NotSaidWhenTheDocumentIsInvalid", R"({"hots":"x","typ":1})", "",
+       R"(JSON ungueltig: "typ": Text erwartet, Zahl gefunden)"},
+  };
+}
+
+class UnknownKeyTest : public FreshStoreTest, public ::testing::WithParamInterface<WarningCase> {};
+
+TEST_P(UnknownKeyTest, IsSaidAndSkipped) {
+  const WarningCase& c = GetParam();
+  StringInStream in(c.input);
+  StringOutStream out, err;
+  Status st = AddVorgang(db_, in, out, err);
+  EXPECT_EQ(err.text(), c.warnings);
+  if (c.result.starts_with(" (")) {
+    ASSERT_TRUE(st.ok()) << st.message();
+    EXPECT_TRUE(out.text().starts_with("Vorgang gebucht: ")) << out.text();
+    EXPECT_TRUE(out.text().ends_with(c.result)) << out.text();
+  } else {
+    EXPECT_EQ(st.message(), c.result);
+    EXPECT_EQ(out.text(), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, UnknownKeyTest, ::testing::ValuesIn(WarningCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The entry hands the booking the process's error stream.
+TEST(UnknownKeyCli, WarnsOnStandardError) {
+  test::TempDir dir;
+  test::CliResult r = test::RunKorvane(
+      {"vorgang", "add"}, test::RunOptions{dir.path(), Doc(R"(,"stauts":"erfolg")"), {}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out.starts_with("Vorgang gebucht: ")) << r.out;
+  EXPECT_EQ(r.err,
+            "warnung: unbekannter Schluessel \"stauts\" ignoriert (meinten Sie \"status\"?)\n");
+}
 
 // What the reader puts into the record, before Validate.
 TEST(VorgangReaderTest, FillsFieldsByItsRules) {

@@ -5,7 +5,10 @@
 // sync runs from; a result that would hold two live rows of one name fails,
 // names both rows and changes nothing. Also: the pipe recipe for copies on
 // two machines.
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/case_name.h"
@@ -47,6 +50,18 @@ std::string Edit(const std::string& table, char id, const std::string& time) {
 const std::string kT0 = "2025-01-01 10:00:00", kT1 = "2025-01-02 10:00:00",
                   kT2 = "2025-01-03 10:00:00";
 const std::string kHostWeb01 = Host('5', "web-01", kT0);
+
+// text with each placeholder replaced by its value.
+std::string Placed(std::string text,
+                   std::initializer_list<std::pair<std::string_view, std::string>> values) {
+  for (const auto& [placeholder, value] : values) {
+    for (size_t at = text.find(placeholder); at != std::string::npos;
+         at = text.find(placeholder, at + value.size())) {
+      text.replace(at, placeholder.size(), value);
+    }
+  }
+  return text;
+}
 
 std::string Remedy(const std::string& command) {
   return "; einen stilllegen (korvane " + command + " rm ...) und erneut synchronisieren\n";
@@ -120,12 +135,12 @@ std::vector<HistoryCase> Histories() {
        Id('5') + "|db-01|1|\n" + Id('7') + "|web-01|1|\n", ""},
       {"edited on one side after the other side retired it and re-used the name", kHostWeb01,
        Retire("host", '5', kT1) + Host('1', "web-01", kT1), Edit("host", '5', kT2), "", "",
-       "fehler: host: \"web-01\" ist zweimal lebend: " + ShortId('5') + " (hier) und " +
-           ShortId('1') + " (eingehend)" + Remedy("host")},
+       "fehler: host: \"web-01\" ist zweimal lebend: " + ShortId('5') + " ({local}) und " +
+           ShortId('1') + " ({peer})" + Remedy("host")},
       {"the same name added on both sides", "", Host('1', "web-03", kT1), Host('2', "web-03", kT1),
        "", "",
-       "fehler: host: \"web-03\" ist zweimal lebend: " + ShortId('2') + " (hier) und " +
-           ShortId('1') + " (eingehend)" + Remedy("host")},
+       "fehler: host: \"web-03\" ist zweimal lebend: " + ShortId('2') + " ({local}) und " +
+           ShortId('1') + " ({peer})" + Remedy("host")},
       {"secret reference retired and re-added", kHostWeb01 + Secret('4', "login", kT0),
        Retire("secret_ref", '4', kT1) + Secret('2', "login", kT1), "",
        "SELECT id, geloescht_am IS NULL FROM secret_ref ORDER BY id",
@@ -133,7 +148,7 @@ std::vector<HistoryCase> Histories() {
       {"the same secret reference added on both sides", kHostWeb01, Secret('2', "login", kT1),
        Secret('3', "login", kT1), "", "",
        "fehler: secret_ref: \"postgres/login\" auf host \"web-01\" ist zweimal lebend: " +
-           ShortId('3') + " (hier) und " + ShortId('2') + " (eingehend)" + Remedy("secret")},
+           ShortId('3') + " ({local}) und " + ShortId('2') + " ({peer})" + Remedy("secret")},
       {"two sellers of one name, the later created stored first on one side", "",
        Verkaeufer('9', "Nordhandel", kT0), Verkaeufer('1', "Nordhandel", kT1),
        "SELECT count(*) FROM verkaeufer", "2|\n", "", "Nordhandel", Id('9')},
@@ -169,7 +184,8 @@ TEST_P(MergeHistoryCase, MergesAlikeFromEitherSide) {
   CliResult r = Sync(b, a);
   CliResult reversed = Sync(a2, b2);
   if (!c.error.empty()) {
-    ExpectRefused(r, c.error);
+    // A conflict in a sync names the local store's row first, each by its file.
+    ExpectRefused(r, Placed(c.error, {{"{local}", Store(b)}, {"{peer}", Store(a)}}));
     EXPECT_EQ(reversed.status, 1) << reversed.out;
     EXPECT_EQ(ExportStore(a.path()), a_before);
     EXPECT_EQ(ExportStore(b.path()), b_before);
@@ -210,8 +226,9 @@ TEST_F(MergeHistory, DoubleNameResolvedByRetiringOneCopy) {
 
   CliResult r = Sync(a_, b_);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "fehler: host: \"web-03\" ist zweimal lebend: " + ours.substr(0, 12) +
-                       " (hier) und " + theirs.substr(0, 12) + " (eingehend)" + Remedy("host"));
+  EXPECT_EQ(r.err, "fehler: host: \"web-03\" ist zweimal lebend: " + ours.substr(0, 12) + " (" +
+                       Store(a_) + ") und " + theirs.substr(0, 12) + " (" + Store(b_) + ")" +
+                       Remedy("host"));
   EXPECT_EQ(ExportStore(a_.path()), a_before);
   EXPECT_EQ(ExportStore(b_.path()), b_before);
 

@@ -63,8 +63,33 @@ std::vector<MergeCase> MergeCases() {
        "+0/~1",
        "h1",
        {"neu", std::nullopt, "2024-06-01 00:00:00.5", std::nullopt}},
-      {"equal time leaves the row, though it differs",
+      // Equal change times: the first column (in table order) whose dump
+      // text differs decides, the greater text wins, and the change time
+      // stays what both copies carry.
+      {"equal time: the greater first differing column wins",
        R"({"id": "h1", "name": "neu", "kommentar": "x", "erstellt_am": "e",
+           "geaendert_am": "2024-06-01 00:00:00"})",
+       "+0/~1",
+       "h1",
+       {"neu", "x", "2024-06-01 00:00:00", std::nullopt}},
+      {"equal time: the smaller first differing column loses",
+       R"({"id": "h1", "name": "alt", "kommentar": "a", "erstellt_am": "2024-01-01 00:00:00",
+           "geaendert_am": "2024-06-01 00:00:00"})",
+       "+0/~0", "h1", kUnchanged},
+      {"equal time: null beats a text, as n sorts after the quote",
+       R"({"id": "h1", "name": "alt", "kommentar": null, "erstellt_am": "2024-01-01 00:00:00",
+           "geaendert_am": "2024-06-01 00:00:00"})",
+       "+0/~1",
+       "h1",
+       {"alt", std::nullopt, "2024-06-01 00:00:00", std::nullopt}},
+      {"equal time: the deletion mark wins over greater columns",
+       R"({"id": "h1", "name": "aaa", "erstellt_am": "2024-01-01 00:00:00",
+           "geaendert_am": "2024-06-01 00:00:00", "geloescht_am": "2024-06-01 00:00:00"})",
+       "+0/~1",
+       "h1",
+       {"aaa", std::nullopt, "2024-06-01 00:00:00", "2024-06-01 00:00:00"}},
+      {"equal time and equal columns leave the row",
+       R"({"id": "h1", "name": "alt", "kommentar": "k", "erstellt_am": "2024-01-01 00:00:00",
            "geaendert_am": "2024-06-01 00:00:00"})",
        "+0/~0", "h1", kUnchanged},
       {"older leaves the row",
@@ -343,23 +368,23 @@ TEST_P(SyncImportAccepted, Merges) {
 INSTANTIATE_TEST_SUITE_P(Documents, SyncImportAccepted, ::testing::ValuesIn(AcceptedCases()),
                          NameFromWhat());
 
-// An id twice in one dump: the second copy is merged against the first, in
-// a table that starts empty (lieferant) as in one that does not (hersteller).
+// An id twice in one table of a dump is refused, whether the table starts
+// empty (lieferant) or not (hersteller) and whether the copies are in a row
+// or apart: which copy a merge kept would depend on their order.
 TEST_F(SyncImportTest, SameIdTwiceInOneDump) {
   const std::string rows = R"([
       {"id": "d1", "name": "erst", "erstellt_am": "e", "geaendert_am": "2024-01-01 00:00:00"},
-      {"id": "d1", "name": "spaeter", "erstellt_am": "e", "geaendert_am": "2024-02-01 00:00:00"},
       {"id": "d2", "name": "erst", "erstellt_am": "e", "geaendert_am": "2024-01-01 00:00:00"},
-      {"id": "d2", "geaendert_am": "2023-01-01 00:00:00"}])";
-  CliResult r = Run({"import"}, DumpText("\"hersteller\": " + rows + ", \"lieferant\": " + rows));
-  EXPECT_EQ(r.out, "import: +4 eingefuegt, ~2 aktualisiert\n") << r.err;
-  for (const char* table : {"hersteller", "lieferant"}) {
-    SCOPED_TRACE(table);
-    EXPECT_EQ(SqlQuery(db(), std::string("SELECT id, name, geaendert_am FROM ") + table +
-                                 " WHERE id LIKE 'd%' ORDER BY id"),
-              (std::vector<SqlRow>{{"d1", "spaeter", "2024-02-01 00:00:00"},
-                                   {"d2", "erst", "2024-01-01 00:00:00"}}));
-  }
+      {"id": "d1", "name": "spaeter", "erstellt_am": "e", "geaendert_am": "2024-02-01 00:00:00"}])";
+  const std::string adjacent = R"([
+      {"id": "d3", "name": "a", "erstellt_am": "e", "geaendert_am": "2024-01-01 00:00:00"},
+      {"id": "d3", "name": "b", "erstellt_am": "e", "geaendert_am": "2023-01-01 00:00:00"}])";
+  const std::string before = Export();
+  ExpectRefused(Run({"import"}, DumpText("\"lieferant\": " + rows)),
+                "fehler: lieferant: datensatz \"d1\" zweimal im Dump\n");
+  ExpectRefused(Run({"import"}, DumpText("\"hersteller\": " + adjacent)),
+                "fehler: hersteller: datensatz \"d3\" zweimal im Dump\n");
+  EXPECT_EQ(Export(), before);
 }
 
 // Thousands of rows and a text larger than the read buffer, fed through a

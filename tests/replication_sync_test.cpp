@@ -2,6 +2,7 @@
 // sync, deletions travelling, and what each file holds after a failure.
 #include <string>
 
+#include "support/case_name.h"
 #include "support/cli.h"
 #include "support/refusal.h"
 
@@ -67,15 +68,77 @@ TEST_F(SyncFileTest, PeerThatCannotBeOpened) {
   EXPECT_EQ(ExportOf(db()), before);
 }
 
-TEST_F(SyncFileTest, MissingPeerFileLeavesAnEmptyOne) {
+// A peer file that is missing or empty gets the schema and every row; one
+// that holds other tables is refused untouched; a folder that is missing
+// stays missing.
+struct NewPeerCase {
+  const char* what;
+  const char* file;     // the peer, in the test's folder
+  const char* content;  // nullptr: no file; else the file's bytes or "sql:" and SQL to run
+  const char* error;    // empty: the sync succeeds; {peer} stands for the path
+};
+
+class SyncNewPeerTest : public SyncFileTest, public ::testing::WithParamInterface<NewPeerCase> {};
+
+TEST_P(SyncNewPeerTest, CreatesFillsOrRefuses) {
+  const NewPeerCase& c = GetParam();
   SqlExec(db(), Row("L", "lokal", "2024-01-01 00:00:00"));
+  const std::string path = dir_ / c.file;
+  if (c.content != nullptr) {
+    std::string content = c.content;
+    if (content.starts_with("sql:")) {
+      SqlExec(path, content.substr(4));
+    } else {
+      WriteFile(path, content);
+    }
+  }
   const std::string before = ExportOf(db());
-  const std::string missing = dir_ / "neu.db";
-  CliResult r = Run({"sync", missing});
-  ExpectRefused(r, "fehler: SQL logic error: no such table: hersteller (1)\n");
-  ASSERT_TRUE(FileExists(missing));
-  EXPECT_EQ(SqlValue(missing, "SELECT count(*) FROM sqlite_master"), "0");
+  const std::string bytes = c.content != nullptr ? ReadFile(path) : "";
+  CliResult r = Run({"sync", path});
+  std::string error = c.error;
+  if (error.empty()) {
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Sync mit " + path + ":  herein +0/~0  \u00b7  hinaus +1/~0\n");
+    EXPECT_EQ(ExportOf(path), before);
+    EXPECT_EQ(SqlValue(path, "SELECT count(*) FROM _migrations"), "2");
+    r = Run({"sync", path});
+    EXPECT_EQ(r.out, "Sync mit " + path + ":  herein +0/~0  \u00b7  hinaus +0/~0\n") << r.err;
+    return;
+  }
+  error.replace(error.find("{peer}"), 6, path);
+  ExpectRefused(r, error);
   EXPECT_EQ(ExportOf(db()), before);
+  if (c.content == nullptr) {
+    EXPECT_FALSE(FileExists(path));
+  } else {
+    EXPECT_EQ(ReadFile(path), bytes);
+  }
+  for (const char* suffix : {"-wal", "-shm"}) EXPECT_FALSE(FileExists(path + suffix)) << suffix;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, SyncNewPeerTest,
+    ::testing::Values(
+        NewPeerCase{"missing file", "neu.db", nullptr, ""},
+        NewPeerCase{"empty file", "leer.db", "", ""},
+        NewPeerCase{"database with other tables", "fremd.db", "sql:CREATE TABLE notiz (text);",
+                    "fehler: peer {peer}: kein korvane-Speicher\n"},
+        NewPeerCase{"missing folder", "fehlt/neu.db", nullptr,
+                    "fehler: peer {peer} oeffnen: unable to open database file (14)\n"}),
+    NameFromWhat());
+
+// A sync that fails after it created the peer leaves no file behind: here
+// the local store holds a number the dump cannot carry.
+TEST_F(SyncFileTest, FailedSyncRemovesThePeerItCreated) {
+  SqlExec(db(),
+          "PRAGMA foreign_keys = OFF;"
+          "INSERT INTO lager (id, artikel_id, speicher_art, hash, groesse)"
+          " VALUES ('l', 'x', 's', 'h', 1e999);");
+  const std::string path = dir_ / "neu.db";
+  CliResult r = Run({"sync", path});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "fehler: lager.groesse: unendliche Zahl hat keine JSON-Form\n");
+  for (const char* suffix : {"", "-wal", "-shm"}) EXPECT_FALSE(FileExists(path + suffix)) << suffix;
 }
 
 TEST_F(SyncFileTest, OutwardFailureKeepsTheInwardChanges) {
@@ -103,11 +166,23 @@ TEST_F(SyncFileTest, InwardFailureChangesNeitherFile) {
                       Row("P", "peer", "2024-01-01 00:00:00"));
   const std::string local_before = ExportOf(db()), peer_before = ExportOf(peer());
   CliResult r = Run({"sync", peer()});
-  ExpectRefused(r,
-                "fehler: host: \"web1\" ist zweimal lebend: a (hier) und b (eingehend); einen "
-                "stilllegen (korvane host rm ...) und erneut synchronisieren\n");
+  ExpectRefused(r, "fehler: host: \"web1\" ist zweimal lebend: a (" + db() + ") und b (" + peer() +
+                       "); einen stilllegen (korvane host rm ...) und erneut synchronisieren\n");
   EXPECT_EQ(ExportOf(db()), local_before);
   EXPECT_EQ(ExportOf(peer()), peer_before);
+}
+
+// In the second half of a sync the store's rows are the incoming ones; the
+// message still names the local store's row first. (A store without the
+// index on live host names can hold two "web1"; the peer cannot.)
+TEST_F(SyncFileTest, OutwardConflictNamesTheLocalRowFirst) {
+  SqlExec(db(),
+          "DROP INDEX host_name_aktiv_uniq;"
+          "INSERT INTO host (id, name, arch, os) VALUES ('a', 'web1', 'amd64', 'x');"
+          "INSERT INTO host (id, name, arch, os) VALUES ('b', 'web1', 'amd64', 'x');");
+  CliResult r = Run({"sync", peer()});
+  ExpectRefused(r, "fehler: host: \"web1\" ist zweimal lebend: b (" + db() + ") und a (" + peer() +
+                       "); einen stilllegen (korvane host rm ...) und erneut synchronisieren\n");
 }
 
 }  // namespace

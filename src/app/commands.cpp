@@ -63,7 +63,8 @@ Status RunRow(const AppCommand& command, Invocation& invocation) {
 }
 
 Status RunRow(const store::Command& command, Invocation& invocation) {
-  store::CommandContext context{*invocation.db, invocation.args, invocation.in, invocation.out};
+  store::CommandContext context{*invocation.db, invocation.args, invocation.in, invocation.out,
+                                invocation.err};
   return RunCommand(command, context);
 }
 

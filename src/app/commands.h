@@ -30,6 +30,7 @@ struct Invocation {
   Words args;             // the words after it
   InStream& in;
   OutStream& out;
+  OutStream& err;           // warnings
   store::Db* db = nullptr;  // the open, migrated store; null for the words that need none
   int migrated = 0;         // schema files applied by this run
 };

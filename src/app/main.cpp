@@ -86,7 +86,7 @@ int Run(int argc, char** argv) {
   // The version needs no store, and the shell completion reads names from an
   // existing store and must never create or migrate one.
   if (const AppCommand* command = FindWord(StorelessWords(), word)) {
-    Invocation invocation{*config, word, args, standard_input, standard_output};
+    Invocation invocation{*config, word, args, standard_input, standard_output, standard_error};
     return Finish(Guarded([&] { return RunCommand(*command, invocation); }));
   }
   // An unknown word gets the usage text without a store being created.
@@ -100,7 +100,8 @@ int Run(int argc, char** argv) {
   // a pipe or a file gets every byte as it is.
   TerminalOutStream terminal(standard_output);
   OutStream& out = ::isatty(1) == 1 ? static_cast<OutStream&>(terminal) : standard_output;
-  Invocation invocation{*config, word, args, standard_input, out, &*db, migrated.applied};
+  Invocation invocation{*config, word,           args, standard_input,
+                        out,     standard_error, &*db, migrated.applied};
   return Finish(Guarded([&] { return RunStoreWord(invocation); }));
 }
 

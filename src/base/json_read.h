@@ -24,6 +24,12 @@ bool EqualFoldKey(std::string_view a, std::string_view b);
 // differs only in letter case; -1 when none does.
 int MatchKey(std::string_view key, std::span<const std::string_view> fields);
 
+// Index of the field that key, which names none, was most likely meant to
+// name: the one nearest to it within two edits (Levenshtein distance over
+// characters, letters equal but for case counting as equal), of equally
+// near ones the first; -1 when none is that near.
+int NearKey(std::string_view key, std::span<const std::string_view> fields);
+
 // A German description of a syntax fault at a byte offset.
 std::string DescribeParseError(rapidjson::ParseErrorCode code, size_t offset);
 

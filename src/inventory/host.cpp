@@ -1,10 +1,12 @@
 // Adding a host (its architecture checked before the store is touched), the
-// listing of live hosts, showing one, changing and retiring one.
+// listing of live hosts, showing one, changing one, and retiring one with
+// its secret references.
 #include "inventory/host.h"
 
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/confirm.h"
 #include "base/quote.h"
@@ -29,6 +31,28 @@ bool IsValidArch(std::string_view word) {
 Status CheckArch(std::string_view arch) {
   if (IsValidArch(arch)) return Status();
   return Status::Error("arch " + Quote(arch) + " ungueltig (amd64|arm64|aarch64)");
+}
+
+// A reference retired with its host, as its confirmation line names it.
+struct RetiredSecret {
+  std::string id;
+  std::string named;  // "<dienst>/<name>"
+};
+
+// The live references of the host id, by service, then name.
+Result<std::vector<RetiredSecret>> LiveSecretsOf(store::Db& db, const std::string& host_id) {
+  auto stmt = db.Prepare(store::kSecretKeysOfHost, {host_id});
+  if (!stmt) return Fail(stmt.error());
+  std::vector<RetiredSecret> secrets;
+  for (;;) {
+    auto row = stmt->Step();
+    if (!row) return Fail(row.error());
+    if (!*row) return secrets;
+    std::string named(stmt->ColumnText(1));
+    named += '/';
+    named += stmt->ColumnText(2);
+    secrets.push_back({std::string(stmt->ColumnText(0)), std::move(named)});
+  }
 }
 
 }  // namespace
@@ -120,10 +144,31 @@ Status ChangeHost(store::Db& db, Words words, OutStream& out) {
 
 Status RemoveHost(store::Db& db, Words words, OutStream& out) {
   if (words.empty()) return Status::Error("usage: host rm <name>");
-  auto id = RetireOne(
-      db, "host", [&] { return store::FindLiveIdByName(db, store::LookupTable::kHost, words[0]); });
-  if (!id) return id.error();
-  Confirm(out, "Host entfernt: ", words[0], store::ShortId(*id));
+  std::string id;
+  std::vector<RetiredSecret> secrets;
+  Status st = store::InWriteTransaction(db, [&]() -> Status {
+    auto found = store::FindLiveIdByName(db, store::LookupTable::kHost, words[0]);
+    if (!found) return found.error();
+    id = std::move(*found);
+    auto listed = LiveSecretsOf(db, id);
+    if (!listed) return listed.error();
+    secrets = std::move(*listed);
+    // A reference must not outlive its host: one change time for all, so
+    // that no copy can hold the host retired and its references live.
+    const store::LiveRows retired[] = {{"host", "id", id}, {"secret_ref", "host_id", id}};
+    auto time = store::NextChangeTime(db, retired);
+    if (!time) return time.error();
+    for (const store::LiveRows& rows : retired) {
+      auto marked = store::RetireLiveRowsAt(db, rows, *time);
+      if (!marked) return marked.error();
+    }
+    return Status();
+  });
+  if (!st.ok()) return st;
+  Confirm(out, "Host entfernt: ", words[0], store::ShortId(id));
+  for (const RetiredSecret& secret : secrets) {
+    Confirm(out, "Secret-Referenz entfernt: ", secret.named, store::ShortId(secret.id));
+  }
   return Status();
 }
 

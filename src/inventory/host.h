@@ -1,5 +1,6 @@
 // Hosts: adding one, listing the live ones, showing one with its secret
-// references and latest operations, changing a field, and retiring one. A
+// references and latest operations, changing a field, and retiring one with
+// its live secret references. A
 // host's architecture is one of a fixed set of words; names of live hosts
 // are unique (the store's index).
 #pragma once
@@ -33,7 +34,9 @@ Status ListHosts(store::Db& db, OutStream& out);
 Status ShowHost(store::Db& db, Words words, OutStream& out);
 // words: <name> <feld> <wert>; one transaction.
 Status ChangeHost(store::Db& db, Words words, OutStream& out);
-// words: <name>. Marks the live host deleted; one transaction.
+// words: <name>. Marks the live host and its live secret references deleted,
+// all with one change time, in one transaction; prints the host's line, then
+// one line per reference by service, then name.
 Status RemoveHost(store::Db& db, Words words, OutStream& out);
 
 }  // namespace korvane::inventory

@@ -1,7 +1,9 @@
 // Secret references: where a secret lies, never its value. Adding one bound
 // to a live host by name (or to none), listing the live ones, and retiring,
 // rotating and changing one. A reference is named by its host word (empty
-// for none), its service and its name.
+// for none), its service and its name; a reference left live on a retired
+// host (by a merge) is named by that host's name when no live host of the
+// name holds one.
 #pragma once
 #include "base/io.h"
 #include "base/status.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/confirm.h"
+#include "base/quote.h"
 #include "journal/vorgang_input.h"
 #include "journal/vorgang_reader.h"
 #include "store/ids.h"
@@ -66,13 +67,39 @@ Result<std::string> Book(store::Db& db, const VorgangInput& input, const Optiona
   return id;
 }
 
+// A typo in a key would otherwise book the operation without that field.
+// The warning changes nothing, so a failure to write it is ignored.
+void WarnUnknown(OutStream& err, const std::vector<UnknownKey>& unknown) {
+  std::string lines;
+  for (const UnknownKey& key : unknown) {
+    lines += "warnung: ";
+    if (key.position > 0) {
+      lines += "position ";
+      lines += std::to_string(key.position);
+      lines += ": ";
+    }
+    lines += "unbekannter Schluessel ";
+    lines += Quote(key.key);
+    lines += " ignoriert";
+    if (!key.suggestion.empty()) {
+      lines += " (meinten Sie ";
+      lines += Quote(key.suggestion);
+      lines += "?)";
+    }
+    lines += '\n';
+  }
+  if (!lines.empty()) (void)err.Write(lines);
+}
+
 }  // namespace
 
-Status AddVorgang(store::Db& db, InStream& in, OutStream& out) {
+Status AddVorgang(store::Db& db, InStream& in, OutStream& out, OutStream& err) {
   auto text = ReadAll(in);
   if (!text) return text.error();
-  auto input = ParseVorgangInput(*text);
+  std::vector<UnknownKey> unknown;
+  auto input = ParseVorgangInput(*text, &unknown);
   if (!input) return input.error().Wrap("JSON ungueltig");
+  WarnUnknown(err, unknown);
   Status st = Validate(*input);
   if (!st.ok()) return st;
   // Both look-ups run before the transaction; the host is resolved first.

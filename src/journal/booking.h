@@ -9,7 +9,10 @@
 namespace korvane::journal {
 
 // Books the operation read from in and prints its confirmation line.
-// Nothing is stored when any part fails.
-Status AddVorgang(store::Db& db, InStream& in, OutStream& out);
+// Nothing is stored when any part fails. Once the document is read, each
+// key that names no field gets a warning line on err, booked or not:
+// "warnung: [position <n>: ]unbekannter Schluessel %q ignoriert", followed
+// by " (meinten Sie %q?)" when a field is near it (NearKey).
+Status AddVorgang(store::Db& db, InStream& in, OutStream& out, OutStream& err);
 
 }  // namespace korvane::journal

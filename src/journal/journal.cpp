@@ -28,7 +28,7 @@ constexpr Offer kPositionStatus[] = {OfferStored("vorgang"), {}, OfferWords(kVal
 constexpr store::Subcommand kVorgangWords[] = {
     {"list", "", [](CommandContext& c) { return ListVorgaenge(c.db, c.out, kListLimit); }},
     {"show", "<id>", Show, kVorgangId},
-    {"add", "", [](CommandContext& c) { return AddVorgang(c.db, c.in, c.out); }},
+    {"add", "", [](CommandContext& c) { return AddVorgang(c.db, c.in, c.out, c.err); }},
     {"status", "<id> <status>",
      [](CommandContext& c) { return ChangeVorgangStatus(c.db, c.args, c.out); }, kVorgangStatus},
     {"position", "<id> <nr> <status>",

@@ -1,7 +1,9 @@
-// Finding a live operation by the beginning of its id, as every command
-// that names an operation takes it: "%" and "_" in the prefix are LIKE
-// wildcards and ASCII letters match in either case. Runs on the caller's
-// thread with its handle.
+// Finding a live operation by the beginning of its id. ASCII letters match
+// in either case. "vorgang show" reads the prefix as a LIKE pattern ("%"
+// and "_" are wildcards, the empty prefix matches every operation); the
+// commands that change an operation take it literally and refuse the empty
+// prefix, so that a stray wildcard can never reach another operation. Runs
+// on the caller's thread with its handle.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -17,16 +19,17 @@ struct PrefixMatch {
   std::string first_id;  // the smallest of their ids; empty when there is none
 };
 
-// The live operations the prefix matches. Store errors only; no match is a
-// count of 0.
-Result<PrefixMatch> MatchVorgangPrefix(store::Db& db, std::string_view prefix);
+// The live operations the prefix matches, "%" and "_" as wildcards (literal:
+// as themselves). Store errors only; no match is a count of 0.
+Result<PrefixMatch> MatchVorgangPrefix(store::Db& db, std::string_view prefix, bool literal);
 
-// The id of the live operation the prefix matches, the smallest when
-// several do. None: "kein Vorgang mit id-Praefix %q".
+// The id of the live operation the prefix (with wildcards) matches, the
+// smallest when several do. None: "kein Vorgang mit id-Praefix %q".
 Result<std::string> FirstVorgang(store::Db& db, std::string_view prefix);
 
-// The id of the one live operation the prefix matches. None: as
-// FirstVorgang; several: "Vorgang %q mehrdeutig: <n> Treffer".
+// The id of the one live operation whose id begins with the literal prefix.
+// Empty prefix: "id-Praefix darf nicht leer sein"; none: as FirstVorgang;
+// several: "Vorgang %q mehrdeutig: <n> Treffer".
 Result<std::string> OnlyVorgang(store::Db& db, std::string_view prefix);
 
 }  // namespace korvane::journal

@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/json_read.h"
 #include "base/utf8.h"
@@ -26,7 +27,8 @@ constexpr std::string_view kString = JsonKindName(JsonKind::kString);
 
 class VorgangReader : public JsonEventReader<VorgangReader> {
  public:
-  explicit VorgangReader(VorgangInput& out) : out_(out) {}
+  VorgangReader(VorgangInput& out, std::vector<UnknownKey>* unknown)
+      : out_(out), unknown_(unknown) {}
 
   void OnScalar(const JsonScalar& value) {
     const bool null = value.kind == JsonKind::kNull;
@@ -76,6 +78,8 @@ class VorgangReader : public JsonEventReader<VorgangReader> {
           TypeError(VorgangWhere(), kString, kind);
         } else if (kind == JsonKind::kArray) {
           out_.positionen.clear();
+          if (unknown_)
+            std::erase_if(*unknown_, [](const UnknownKey& k) { return k.position > 0; });
           state_ = kInPositionen;
         } else {
           TypeError(VorgangWhere(), kArray, kind);
@@ -97,11 +101,11 @@ class VorgangReader : public JsonEventReader<VorgangReader> {
   void OnKey(std::string_view key) {
     if (state_ == kInVorgang) {
       field_ = MatchKey(key, kVorgangKeys);
-      if (field_ < 0) return SkipValue();
+      if (field_ < 0) return Unknown(0, key, kVorgangKeys);
       state_ = kVorgangValue;
     } else {
       field_ = MatchKey(key, kPositionKeys);
-      if (field_ < 0) return SkipValue();
+      if (field_ < 0) return Unknown(out_.positionen.size(), key, kPositionKeys);
       state_ = kPositionValue;
     }
   }
@@ -117,6 +121,17 @@ class VorgangReader : public JsonEventReader<VorgangReader> {
  private:
   // Where the reader stands; skipping an unknown key's value leaves it as is.
   enum State { kTop, kInVorgang, kVorgangValue, kInPositionen, kInPosition, kPositionValue, kDone };
+
+  // The key is noted and its value skipped.
+  template <size_t N>
+  void Unknown(size_t position, std::string_view key,
+               const std::array<std::string_view, N>& fields) {
+    SkipValue();
+    if (!unknown_) return;
+    const int near = NearKey(key, fields);
+    unknown_->push_back({position, std::string(key),
+                         near < 0 ? std::string_view() : fields[static_cast<size_t>(near)]});
+  }
 
   // Built by appending: g++ 12 at -O3 misreads "\"" + std::string(...) as an
   // overlapping copy (-Wrestrict).
@@ -159,15 +174,16 @@ class VorgangReader : public JsonEventReader<VorgangReader> {
   }
 
   VorgangInput& out_;
+  std::vector<UnknownKey>* unknown_;
   State state_ = kTop;
   int field_ = -1;
 };
 
 }  // namespace
 
-Result<VorgangInput> ParseVorgangInput(std::string_view text) {
+Result<VorgangInput> ParseVorgangInput(std::string_view text, std::vector<UnknownKey>* unknown) {
   VorgangInput input;
-  VorgangReader reader(input);
+  VorgangReader reader(input, unknown);
   const std::optional<std::string> patched = ReplaceLoneSurrogateEscapes(text);
   rapidjson::ParseResult result = ParseWholeText(patched ? *patched : text, reader);
   if (auto fault = reader.Fault(result)) return Fail(*fault);

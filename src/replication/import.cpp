@@ -16,13 +16,18 @@
 #include <string>
 #include <vector>
 
+#include "base/json_write.h"
 #include "base/quote.h"
 #include "replication/catalogue.h"
 #include "replication/dump_reader.h"
 #include "replication/live_key.h"
+#include "replication/tie_rule.h"
 #include "replication/tuning.h"
 #include "store/change.h"
+#include "store/ids.h"
 #include "store/scoped_pragma.h"
+#include "store/secret_queries.h"
+#include "store/vorgang_queries.h"
 
 namespace korvane::replication {
 
@@ -33,9 +38,10 @@ namespace {
 
 // The statements of one table, prepared once per import.
 struct TableStatements {
-  Stmt lookup;            // the local change time of an id, and whether the row is live
+  Stmt lookup;            // the local copy of an id: every catalogue column
   Stmt insert;            // every catalogue column, in catalogue order
   Stmt update;            // every catalogue column but id, then the id
+  Stmt nudge;             // moves a row's change time aside (see ReplaceRow)
   size_t changed_column;  // catalogue position of geaendert_am
   size_t deleted_column;  // catalogue position of geloescht_am
   // The table had no rows when the import began: nearly every row is new,
@@ -77,7 +83,8 @@ Result<TableStatements> PrepareTable(Db& db, const SyncTable& table) {
   const std::string name(table.name);
   auto empty = TableEmpty(db, name);
   if (!empty) return Fail(empty.error());
-  auto lookup = db.Prepare("SELECT geaendert_am, geloescht_am FROM " + name + " WHERE id=?");
+  auto lookup =
+      db.Prepare("SELECT " + JoinColumns(table.columns, "") + " FROM " + name + " WHERE id=?");
   if (!lookup) return Fail(lookup.error());
   std::string marks(table.columns.size() * 2 - 1, ',');
   for (size_t i = 0; i < marks.size(); i += 2) marks[i] = '?';
@@ -87,9 +94,12 @@ Result<TableStatements> PrepareTable(Db& db, const SyncTable& table) {
   auto update = db.Prepare("UPDATE " + name + " SET " +
                            JoinColumns(table.columns.subspan(1), "=?") + " WHERE id=?");
   if (!update) return Fail(update.error());
+  auto nudge = db.Prepare("UPDATE " + name + " SET geaendert_am=geaendert_am||'~' WHERE id=?");
+  if (!nudge) return Fail(nudge.error());
   return TableStatements{std::move(*lookup),
                          std::move(*insert),
                          std::move(*update),
+                         std::move(*nudge),
                          ColumnPosition(table, "geaendert_am"),
                          ColumnPosition(table, "geloescht_am"),
                          *empty};
@@ -143,12 +153,57 @@ enum class Local { kMissing, kNotOlder, kOlder };
 struct LocalCopy {
   Local age = Local::kMissing;
   bool live = false;
+  bool tied = false;  // kOlder by the tie rule: both copies carry one change time
 };
+
+// The dump's cell as the value the store would hold; a number as change
+// time is the empty time (BindCell).
+store::Value IncomingValue(const DumpRow& row, size_t column, bool change_time) {
+  const DumpCell& cell = row.cells[column];
+  store::Value value;
+  switch (cell.kind) {
+    case DumpCell::kInteger:
+    case DumpCell::kReal:
+      if (change_time) {
+        value.type = store::ValueType::kText;
+        value.text = std::string_view("", 0);
+      } else if (cell.kind == DumpCell::kInteger) {
+        value.type = store::ValueType::kInteger;
+        value.integer = cell.integer;
+      } else {
+        value.type = store::ValueType::kReal;
+        value.real = cell.real;
+      }
+      break;
+    case DumpCell::kText:
+      value.type = store::ValueType::kText;
+      value.text = row.Text(column);
+      break;
+    default: break;  // absent and null are NULL; lists and objects fail when bound
+  }
+  return value;
+}
+
+// Whether the dump's copy beats the store's one of the same change time;
+// the lookup has found the store's copy.
+bool IncomingWinsTie(TableStatements& stmts, const DumpRow& row, size_t width,
+                     std::string& scratch) {
+  std::array<store::Value, kMaxSyncColumns> local, incoming;
+  for (size_t c = 0; c < width; ++c) {
+    local[c] = stmts.lookup.ColumnValue(static_cast<int>(c));
+    incoming[c] = IncomingValue(row, c, c == stmts.changed_column);
+  }
+  return replication::IncomingWinsTie(std::span(local.data(), width),
+                                      std::span(incoming.data(), width), stmts.deleted_column,
+                                      scratch);
+}
 
 // How the store's copy of the row compares with the dump's. Change times
 // are texts whose byte order is time order; a missing or non-text time in
-// the dump counts as the empty text and so is never newer.
-Result<LocalCopy> CompareWithLocal(TableStatements& stmts, const DumpRow& row) {
+// the dump counts as the empty text and so is never newer. Equal times are
+// settled by the tie rule (replication/tie_rule.h).
+Result<LocalCopy> CompareWithLocal(TableStatements& stmts, const SyncTable& table,
+                                   const DumpRow& row, std::string& scratch) {
   Status st = BindText(stmts.lookup, 1, row.Text(0));
   if (!st.ok()) return Fail(st);
   auto found = stmts.lookup.Step();
@@ -157,12 +212,34 @@ Result<LocalCopy> CompareWithLocal(TableStatements& stmts, const DumpRow& row) {
     const DumpCell& changed = row.cells[stmts.changed_column];
     std::string_view incoming =
         changed.kind == DumpCell::kText ? row.Text(stmts.changed_column) : std::string_view();
-    local.age = incoming > stmts.lookup.ColumnText(0) ? Local::kOlder : Local::kNotOlder;
-    local.live = stmts.lookup.ColumnIsNull(1);
+    std::string_view stored = stmts.lookup.ColumnText(static_cast<int>(stmts.changed_column));
+    if (incoming > stored) {
+      local.age = Local::kOlder;
+    } else if (incoming == stored && IncomingWinsTie(stmts, row, table.columns.size(), scratch)) {
+      local.age = Local::kOlder;
+      local.tied = true;
+    } else {
+      local.age = Local::kNotOlder;
+    }
+    local.live = stmts.lookup.ColumnIsNull(static_cast<int>(stmts.deleted_column));
   }
   stmts.lookup.Reset();
   if (!found) return Fail(found.error());
   return local;
+}
+
+// Replaces the store's copy of a row with the dump's. An update that keeps
+// geaendert_am as it was makes the store's trigger stamp the current time,
+// which would set the copies apart again; so a copy that wins a tie first
+// has its change time moved aside.
+Status ReplaceRow(TableStatements& stmts, const SyncTable& table, const DumpRow& row, bool tied) {
+  if (tied) {
+    Status st = BindText(stmts.nudge, 1, row.Text(0));
+    if (st.ok()) st = stmts.nudge.Run();
+    stmts.nudge.Reset();
+    if (!st.ok()) return st;
+  }
+  return BindAndRun(stmts.update, table, row, 1);
 }
 
 // A row needs a text id, and a change time that is text must be a store
@@ -183,36 +260,69 @@ Status CheckRow(const TableStatements& stmts, const DumpRow& row) {
   return Status::Error(std::move(message));
 }
 
-// Inserts a row the store lacks, replaces one whose stored geaendert_am is
-// older than the row's, and leaves every other row alone.
-Result<ImportCounts> MergeRow(TableStatements& stmts, const SyncTable& table, const DumpRow& row) {
+// What the merge did with one row.
+enum class Merged : uint8_t { kLeft, kInserted, kUpdated };
+
+// One table's merge: its statements and what it wrote, for the checks that
+// follow the merge of all tables.
+struct TableMerge {
+  TableMerge(const SyncTable& merged, TableStatements statements, std::string_view limit)
+      : table(merged), stmts(std::move(statements)), future_limit(limit) {}
+
+  const SyncTable& table;
+  TableStatements stmts;
+  std::string scratch;                    // for the tie rule
+  std::vector<std::string_view> written;  // ids, views into the dump
+  std::string_view future_limit;          // change times after it lie in the future
+  int64_t future = 0;                     // rows written with such a time
+  std::string_view first_future_id;
+  std::string_view first_future_time;
+
+  void Record(const DumpRow& row) {
+    std::string_view id = row.Text(0);
+    written.push_back(id);
+    const DumpCell& changed = row.cells[stmts.changed_column];
+    if (changed.kind != DumpCell::kText) return;
+    std::string_view time = row.Text(stmts.changed_column);
+    if (time <= future_limit) return;
+    if (future++ == 0 || id < first_future_id) {
+      first_future_id = id;
+      first_future_time = time;
+    }
+  }
+};
+
+// Inserts a row the store lacks, replaces one whose stored copy loses to
+// the row's, and leaves every other row alone.
+Result<Merged> MergeRow(TableMerge& merge, const DumpRow& row) {
+  TableStatements& stmts = merge.stmts;
   Status checked = CheckRow(stmts, row);
   if (!checked.ok()) return Fail(checked);
 
   Status inserted;
   if (stmts.insert_first) {
-    inserted = BindAndRun(stmts.insert, table, row, 0);
-    if (inserted.ok()) return ImportCounts{1, 0};
+    inserted = BindAndRun(stmts.insert, merge.table, row, 0);
+    if (inserted.ok()) return Merged::kInserted;
   }
-  auto local = CompareWithLocal(stmts, row);
+  auto local = CompareWithLocal(stmts, merge.table, row, merge.scratch);
   if (!local) return Fail(local.error());
   switch (local->age) {
     case Local::kMissing: {
       // A failed first insert of a row that the store lacks is the row's
       // failure; one whose id is there after all was merged before.
       if (stmts.insert_first) return Fail(inserted);
-      Status st = BindAndRun(stmts.insert, table, row, 0);
+      Status st = BindAndRun(stmts.insert, merge.table, row, 0);
       if (!st.ok()) return Fail(st);
-      return ImportCounts{1, 0};
+      return Merged::kInserted;
     }
-    case Local::kNotOlder: return ImportCounts{0, 0};
+    case Local::kNotOlder: return Merged::kLeft;
     case Local::kOlder: {
-      Status st = BindAndRun(stmts.update, table, row, 1);
+      Status st = ReplaceRow(stmts, merge.table, row, local->tied);
       if (!st.ok()) return Fail(st);
-      return ImportCounts{0, 1};
+      return Merged::kUpdated;
     }
   }
-  return ImportCounts{0, 0};
+  return Merged::kLeft;
 }
 
 bool IsLive(const TableStatements& stmts, const DumpRow& row) {
@@ -232,18 +342,19 @@ enum class Plan : uint8_t {
 // incoming copy replaces is marked deleted for the moment, with a change
 // time of its own that neither the old nor the incoming one equals, so that
 // no write of the two fires the change-time trigger.
-Result<Plan> FirstPass(TableStatements& stmts, Stmt& park, const SyncTable& table,
-                       const DumpRow& row, ImportCounts& counts) {
+Result<Plan> FirstPass(TableMerge& merge, Stmt& park, const DumpRow& row, ImportCounts& counts) {
+  TableStatements& stmts = merge.stmts;
   Status checked = CheckRow(stmts, row);
   if (!checked.ok()) return Fail(checked);
-  auto local = CompareWithLocal(stmts, row);
+  auto local = CompareWithLocal(stmts, merge.table, row, merge.scratch);
   if (!local) return Fail(local.error());
   if (local->age == Local::kNotOlder) return Plan::kSkip;
   if (local->age == Local::kMissing || !local->live) return Plan::kMerge;
   if (!IsLive(stmts, row)) {
-    Status st = BindAndRun(stmts.update, table, row, 1);
+    Status st = ReplaceRow(stmts, merge.table, row, local->tied);
     if (!st.ok()) return Fail(st);
     ++counts.updated;
+    merge.Record(row);
     return Plan::kSkip;
   }
   // The incoming time is a store time here (CheckRow), so it is a text.
@@ -262,7 +373,8 @@ Result<Plan> FirstPass(TableStatements& stmts, Stmt& park, const SyncTable& tabl
 // ids; otherwise the failure itself. Past the first pass every live row of
 // the store is part of the merged result, so such a row is a real conflict.
 Status ExplainFailure(Db& db, const LiveKey& key, const TableStatements& stmts,
-                      const SyncTable& table, const DumpRow& row, Status failure) {
+                      const SyncTable& table, const DumpRow& row, const ImportLabels& labels,
+                      Status failure) {
   if (!IsLive(stmts, row)) return failure;
   auto other = db.Prepare(key.other_live_row);
   if (!other) return failure;
@@ -274,26 +386,30 @@ Status ExplainFailure(Db& db, const LiveKey& key, const TableStatements& stmts,
   if (!st.ok()) return failure;
   auto found = other->Step();
   if (!found || !*found) return failure;
-  return Status::Error(LiveConflictMessage(key, other->ColumnText(1), other->ColumnText(2),
-                                           other->ColumnText(0), row.Text(0)));
+  ConflictRow local{other->ColumnText(0), labels.local};
+  ConflictRow incoming{row.Text(0), labels.incoming};
+  if (labels.incoming_first) std::swap(local, incoming);
+  return Status::Error(
+      LiveConflictMessage(key, other->ColumnText(1), other->ColumnText(2), local, incoming));
 }
 
 // Merges every row of one table; errors carry the table's name.
-Status MergeTable(Db& db, const SyncTable& table, const DumpRows& rows, ImportCounts& counts) {
-  auto stmts = PrepareTable(db, table);
-  if (!stmts) return stmts.error().Wrap(table.name);
+Status MergeTable(Db& db, TableMerge& merge, const DumpRows& rows, const ImportLabels& labels,
+                  ImportCounts& counts) {
+  const SyncTable& table = merge.table;
+  TableStatements& stmts = merge.stmts;
   const LiveKey* key = FindLiveKey(table.name);
   DumpRow row{{}, rows};
   // A table that was empty has no live row to retire or replace.
   std::vector<Plan> plans;
-  if (key != nullptr && !stmts->insert_first) {
+  if (key != nullptr && !stmts.insert_first) {
     auto park = db.Prepare("UPDATE " + std::string(table.name) +
                            " SET geloescht_am=?1, geaendert_am=?1 WHERE id=?2");
     if (!park) return park.error().Wrap(table.name);
     plans.resize(rows.size(), Plan::kMerge);
     for (size_t r = 0; r < rows.size(); ++r) {
       rows.CopyRow(r, row.cells.data());
-      auto plan = FirstPass(*stmts, *park, table, row, counts);
+      auto plan = FirstPass(merge, *park, row, counts);
       if (!plan) return plan.error().Wrap(table.name);
       plans[r] = *plan;
     }
@@ -302,31 +418,121 @@ Status MergeTable(Db& db, const SyncTable& table, const DumpRows& rows, ImportCo
     const Plan plan = plans.empty() ? Plan::kMerge : plans[r];
     if (plan == Plan::kSkip) continue;
     rows.CopyRow(r, row.cells.data());
-    Result<ImportCounts> merged = ImportCounts{0, 1};
+    Result<Merged> merged = Merged::kUpdated;
     if (plan == Plan::kParked) {
-      Status st = BindAndRun(stmts->update, table, row, 1);
+      Status st = BindAndRun(stmts.update, table, row, 1);
       if (!st.ok()) merged = Fail(st);
     } else {
-      merged = MergeRow(*stmts, table, row);
+      merged = MergeRow(merge, row);
     }
     if (!merged) {
       Status failure = merged.error();
-      if (key != nullptr) failure = ExplainFailure(db, *key, *stmts, table, row, failure);
+      if (key != nullptr) failure = ExplainFailure(db, *key, stmts, table, row, labels, failure);
       return failure.Wrap(table.name);
     }
-    counts.inserted += merged->inserted;
-    counts.updated += merged->updated;
+    if (*merged == Merged::kLeft) continue;
+    ++(*merged == Merged::kInserted ? counts.inserted : counts.updated);
+    merge.Record(row);
   }
   return Status();
 }
 
+// Refuses a table that gives one id twice: which copy a merge kept would
+// depend on their order. An export writes ids in order, so a dump is
+// checked in one pass and sorted only when it is not in order.
+Status CheckUniqueIds(const SyncTable& table, const DumpRows& rows) {
+  std::vector<std::string_view> ids;
+  ids.reserve(rows.size());
+  DumpRow row{{}, rows};
+  bool ordered = true;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    rows.CopyRow(r, row.cells.data());
+    if (row.cells[0].kind != DumpCell::kText) continue;  // CheckRow refuses it
+    if (!ids.empty() && row.Text(0) <= ids.back()) ordered = false;
+    ids.push_back(row.Text(0));
+  }
+  if (ordered) return Status();
+  std::ranges::sort(ids);
+  auto twice = std::ranges::adjacent_find(ids);
+  if (twice == ids.end()) return Status();
+  return Status::Error(std::string(table.name) + ": datensatz " + Quote(*twice) +
+                       " zweimal im Dump");
+}
+
+// The ids as a JSON array, for the checks' json_each().
+std::string JsonIds(std::span<const std::string_view> ids) {
+  std::string text = "[";
+  for (std::string_view id : ids) {
+    if (text.size() > 1) text += ',';
+    AppendJsonString(text, id);
+  }
+  text += ']';
+  return text;
+}
+
+std::span<const std::string_view> WrittenIds(const std::vector<TableMerge>& merges,
+                                             std::string_view table) {
+  for (const TableMerge& merge : merges) {
+    if (merge.table.name == table) return merge.written;
+  }
+  return {};
+}
+
+// Runs a check whose parameters are two JSON arrays of ids and hands each
+// row it finds to line, which makes the warning of it.
+template <class Line>
+Status CheckWritten(Db& db, std::string_view sql, std::span<const std::string_view> first,
+                    std::span<const std::string_view> second, std::vector<std::string>& warnings,
+                    Line&& line) {
+  if (first.empty() && second.empty()) return Status();
+  auto found = db.Prepare(sql, {JsonIds(first), JsonIds(second)});
+  if (!found) return found.error();
+  for (;;) {
+    auto row = found->Step();
+    if (!row) return row.error();
+    if (!*row) return Status();
+    warnings.push_back(line(*found));
+  }
+}
+
+// The warnings about the merged result (ImportCounts::warnings).
+Status CollectWarnings(Db& db, const std::vector<TableMerge>& merges,
+                       std::vector<std::string>& warnings) {
+  for (const TableMerge& merge : merges) {
+    if (merge.future == 0) continue;
+    warnings.push_back("warnung: " + std::string(merge.table.name) + ": " +
+                       std::to_string(merge.future) +
+                       " Datensaetze mit geaendert_am in der Zukunft (erster: " +
+                       std::string(store::ShortId(merge.first_future_id)) + ", " +
+                       std::string(merge.first_future_time) + ")");
+  }
+  Status st = CheckWritten(db, store::kVorgangErfolgOhneOk, WrittenIds(merges, "vorgang"),
+                           WrittenIds(merges, "vorgang_position"), warnings, [](const Stmt& row) {
+                             return "warnung: vorgang " +
+                                    std::string(store::ShortId(row.ColumnText(0))) +
+                                    ": status \"erfolg\" ohne Position \"ok\"";
+                           });
+  if (!st.ok()) return st;
+  return CheckWritten(db, store::kSecretOnRetiredHost, WrittenIds(merges, "secret_ref"),
+                      WrittenIds(merges, "host"), warnings, [](const Stmt& row) {
+                        return "warnung: Secret-Referenz " + std::string(row.ColumnText(0)) + "/" +
+                               std::string(row.ColumnText(1)) + " (" +
+                               std::string(store::ShortId(row.ColumnText(2))) +
+                               ") auf stillgelegtem host " + Quote(row.ColumnText(3));
+                      });
+}
+
 }  // namespace
 
-Result<ImportCounts> Import(Db& db, InStream& in) {
-  // The whole dump is decoded first, so a malformed one never opens a
-  // transaction.
+Result<ImportCounts> Import(Db& db, InStream& in, const ImportLabels& labels) {
+  // The whole dump is decoded and checked first, so a malformed one never
+  // opens a transaction.
   auto dump = ReadDump(in);
   if (!dump) return Fail(dump.error());
+  for (size_t t = 0; t < kSyncTables.size(); ++t) {
+    Status st = CheckUniqueIds(kSyncTables[t], dump->tables[t]);
+    if (!st.ok()) return Fail(st);
+  }
 
   store::ScopedPragma mapped(db, "mmap_size", kMappedBytes);
   store::ScopedPragma cache(db, "cache_size", kImportCacheKiB);
@@ -336,12 +542,21 @@ Result<ImportCounts> Import(Db& db, InStream& in) {
   // waits out the busy timeout instead.
   auto tx = store::Transaction::BeginImmediate(db);
   if (!tx) return Fail(tx.error());
+  auto limit = store::StoreNow(db, "+1 day");
+  if (!limit) return Fail(limit.error());
   ImportCounts counts;
+  std::vector<TableMerge> merges;
+  merges.reserve(kSyncTables.size());
   for (size_t t = 0; t < kSyncTables.size(); ++t) {
     if (dump->tables[t].empty()) continue;
-    Status st = MergeTable(db, kSyncTables[t], dump->tables[t], counts);
+    auto stmts = PrepareTable(db, kSyncTables[t]);
+    if (!stmts) return Fail(stmts.error().Wrap(kSyncTables[t].name));
+    TableMerge& merge = merges.emplace_back(kSyncTables[t], std::move(*stmts), *limit);
+    Status st = MergeTable(db, merge, dump->tables[t], labels, counts);
     if (!st.ok()) return Fail(st);  // the transaction rolls back as it goes
   }
+  Status checked = CollectWarnings(db, merges, counts.warnings);
+  if (!checked.ok()) return Fail(checked);
   Status committed = tx->Commit();
   if (!committed.ok()) return Fail(committed);
   return counts;

@@ -3,6 +3,9 @@
 // Runs on the caller's thread.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/io.h"
 #include "base/status.h"
@@ -13,6 +16,20 @@ namespace korvane::replication {
 struct ImportCounts {
   int64_t inserted = 0;
   int64_t updated = 0;
+  // Lines for standard error ("warnung: ..."), each about the merged result:
+  // a row written with a change time more than a day past the store's
+  // clock (one line per table), a live operation written (or with an item
+  // written) that has status "erfolg" but no live item "ok", a live secret
+  // reference written (or whose host was written) whose host is retired.
+  std::vector<std::string> warnings;
+};
+
+// How a conflict message names the store's row and the dump's, and which
+// comes first.
+struct ImportLabels {
+  std::string_view local = "hier";
+  std::string_view incoming = "eingehend";
+  bool incoming_first = false;
 };
 
 // Merges the first JSON value of `in` into the store: unknown rows are
@@ -20,8 +37,11 @@ struct ImportCounts {
 // does not depend on the order of rows within a table: a merge fails on a
 // unique index of live rows only when its result would hold two live rows
 // of one key, and then names both. A row whose geaendert_am is a text but
-// no store time is refused. A malformed dump changes nothing and opens no
-// transaction; any failure rolls back.
-Result<ImportCounts> Import(store::Db& db, InStream& in);
+// no store time is refused, and so is a dump with two rows of one id in a
+// table. Of a local and an incoming copy with the same change time the tie
+// rule (replication/tie_rule.h) keeps one, the same on every copy. A
+// malformed dump changes nothing and opens no transaction; any failure
+// rolls back.
+Result<ImportCounts> Import(store::Db& db, InStream& in, const ImportLabels& labels = {});
 
 }  // namespace korvane::replication

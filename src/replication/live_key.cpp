@@ -30,17 +30,21 @@ const LiveKey* FindLiveKey(std::string_view table) {
 }
 
 std::string LiveConflictMessage(const LiveKey& key, std::string_view what, std::string_view host,
-                                std::string_view local_id, std::string_view incoming_id) {
+                                ConflictRow first, ConflictRow second) {
   std::string message = Quote(what);
   if (!host.empty()) {
     message += " auf host ";
     message += Quote(host);
   }
   message += " ist zweimal lebend: ";
-  message += store::ShortId(local_id);
-  message += " (hier) und ";
-  message += store::ShortId(incoming_id);
-  message += " (eingehend); einen stilllegen (korvane ";
+  message += store::ShortId(first.id);
+  message += " (";
+  message += first.place;
+  message += ") und ";
+  message += store::ShortId(second.id);
+  message += " (";
+  message += second.place;
+  message += "); einen stilllegen (korvane ";
   message += key.command;
   message += " rm ...) und erneut synchronisieren";
   return message;

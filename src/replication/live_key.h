@@ -24,12 +24,19 @@ struct LiveKey {
 // The live key of a catalogue table; nullptr for a table without one.
 const LiveKey* FindLiveKey(std::string_view table);
 
+// One of the two rows a conflict names, and where it lives ("hier",
+// "eingehend", a file's path).
+struct ConflictRow {
+  std::string_view id;
+  std::string_view place;
+};
+
 // The message of a merge that would leave two live rows of one key:
-// `"web-03" ist zweimal lebend: <local id12> (hier) und <incoming id12>
-// (eingehend); einen stilllegen (korvane host rm ...) und erneut
+// `"web-03" ist zweimal lebend: <first id12> (<place>) und <second id12>
+// (<place>); einen stilllegen (korvane host rm ...) und erneut
 // synchronisieren`. `what` and `host` are the words of the key (host empty
 // when the key has none).
 std::string LiveConflictMessage(const LiveKey& key, std::string_view what, std::string_view host,
-                                std::string_view local_id, std::string_view incoming_id);
+                                ConflictRow first, ConflictRow second);
 
 }  // namespace korvane::replication

@@ -12,10 +12,10 @@
 namespace korvane::replication {
 
 Status CmdExport(store::Db& db, OutStream& out);
-// Merges the dump and prints the counts line.
-Status CmdImport(store::Db& db, InStream& in, OutStream& out);
+// Merges the dump, prints its warnings on err and the counts line on out.
+Status CmdImport(store::Db& db, InStream& in, OutStream& out, OutStream& err);
 // sync <peer.db>
-Status CmdSync(store::Db& db, Words words, OutStream& out);
+Status CmdSync(store::Db& db, Words words, OutStream& out, OutStream& err);
 
 // export, import, sync <peer.db>; the completion offers file names for the peer.
 store::CommandTable Commands();

@@ -9,9 +9,13 @@
 
 namespace korvane::replication {
 
-// Peer rows into the local store, then local rows into the peer, then one
-// summary line on out. The peer is opened (created when missing) without
-// migrating it; each direction is one transaction in its target file.
-Status SyncFile(store::Db& local, std::string_view peer_path, OutStream& out);
+// Peer rows into the local store, then local rows into the peer, then the
+// import's warnings on err (each line once) and one summary line on out.
+// Each direction is one transaction in its target file. A peer with the
+// store's tables is used as it is, never migrated; a missing or empty file
+// gets the schema first, and is removed again when the sync fails after
+// creating it. A file that holds tables but none of the store's is refused
+// before anything is written ("peer <path>: kein korvane-Speicher").
+Status SyncFile(store::Db& local, std::string_view peer_path, OutStream& out, OutStream& err);
 
 }  // namespace korvane::replication

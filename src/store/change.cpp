@@ -34,6 +34,16 @@ bool InRange(std::string_view text, size_t from, int low, int high) {
   return value >= low && value <= high;
 }
 
+// The days of a month of the Gregorian calendar, which SQLite's date
+// functions use for every year.
+int DaysInMonth(int year, int month) {
+  if (month == 2) {
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return leap ? 29 : 28;
+  }
+  return month == 4 || month == 6 || month == 9 || month == 11 ? 30 : 31;
+}
+
 // Runs "UPDATE <table> SET <assignments>, geaendert_am=<next>[, extra]
 // WHERE <key_column>=? AND geloescht_am IS NULL" and counts the rows.
 Result<int64_t> UpdateLive(Db& db, std::string_view table, std::string_view key_column,
@@ -73,7 +83,9 @@ bool IsStoreTime(std::string_view text, bool with_fraction) {
   for (size_t i = 0; i < kShape.size(); ++i) {
     if (kShape[i] == '0' ? !Digits(text, i, 1) : text[i] != kShape[i]) return false;
   }
-  if (!InRange(text, 5, 1, 12) || !InRange(text, 8, 1, 31) || !InRange(text, 11, 0, 23) ||
+  if (!InRange(text, 5, 1, 12)) return false;
+  const int year = Number(text, 0) * 100 + Number(text, 2);
+  if (!InRange(text, 8, 1, DaysInMonth(year, Number(text, 5))) || !InRange(text, 11, 0, 23) ||
       !InRange(text, 14, 0, 59) || !InRange(text, 17, 0, 59)) {
     return false;
   }
@@ -90,6 +102,14 @@ Result<std::string> StoreNow(Db& db) {
   return std::string(stmt->ColumnText(0));
 }
 
+Result<std::string> StoreNow(Db& db, std::string_view modifier) {
+  auto stmt = db.Prepare("SELECT datetime('now', ?1)", {modifier});
+  if (!stmt) return Fail(stmt.error());
+  auto row = stmt->Step();
+  if (!row) return Fail(row.error());
+  return std::string(stmt->ColumnText(0));
+}
+
 Result<int64_t> ChangeLiveRows(Db& db, std::string_view table, std::string_view key_column,
                                std::string_view key, std::span<const ColumnValue> values) {
   return UpdateLive(db, table, key_column, key, values, false);
@@ -98,6 +118,41 @@ Result<int64_t> ChangeLiveRows(Db& db, std::string_view table, std::string_view 
 Result<int64_t> RetireLiveRows(Db& db, std::string_view table, std::string_view key_column,
                                std::string_view key) {
   return UpdateLive(db, table, key_column, key, {}, true);
+}
+
+Result<std::string> NextChangeTime(Db& db, std::span<const LiveRows> sets) {
+  std::string sql = "SELECT COALESCE(max(t), datetime('now')) FROM (";
+  std::vector<Param> params;
+  for (const LiveRows& rows : sets) {
+    if (!params.empty()) sql += " UNION ALL ";
+    sql += "SELECT ";
+    sql += kNextChangeTime;
+    sql += " AS t FROM ";
+    sql += rows.table;
+    sql += " WHERE ";
+    sql += rows.key_column;
+    sql += "=? AND geloescht_am IS NULL";
+    params.emplace_back(rows.key);
+  }
+  sql += ")";
+  auto stmt = db.Prepare(sql);
+  if (!stmt) return Fail(stmt.error());
+  Status st = stmt->BindAll(params);
+  if (!st.ok()) return Fail(st);
+  auto row = stmt->Step();
+  if (!row) return Fail(row.error());
+  return std::string(stmt->ColumnText(0));
+}
+
+Result<int64_t> RetireLiveRowsAt(Db& db, const LiveRows& rows, std::string_view time) {
+  std::string sql = "UPDATE ";
+  sql += rows.table;
+  sql += " SET geaendert_am=?1, geloescht_am=?1 WHERE ";
+  sql += rows.key_column;
+  sql += "=?2 AND geloescht_am IS NULL";
+  Status st = Run(db, sql, {time, rows.key});
+  if (!st.ok()) return Fail(st);
+  return db.Changes();
 }
 
 }  // namespace korvane::store

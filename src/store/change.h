@@ -17,13 +17,16 @@
 namespace korvane::store {
 
 // Whether text is a time as the store writes it, "YYYY-MM-DD HH:MM:SS" in
-// UTC (with_fraction: optionally followed by "." and digits). Field ranges
-// are checked (month 01-12, hour 00-23, ...), so the byte order of two such
-// texts is their time order.
+// UTC (with_fraction: optionally followed by "." and digits), naming a real
+// moment: month 01-12, a day the month has (29 February in leap years
+// only), hour 00-23, minute and second 00-59. So the byte order of two such
+// texts is their time order, and SQLite's date functions take each as it is.
 bool IsStoreTime(std::string_view text, bool with_fraction);
 
-// The store's clock: datetime('now').
+// The store's clock: datetime('now'), or datetime('now', modifier) (for
+// instance "+1 day").
 Result<std::string> StoreNow(Db& db);
+Result<std::string> StoreNow(Db& db, std::string_view modifier);
 
 // One column of an update and its new value (nullopt: NULL).
 struct ColumnValue {
@@ -44,6 +47,23 @@ Result<int64_t> ChangeLiveRows(Db& db, std::string_view table, std::string_view 
 // Returns the number of rows marked.
 Result<int64_t> RetireLiveRows(Db& db, std::string_view table, std::string_view key_column,
                                std::string_view key);
+
+// The live rows of table whose key_column equals key.
+struct LiveRows {
+  std::string_view table;
+  std::string_view key_column;
+  std::string_view key;
+};
+
+// One change time for rows that change together: the latest of the next
+// change times each live row of every set would get (see ChangeLiveRows),
+// so it is later than every one's previous time; the current time when
+// there is no such row. REQUIRES: sets is not empty.
+Result<std::string> NextChangeTime(Db& db, std::span<const LiveRows> sets);
+
+// Marks the live rows deleted with geloescht_am and geaendert_am both set to
+// time (from NextChangeTime over them). Returns the number of rows marked.
+Result<int64_t> RetireLiveRowsAt(Db& db, const LiveRows& rows, std::string_view time);
 
 // Runs change (a callable returning Status) inside one write transaction,
 // taken at once since a change reads before it writes, and commits. Any

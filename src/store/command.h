@@ -18,6 +18,7 @@ struct CommandContext {
   Words args;
   InStream& in;
   OutStream& out;
+  OutStream& err;  // warnings; errors travel back as the command's Status
 };
 
 using Command = korvane::Command<CommandContext>;

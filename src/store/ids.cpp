@@ -68,6 +68,11 @@ Result<std::optional<std::string>> FirstId(Db& db, std::string_view sql, Params 
   return std::optional<std::string>(std::string(stmt->ColumnText(0)));
 }
 
+// "<table> %q nicht gefunden".
+Failure NotFound(LookupTable table, std::string_view name) {
+  return Fail(std::string(TableName(table)) + " " + Quote(name) + " nicht gefunden");
+}
+
 }  // namespace
 
 Result<std::optional<std::string>> LookupLiveId(Db& db, LookupTable table, std::string_view name) {
@@ -80,7 +85,7 @@ Result<std::optional<std::string>> LookupLiveId(Db& db, LookupTable table, std::
 Result<std::string> FindLiveIdByName(Db& db, LookupTable table, std::string_view name) {
   auto id = LookupLiveId(db, table, name);
   if (!id) return Fail(id.error());
-  if (!*id) return Fail(std::string(TableName(table)) + " " + Quote(name) + " nicht gefunden");
+  if (!*id) return NotFound(table, name);
   return std::move(**id);
 }
 
@@ -93,13 +98,31 @@ Result<std::optional<std::string>> FindLiveId(Db& db, LookupTable table, std::st
 
 Result<std::string> FindLiveSecretId(Db& db, std::string_view host_word, std::string_view dienst,
                                      std::string_view name) {
-  auto host_id = FindLiveId(db, LookupTable::kHost, host_word);
-  if (!host_id) return Fail(host_id.error());
-  std::optional<std::string_view> host;
-  if (*host_id) host = **host_id;
-  auto id = FirstId(db, kSecretByKey, {host, dienst, name});
-  if (!id) return Fail(id.error());
-  if (*id) return std::move(**id);
+  std::optional<std::string> host_id;
+  if (!host_word.empty()) {
+    auto live = LookupLiveId(db, LookupTable::kHost, host_word);
+    if (!live) return Fail(live.error());
+    host_id = std::move(*live);
+  }
+  // Without a host word, or with a live host of the name, the reference of
+  // that host (or of none).
+  if (host_word.empty() || host_id) {
+    std::optional<std::string_view> host;
+    if (host_id) host = *host_id;
+    auto id = FirstId(db, kSecretByKey, {host, dienst, name});
+    if (!id) return Fail(id.error());
+    if (*id) return std::move(**id);
+  }
+  // A merge can leave a live reference on a host retired elsewhere; it is
+  // named by the host name the listing shows for it.
+  if (!host_word.empty()) {
+    auto id = FirstId(db, kSecretByRetiredHost, {host_word, dienst, name});
+    if (!id) return Fail(id.error());
+    if (*id) return std::move(**id);
+    if (!host_id) {
+      return NotFound(LookupTable::kHost, host_word);
+    }
+  }
   std::string message = "secret_ref ";
   message += Quote(std::string(dienst) + "/" + std::string(name));
   if (!host_word.empty()) {

@@ -42,9 +42,12 @@ Result<std::string> FindLiveIdByName(Db& db, LookupTable table, std::string_view
 Result<std::optional<std::string>> FindLiveId(Db& db, LookupTable table, std::string_view name);
 
 // The id of the live secret reference of a host (named by host_word, the
-// empty word for none), a service and a name. An unknown host gives the host
-// lookup's error; no such reference: "secret_ref %q nicht gefunden" with
-// "<dienst>/<name>", followed by " auf host %q" when there is a host word.
+// empty word for none), a service and a name. When the live host of that
+// name holds no such reference (or there is no live host of the name), a
+// live one whose host is a retired host of that name. Neither live host nor
+// such reference: the host lookup's error; no such reference:
+// "secret_ref %q nicht gefunden" with "<dienst>/<name>", followed by
+// " auf host %q" when there is a host word.
 Result<std::string> FindLiveSecretId(Db& db, std::string_view host_word, std::string_view dienst,
                                      std::string_view name);
 

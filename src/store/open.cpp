@@ -3,7 +3,12 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -73,6 +78,37 @@ Result<Db> OpenExisting(std::string_view path) {
   // Without SQLITE_OPEN_CREATE a missing file is an error, also when the
   // path is a URI: a "mode=rwc" in it is refused as wider than these flags.
   return OpenWithFlags(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+}
+
+Result<FileTables> ReadFileTables(std::string_view path) {
+  FileTables found;
+  const std::string file(path);
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) {
+    if (errno == ENOENT) return found;
+    return Fail(Status::Error(file + ": " + std::strerror(errno)));
+  }
+  found.exists = true;
+  found.regular = S_ISREG(info.st_mode);
+  if (!found.regular) return found;
+  auto db = OpenWithFlags(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+  if (!db) return Fail(db.error());
+  auto names = db->Prepare("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+  if (!names) return Fail(names.error());
+  for (;;) {
+    auto row = names->Step();
+    if (!row) return Fail(row.error());
+    if (!*row) break;
+    found.tables.emplace_back(names->ColumnText(0));
+  }
+  return found;
+}
+
+void RemoveStoreFiles(std::string_view path) {
+  const std::string file(path);
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    (void)std::remove((file + suffix).c_str());
+  }
 }
 
 }  // namespace korvane::store

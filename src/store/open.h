@@ -3,7 +3,9 @@
 // and a busy timeout of 5000 ms. The handle may be shared between threads.
 // Read-only connections of a single thread for readers beside it.
 #pragma once
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/status.h"
 #include "store/sqlite_db.h"
@@ -26,5 +28,20 @@ Result<Db> OpenReadOnly(std::string_view path);
 // For lookups that must leave no trace, such as the shell completion's; one
 // thread at a time. A missing file gives SQLite's error, unwrapped.
 Result<Db> OpenExisting(std::string_view path);
+
+// What a file holds, looked at without changing it: whether it exists, is
+// a regular file, and the names of its tables (none for an empty file). A
+// regular file that is no database gives SQLite's error, unwrapped; what is
+// not a regular file is not opened.
+struct FileTables {
+  bool exists = false;
+  bool regular = false;
+  std::vector<std::string> tables;
+};
+Result<FileTables> ReadFileTables(std::string_view path);
+
+// Removes a store file and its write-ahead log files; what is missing is
+// skipped. REQUIRES: no connection to the file is open.
+void RemoveStoreFiles(std::string_view path);
 
 }  // namespace korvane::store

@@ -1,7 +1,8 @@
 // The SQL that reads the secret_ref table: the listing, a host's
 // references, the overview's rows, the services and names the completion
-// offers, the live reference a command names, and the other live reference
-// of a key that an import would clash with. Every reader of secret
+// offers, the live reference a command names (on a live host, or left on a
+// retired one), the references retired with their host, and the other live
+// reference of a key that an import would clash with. Every reader of secret
 // references takes its text from here. Constant texts.
 #pragma once
 #include <string_view>
@@ -44,11 +45,36 @@ inline constexpr std::string_view kSecretByKey =
     "SELECT id FROM secret_ref WHERE host_id IS ? AND dienst=? AND name=?"
     " AND geloescht_am IS NULL ORDER BY erstellt_am, id LIMIT 1";
 
+// The live reference of service ?2 and name ?3 whose host is a retired host
+// named ?1 (left behind when copies were merged); of several, the one
+// created first, then the smallest id.
+inline constexpr std::string_view kSecretByRetiredHost =
+    "SELECT s.id FROM secret_ref s JOIN host h ON h.id = s.host_id"
+    " WHERE h.name = ?1 AND h.geloescht_am IS NOT NULL AND s.dienst = ?2 AND s.name = ?3"
+    " AND s.geloescht_am IS NULL ORDER BY s.erstellt_am, s.id LIMIT 1";
+
+// The live references of the host id ?1, by service, then name: id,
+// service and name.
+inline constexpr std::string_view kSecretKeysOfHost =
+    "SELECT id, dienst, name FROM secret_ref WHERE host_id = ? AND geloescht_am IS NULL"
+    " ORDER BY dienst, name, id";
+
 // The live reference of host id ?2, service ?3 and name ?4 other than the
 // row ?1: its id, "<dienst>/<name>" and its host's name.
 inline constexpr std::string_view kSecretOtherLive =
     "SELECT s.id, s.dienst || '/' || s.name, h.name FROM secret_ref s"
     " LEFT JOIN host h ON h.id = s.host_id WHERE s.geloescht_am IS NULL AND s.id<>?1"
     " AND s.host_id=?2 AND s.dienst=?3 AND s.name=?4 LIMIT 1";
+
+// Of the references whose ids the JSON array ?1 holds and those of the
+// hosts whose ids the JSON array ?2 holds: the live ones whose host is
+// retired (an import may bring them together): service, name, id and the
+// host's name, by service, name and id.
+inline constexpr std::string_view kSecretOnRetiredHost =
+    "SELECT s.dienst, s.name, s.id, h.name FROM secret_ref s JOIN host h ON h.id = s.host_id\n"
+    "\tWHERE s.geloescht_am IS NULL AND h.geloescht_am IS NOT NULL\n"
+    "\tAND (s.id IN (SELECT value FROM json_each(?1)) OR h.id IN (SELECT value FROM "
+    "json_each(?2)))\n"
+    "\tORDER BY s.dienst, s.name, s.id";
 
 }  // namespace korvane::store

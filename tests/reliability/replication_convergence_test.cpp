@@ -2,9 +2,11 @@
 // soft-deletes with chosen change times, rows in both or in one, and names of
 // hosts and secret references retired on one side and re-used there by a new
 // row whose id sorts before or after the old one) are synced.
-// Both then hold every id with the copy of the greater geaendert_am (copies
-// with equal times stay as each store had them), a second sync moves nothing,
-// and syncing from either side gives the same stores.
+// Both then hold every id with the copy of the greater geaendert_am (of two
+// different copies with equal times, the retired one, else the one whose
+// first differing column in table order has the greater dump text), a
+// second sync moves nothing, and syncing from either side gives the same
+// stores.
 // KORVANE_MERGE_SEED sets the first seed, KORVANE_MERGE_ROUNDS the histories.
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
@@ -23,16 +25,48 @@
 namespace korvane::test {
 namespace {
 
-// A row of a dump: its change time and its whole text.
+// A row of a dump: its change time, its whole text, its deletion mark and
+// the text of each value in table order.
 struct RowCopy {
   std::string geaendert_am;
   std::string text;
+  bool deleted = false;
+  std::vector<std::string> values;
   bool operator==(const RowCopy&) const = default;
 };
 // Table name and id to the row.
 using Rows = std::map<std::pair<std::string, std::string>, RowCopy>;
+// Table name to its columns in table order.
+using ColumnOrders = std::map<std::string, std::vector<std::string>>;
 
-Rows ParseDump(const std::string& dump) {
+ColumnOrders ReadColumnOrders(const std::string& store) {
+  ColumnOrders orders;
+  for (const SqlRow& row :
+       SqlQuery(store,
+                "SELECT m.name, p.name FROM sqlite_master m, pragma_table_info(m.name) p"
+                " WHERE m.type = 'table' ORDER BY m.name, p.cid")) {
+    orders[*row[0]].push_back(*row[1]);
+  }
+  return orders;
+}
+
+std::string JsonText(const rapidjson::Value& value) {
+  rapidjson::StringBuffer text;
+  rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+  value.Accept(writer);
+  return text.GetString();
+}
+
+// Whether `second` wins against `first` when both carry one change time.
+bool SecondWinsTie(const RowCopy& first, const RowCopy& second) {
+  if (first.deleted != second.deleted) return second.deleted;
+  for (size_t c = 0; c < first.values.size(); ++c) {
+    if (first.values[c] != second.values[c]) return second.values[c] > first.values[c];
+  }
+  return false;
+}
+
+Rows ParseDump(const std::string& dump, const ColumnOrders& orders) {
   Rows rows;
   rapidjson::Document doc;
   doc.Parse(dump.c_str(), dump.size());
@@ -42,11 +76,12 @@ Rows ParseDump(const std::string& dump) {
   }
   for (const auto& table : doc["tables"].GetObject()) {
     for (const auto& row : table.value.GetArray()) {
-      rapidjson::StringBuffer text;
-      rapidjson::Writer<rapidjson::StringBuffer> writer(text);
-      row.Accept(writer);
-      rows[{table.name.GetString(), row["id"].GetString()}] = {row["geaendert_am"].GetString(),
-                                                               text.GetString()};
+      RowCopy copy{row["geaendert_am"].GetString(), JsonText(row), !row["geloescht_am"].IsNull(),
+                   {}};
+      for (const std::string& column : orders.at(table.name.GetString())) {
+        copy.values.push_back(JsonText(row[column.c_str()]));
+      }
+      rows[{table.name.GetString(), row["id"].GetString()}] = std::move(copy);
     }
   }
   return rows;
@@ -231,6 +266,13 @@ Expected Merge(const Rows& a, const Rows& b) {
       ++expected.outward_updated;
     } else if (copy.text != local->second.text) {
       ++expected.ties;
+      if (SecondWinsTie(local->second, copy)) {
+        expected.a[key] = copy;
+        ++expected.inward_updated;
+      } else {
+        expected.b[key] = local->second;
+        ++expected.outward_updated;
+      }
     }
   }
   for (const auto& [key, copy] : a) {
@@ -279,7 +321,9 @@ class Convergence : public ::testing::Test {
     MakeStore(b, history.b());
     CopyStore(a / "korvane.db", a2.path());
     CopyStore(b / "korvane.db", b2.path());
-    Expected expected = Merge(ParseDump(ExportStore(a.path())), ParseDump(ExportStore(b.path())));
+    const ColumnOrders orders = ReadColumnOrders(empty_ / "korvane.db");
+    Expected expected =
+        Merge(ParseDump(ExportStore(a.path()), orders), ParseDump(ExportStore(b.path()), orders));
     expected.reused_before = history.reused_before();
     expected.reused_after = history.reused_after();
 
@@ -290,7 +334,7 @@ class Convergence : public ::testing::Test {
               SummaryLine(b / "korvane.db", expected.inward_inserted, expected.inward_updated,
                           expected.outward_inserted, expected.outward_updated));
     const std::string dump_a = ExportStore(a.path()), dump_b = ExportStore(b.path());
-    Rows merged_a = ParseDump(dump_a), merged_b = ParseDump(dump_b);
+    Rows merged_a = ParseDump(dump_a, orders), merged_b = ParseDump(dump_b, orders);
     for (const auto& [key, copy] : expected.a) {
       EXPECT_EQ(merged_a[key], copy) << "store A, " << key.first << " " << key.second;
     }

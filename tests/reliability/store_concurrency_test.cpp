@@ -119,7 +119,11 @@ TEST_F(ConcurrentUse, WritersReadersAndAnImportAllGetThrough) {
 
   for (size_t round = 0; round < imports.size(); ++round) {
     EXPECT_EQ(imports[round].status, 0) << "import " << round << ": " << imports[round].err;
-    EXPECT_EQ(imports[round].out, round == 0 ? "import: +19550 eingefuegt, ~0 aktualisiert\n"
+    // The first import's copies of the store's own rows carry the same
+    // change times. 301 operations and 31 secret references name another
+    // host there (the fills spread them over 3,000 hosts instead of 200),
+    // whose id sorts after the store's: those copies win the tie.
+    EXPECT_EQ(imports[round].out, round == 0 ? "import: +19550 eingefuegt, ~332 aktualisiert\n"
                                              : "import: +0 eingefuegt, ~18000 aktualisiert\n");
   }
   int succeeded = 0;
