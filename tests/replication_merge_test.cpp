@@ -133,6 +133,7 @@ struct MergeCase {
   std::string theirs;  // SQL of the store theirs is exported from
   Base base;
   std::string hosts;  // the merged hosts (kHostRows)
+  std::string err{};  // the warnings on standard error
 };
 
 std::vector<MergeCase> MergeCases() {
@@ -166,6 +167,17 @@ std::vector<MergeCase> MergeCases() {
            "geaendert_am) VALUES ('p1', 'v1', 1, 'material', 'x', 'ok', '" +
            kT1 + "');",
        Base::kEmpty, "h1|web-01|k|" + kT1 + "|NULL|\nh2|db-01|k|" + kT1 + "|NULL|\n"},
+      {"what theirs changed is warned about as import warns",
+       Host("h1", "web-01", "k", kT1) +
+           "INSERT INTO vorgang (id, typ, dienst, admin, status, erstellt_am, geaendert_am) "
+           "VALUES ('v0', 'install', 'pg', 'jo', 'erfolg', '" +
+           kT1 + "', '" + kT1 + "');",
+       Host("h1", "web-01", "k", kT1) +
+           "INSERT INTO vorgang (id, typ, dienst, admin, status, erstellt_am, geaendert_am) "
+           "VALUES ('v1', 'install', 'pg', 'jo', 'erfolg', '" +
+           kT1 + "', '" + kT1 + "');",
+       Base::kOurs, "h1|web-01|k|" + kT1 + "|NULL|\n",
+       "warnung: vorgang v1: status \"erfolg\" ohne Position \"ok\"\n"},
   };
 }
 
@@ -181,7 +193,7 @@ TEST_P(MergeDumps, WritesTheImportsResultOverOursInTheExportFormat) {
   CliResult r = folder.Merge();
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, c.err);
   const std::string merged = folder.Read("ours.json");
   EXPECT_EQ(HostRowsOf(merged), c.hosts);
   // Byte for byte what export prints of a store that imported both sides,
@@ -214,19 +226,31 @@ struct RefusedCase {
 
 std::vector<RefusedCase> RefusedCases() {
   auto web03 = [](const std::string& id) {
-    return DumpText(R"("host": [{"id": ")" + id + R"(", "name": "web-03", "arch": "amd64",
-      "os": "debian12", "erstellt_am": "2026-01-01 00:00:00", "geaendert_am": ")" +
-                    kT1 + "\"}]");
+    return R"({"id": ")" + id + R"(", "name": "web-03", "arch": "amd64", "os": "debian12",
+      "erstellt_am": "2026-01-01 00:00:00", "geaendert_am": ")" +
+           kT1 + "\"}";
   };
-  const std::string ours = web03("aaaaaaaaaaaaaaaa"), other = web03("bbbbbbbbbbbbbbbb");
+  const std::string a = web03("aaaaaaaaaaaaaaaa"), b = web03("bbbbbbbbbbbbbbbb");
+  const std::string ours = DumpText("\"host\": [" + a + "]"),
+                    other = DumpText("\"host\": [" + b + "]"),
+                    both = DumpText("\"host\": [" + a + ", " + b + "]");
   return {
       {"two live hosts of one name",
        "",
        ours,
        other,
        {},
-       "theirs.json: host: \"web-03\" ist zweimal lebend: aaaaaaaaaaaa (hier) und bbbbbbbbbbbb "
-       "(eingehend); einen stilllegen (korvane host rm ...) und erneut synchronisieren"},
+       "theirs.json: host: \"web-03\" ist zweimal lebend: aaaaaaaaaaaa (unsere: ours.json) "
+       "und bbbbbbbbbbbb (ihre: theirs.json); einen stilllegen (korvane host rm ...) und erneut "
+       "synchronisieren"},
+      {"two live hosts of one name within ours",
+       "",
+       both,
+       other,
+       {},
+       "ours.json: host: \"web-03\" ist zweimal lebend: aaaaaaaaaaaa (unsere: ours.json) "
+       "und bbbbbbbbbbbb (unsere: ours.json); einen stilllegen (korvane host rm ...) und erneut "
+       "synchronisieren"},
       {"ours is no JSON",
        "",
        "{\"version\": 1,",

@@ -46,7 +46,7 @@ constexpr AppCommand kSchemaWords[] = {
     {"migrate", "", ReportMigration},
 };
 
-Status Merge(Invocation& c) { return replication::CmdMerge(c.args); }
+Status Merge(Invocation& c) { return replication::CmdMerge(c.args, c.err); }
 
 constexpr Offer kThreeFiles[] = {OfferFiles(), OfferFiles(), OfferFiles()};
 

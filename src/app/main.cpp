@@ -75,7 +75,7 @@ int Run(int argc, char** argv) {
   // there, broken or not, is none of its business.
   if (const AppCommand* command = FindWord(ConfiglessWords(), word)) {
     const Config unread;
-    Invocation invocation{unread, word, args, standard_input, standard_output};
+    Invocation invocation{unread, word, args, standard_input, standard_output, standard_error};
     return Finish(Guarded([&] { return RunCommand(*command, invocation); }));
   }
   auto config = LoadConfig("config.json", std::getenv("KORVANE_DB"));

@@ -6,6 +6,8 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "base/file.h"
 #include "base/io.h"
@@ -61,11 +63,12 @@ class FileRewrite : public OutStream {
   bool written_ = false;
 };
 
-Status ImportFile(store::Db& db, std::string_view path) {
+// Imports the dump at path, a conflict naming the store's row and the
+// file's as labels says.
+Result<ImportCounts> ImportFile(store::Db& db, std::string_view path, const ImportLabels& labels) {
   auto file = InputFile::Open(path);
-  if (!file) return file.error();
-  auto counts = Import(db, *file);
-  return counts ? Status() : counts.error();
+  if (!file) return Fail(file.error());
+  return Import(db, *file, labels);
 }
 
 // The base is read on a thread of its own while the two sides are merged,
@@ -103,20 +106,33 @@ class BaseCheck {
   std::thread thread_;
 };
 
-// Both sides in the store, ours first; an error names the side it concerns.
-Status ImportSides(store::Db& db, std::string_view ours, std::string_view theirs) {
-  Status st = ImportFile(db, ours);
-  if (!st.ok()) return st.Wrap(ours);
-  st = ImportFile(db, theirs);
-  return st.Wrap(theirs);
+// Both sides in the store, ours first; an error names the side it
+// concerns. A conflict names each row by its side, in the words of the
+// synopsis, and the file: git's files are temporary ones whose names alone
+// would not tell the user which of the two rows is theirs. Two live rows of
+// one name within ours alone are both ours. The warnings are the second
+// import's: about the rows that theirs changed, not those that ours held
+// already.
+Status ImportSides(store::Db& db, std::string_view ours, std::string_view theirs,
+                   std::vector<std::string>& warnings) {
+  const std::string our_rows = "unsere: " + std::string(ours);
+  const std::string their_rows = "ihre: " + std::string(theirs);
+  auto first = ImportFile(db, ours, {our_rows, our_rows, false});
+  if (!first) return first.error().Wrap(ours);
+  auto second = ImportFile(db, theirs, {our_rows, their_rows, false});
+  if (!second) return second.error().Wrap(theirs);
+  warnings = std::move(second->warnings);
+  return Status();
 }
 
 }  // namespace
 
-Status MergeFiles(std::string_view base, std::string_view ours, std::string_view theirs) {
+Status MergeFiles(std::string_view base, std::string_view ours, std::string_view theirs,
+                  OutStream& err) {
   BaseCheck base_check(base);
   auto db = MemoryStore();
-  Status st = db ? ImportSides(*db, ours, theirs) : db.error();
+  std::vector<std::string> warnings;
+  Status st = db ? ImportSides(*db, ours, theirs, warnings) : db.error();
   // A bad base is reported first, whatever else went wrong.
   Status base_status = base_check.Result();
   if (!base_status.ok()) return base_status;
@@ -127,12 +143,14 @@ Status MergeFiles(std::string_view base, std::string_view ours, std::string_view
   FileRewrite merged(ours);
   st = Export(*db, merged);
   if (!st.ok()) return merged.written() ? st.Wrap(ours) : st;
+  // The merge is written; a lost warning changes nothing in it.
+  for (const std::string& line : warnings) (void)err.Write(line + "\n");
   return Status();
 }
 
-Status CmdMerge(Words words) {
+Status CmdMerge(Words words, OutStream& err) {
   if (words.size() < 3) return Status::Error("usage: merge <basis> <unsere> <ihre>");
-  return MergeFiles(words[0], words[1], words[2]);
+  return MergeFiles(words[0], words[1], words[2], err);
 }
 
 }  // namespace korvane::replication

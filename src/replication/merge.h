@@ -7,6 +7,7 @@
 #pragma once
 #include <string_view>
 
+#include "base/io.h"
 #include "base/status.h"
 #include "base/words.h"
 
@@ -18,10 +19,14 @@ namespace korvane::replication {
 // the store's export replaces the contents of ours. base, the common
 // ancestor, plays no part in these rules; it must be a dump or empty (as
 // git gives it when there is none). An error is "<path>: <message>" for the
-// file it concerns, a conflict named by theirs; ours is unchanged then.
-Status MergeFiles(std::string_view base, std::string_view ours, std::string_view theirs);
+// file it concerns, a conflict named by theirs and naming each row by its
+// side and that side's path ("unsere: <ours>", "ihre: <theirs>"), ours
+// first; ours is unchanged then. The warnings of the
+// import of theirs, about the rows it changed, go to err.
+Status MergeFiles(std::string_view base, std::string_view ours, std::string_view theirs,
+                  OutStream& err);
 
 // merge <basis> <unsere> <ihre>
-Status CmdMerge(Words words);
+Status CmdMerge(Words words, OutStream& err);
 
 }  // namespace korvane::replication

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -402,10 +403,13 @@ TEST_F(GitTeam, ANameConflictStopsThePullAndTheMessageResolvesIt) {
 
   CliResult pull = RunGit(ben.clone, {"pull"});
   EXPECT_NE(pull.status, 0);
-  const std::string message = "host: \"web-03\" ist zweimal lebend: " + id_ben.substr(0, 12) +
-                              " (hier) und " + id_anna.substr(0, 12) + " (eingehend)";
-  EXPECT_NE(pull.err.find(message), std::string::npos) << pull.out << pull.err;
-  EXPECT_NE(pull.err.find("fehler: "), std::string::npos) << pull.err;
+  // The message names both rows, ben's own first, each by its side.
+  const std::regex message(
+      "fehler: \\.merge_file_\\w+: host: \"web-03\" ist zweimal lebend: " + id_ben.substr(0, 12) +
+      " \\(unsere: \\.merge_file_\\w+\\) und " + id_anna.substr(0, 12) +
+      " \\(ihre: \\.merge_file_\\w+\\); einen stilllegen \\(korvane host "
+      "rm \\.\\.\\.\\) und erneut synchronisieren\n");
+  EXPECT_TRUE(std::regex_search(pull.err, message)) << pull.out << pull.err;
   EXPECT_EQ(Git(ben.clone, {"diff", "--name-only", "--diff-filter=U"}), "fleet.json\n");
   EXPECT_EQ(Fleet(ben), ours);
   ExpectNoConflictMarker();
