@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Replication benchmark: builds a Release korvane, fills a realistic store and
 # prints medians of export, import, re-import and sync beside the sqlite3 shell,
-# and the peak memory of an import, of that store's dump and of a hostile one.
+# their instruction counts where perf stat may count them, the peak memory of
+# an export and of an import beside that store's dump, and of a hostile import.
+#   UNIT=2000 (the default) gives 240,000 rows; 120 rows per unit.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 runs=${RUNS:-7}
+unit=${UNIT:-2000}
+[ -z "${BENCH_SMOKE:-}" ] || unit=20
 
 for tool in sqlite3 hyperfine jq /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "bench: $tool missing (scripts/setup bench)" >&2; exit 1; }
@@ -30,13 +34,7 @@ columns() {
 echo "bench: building the stores ..." >&2
 k empty.db init >/dev/null
 cp empty.db full.db
-if [ -n "${BENCH_SMOKE:-}" ]; then
-  # A hundredth of every table; the references between them stay whole.
-  sed -E 's/\b(100000|60000|20000|10000|4000|2000)\b/(\1 \/ 100)/g' "$root/bench/replication-data.sql" |
-    sqlite3 full.db
-else
-  sqlite3 full.db < "$root/bench/replication-data.sql"
-fi
+sqlite3 -cmd ".parameter set @unit $unit" full.db < "$root/bench/replication-data.sql"
 k full.db export > dump.json
 rows=$(sqlite3 full.db "SELECT $(printf "(SELECT count(*) FROM %s)+" "${tables[@]}")0")
 
@@ -107,6 +105,53 @@ hostile_peak=$(awk -F': ' '/Maximum resident set size/ {print $2}' hostile.time)
 hostile_bytes=$(stat -c %s hostile.json)
 hostile_allowed=$((hostile_bytes * 5 / 2 / 1024 + 32 * 1024))  # KiB
 
+# The export's peak memory, into a file (written in place) and into a pipe
+# (held in a temporary file until the dump is whole).
+export_peak() {  # file|pipe
+  local kb=()
+  for _ in $(seq "$((runs < 3 ? runs : 3))"); do
+    if [ "$1" = file ]; then
+      KORVANE_DB=full.db /usr/bin/time -o export.time -v "$korvane" export >peak.json
+    else
+      KORVANE_DB=full.db /usr/bin/time -o export.time -v "$korvane" export | cat >peak.json
+    fi
+    cmp -s peak.json dump.json || echo "bench: warning: export into a $1 differs from the dump" >&2
+    kb+=("$(awk -F': ' '/Maximum resident set size/ {print $2}' export.time)")
+  done
+  printf '%s\n' "${kb[@]}" | sort -n | sed -n "$(( (${#kb[@]} + 1) / 2 ))p"
+}
+echo "bench: export memory ..." >&2
+export_file_peak=$(export_peak file)
+export_pipe_peak=$(export_peak pipe)
+rm -f peak.json
+
+# Instructions counted by perf stat (user space), where the machine allows it:
+# unlike the wall clock, they hardly change with the load of a shared machine.
+instructions() {  # command...; prints the count, or nothing
+  perf stat -x, -e instructions:u -o perf.txt "$@" >/dev/null 2>&1 || return 0
+  awk -F, '$3 ~ /^instructions/ && $1 ~ /^[0-9]+$/ {print $1}' perf.txt
+}
+counted=""
+if command -v perf >/dev/null && [ -n "$(instructions true)" ]; then
+  echo "bench: instruction counts ..." >&2
+  export_i=$(KORVANE_DB=full.db instructions "$korvane" export)
+  export_si=$(instructions sqlite3 -json full.db "$selects")
+  eval "$(fresh t.db)"
+  import_i=$(KORVANE_DB=t.db instructions sh -c "exec $korvane import < dump.json")
+  eval "$(fresh t.db)"
+  import_si=$(instructions sh -c "exec sqlite3 t.db < inserts.sql")
+  cp full.db ri.db
+  reimport_i=$(KORVANE_DB=ri.db instructions sh -c "exec $korvane import < dump.json")
+  rm -f ri.db*
+  # All five, or none: a ratio needs both of its counts.
+  if [ -n "$export_i" ] && [ -n "$export_si" ] && [ -n "$import_i" ] && [ -n "$import_si" ] &&
+     [ -n "$reimport_i" ]; then
+    counted=1
+  fi
+else
+  echo "bench: perf stat may not count instructions here; wall clock only" >&2
+fi
+
 # Sanity: the import result and the sync summary of the prepared stores.
 eval "$(fresh t.db)"
 import_line=$(k t.db import < dump.json)
@@ -116,6 +161,7 @@ sync_line=$(k sa.db sync sb.db)
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2fx", a / b }'; }
 secs() { awk -v s="$1" 'BEGIN { printf "%.3f s", s }'; }
+giga() { awk -v n="$1" 'BEGIN { printf "%.2f G", n / 1e9 }'; }
 export_k=$(median export 0) export_s=$(median export 1)
 import_k=$(median import 0) import_s=$(median import 1)
 reimport_k=$(median reimport 0) sync_k=$(median sync 0)
@@ -125,12 +171,24 @@ echo "korvane replication benchmark: $rows rows, dump $((dump_bytes / 1024 / 102
      "median of $runs runs, $(nproc) cores, sqlite3 $(sqlite3 --version | cut -d' ' -f1)"
 printf '%-34s %10s %10s %8s %8s\n' "" korvane sqlite3 ratio target
 printf '%-34s %10s %10s %8s %8s\n' "export vs sqlite3 -json" "$(secs "$export_k")" \
-  "$(secs "$export_s")" "$(ratio "$export_k" "$export_s")" "<=0.5x"
+  "$(secs "$export_s")" "$(ratio "$export_k" "$export_s")" "<=0.4x"
 printf '%-34s %10s %10s %8s %8s\n' "import into empty vs INSERT script" "$(secs "$import_k")" \
-  "$(secs "$import_s")" "$(ratio "$import_k" "$import_s")" "<=0.5x"
+  "$(secs "$import_s")" "$(ratio "$import_k" "$import_s")" "<=0.4x"
 printf '%-34s %10s %10s %8s %8s\n' "re-import (+0/~0) vs INSERT script" "$(secs "$reimport_k")" \
-  "$(secs "$import_s")" "$(ratio "$reimport_k" "$import_s")" "<=0.3x"
+  "$(secs "$import_s")" "$(ratio "$reimport_k" "$import_s")" "<=0.2x"
 printf '%-34s %10s %10s %8s %8s\n' "sync, ~10% of rows differ" "$(secs "$sync_k")" "-" "-" "-"
+if [ -n "$counted" ]; then
+  printf '%-34s %10s %10s %8s %8s\n' "export, instructions" "$(giga "$export_i")" \
+    "$(giga "$export_si")" "$(ratio "$export_i" "$export_si")" "<=0.4x"
+  printf '%-34s %10s %10s %8s %8s\n' "import, instructions" "$(giga "$import_i")" \
+    "$(giga "$import_si")" "$(ratio "$import_i" "$import_si")" "<=0.4x"
+  printf '%-34s %10s %10s %8s %8s\n' "re-import, instructions" "$(giga "$reimport_i")" \
+    "$(giga "$import_si")" "$(ratio "$reimport_i" "$import_si")" "<=0.2x"
+fi
+printf '%-34s %10s %10s %8s %8s\n' "export peak RSS vs dump, to a file" "$((export_file_peak / 1024)) MiB" \
+  "$((dump_bytes / 1024 / 1024)) MiB" "$(ratio "$((export_file_peak * 1024))" "$dump_bytes")" "<=1.2x"
+printf '%-34s %10s %10s %8s %8s\n' "export peak RSS vs dump, to a pipe" "$((export_pipe_peak / 1024)) MiB" \
+  "$((dump_bytes / 1024 / 1024)) MiB" "$(ratio "$((export_pipe_peak * 1024))" "$dump_bytes")" "<=1.2x"
 printf '%-34s %10s %10s %8s %8s\n' "import peak RSS vs dump size" "$((peak / 1024)) MiB" \
   "$((dump_bytes / 1024 / 1024)) MiB" "$(ratio "$((peak * 1024))" "$dump_bytes")" "<=2.5x"
 printf '%-34s %10s %10s %8s %8s\n' "hostile import vs 2.5x input+32MiB" "$((hostile_peak / 1024)) MiB" \
@@ -145,13 +203,30 @@ if [ -n "${BENCH_FIGURES:-}" ]; then
   section="Replication, $rows rows, dump $((dump_bytes / 1024 / 1024)) MiB (bench/replication.sh)"
   figure() { printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$section" "$@" >>"$BENCH_FIGURES"; }
   plain() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+  micros() { awk -v s="$1" -v n="$rows" 'BEGIN { printf "%.2f µs", s / n * 1e6 }'; }
   figure "export (sqlite3 -json)" "$(secs "$export_k")" "$(secs "$export_s")" \
-    "$(plain "$export_k" "$export_s")" "<=0.5"
+    "$(plain "$export_k" "$export_s")" "<=0.4"
   figure "import into empty (sqlite3 INSERT script)" "$(secs "$import_k")" "$(secs "$import_s")" \
-    "$(plain "$import_k" "$import_s")" "<=0.5"
+    "$(plain "$import_k" "$import_s")" "<=0.4"
   figure "re-import, +0/~0 (sqlite3 INSERT script)" "$(secs "$reimport_k")" "$(secs "$import_s")" \
-    "$(plain "$reimport_k" "$import_s")" "<=0.3"
+    "$(plain "$reimport_k" "$import_s")" "<=0.2"
+  # Per row, so that the sizes of bench/run --million show linear growth.
+  figure "export per row" "$(micros "$export_k")" "$(micros "$export_s")" "-" "-"
+  figure "import into empty per row" "$(micros "$import_k")" "$(micros "$import_s")" "-" "-"
+  figure "re-import per row" "$(micros "$reimport_k")" "$(micros "$import_s")" "-" "-"
   figure "sync, ~10% of rows differ" "$(secs "$sync_k")" "-" "-" "-"
+  if [ -n "$counted" ]; then
+    figure "export, instructions (perf stat)" "$(giga "$export_i")" "$(giga "$export_si")" \
+      "$(plain "$export_i" "$export_si")" "<=0.4"
+    figure "import into empty, instructions" "$(giga "$import_i")" "$(giga "$import_si")" \
+      "$(plain "$import_i" "$import_si")" "<=0.4"
+    figure "re-import, instructions" "$(giga "$reimport_i")" "$(giga "$import_si")" \
+      "$(plain "$reimport_i" "$import_si")" "<=0.2"
+  fi
+  figure "export peak memory, to a file (dump size)" "$((export_file_peak / 1024)) MiB" \
+    "$((dump_bytes / 1024 / 1024)) MiB" "$(plain "$((export_file_peak * 1024))" "$dump_bytes")" "<=1.2"
+  figure "export peak memory, to a pipe (dump size)" "$((export_pipe_peak / 1024)) MiB" \
+    "$((dump_bytes / 1024 / 1024)) MiB" "$(plain "$((export_pipe_peak * 1024))" "$dump_bytes")" "<=1.2"
   figure "import peak memory (dump size)" "$((peak / 1024)) MiB" "$((dump_bytes / 1024 / 1024)) MiB" \
     "$(plain "$((peak * 1024))" "$dump_bytes")" "<=2.5"
   figure "hostile import, $hostile_rows empty rows (2.5x+32MiB)" "$((hostile_peak / 1024)) MiB" \

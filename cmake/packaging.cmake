@@ -1,6 +1,9 @@
 # The Debian package of korvane (CPack DEB): the binary, its manual page, the
-# bash completion, the copyright file and the changelog under /usr, with
-# library dependencies that dpkg-shlibdeps reads from the binary.
+# bash completion, the copyright file, the changelog and the service's unit
+# under /usr, the service's settings in /etc/default/korvane (a conffile),
+# with library dependencies that dpkg-shlibdeps reads from the binary. The
+# service is not enabled on installation: the package has no maintainer
+# scripts.
 
 # Debian installs manual pages compressed; -n keeps the archive free of the
 # file name and time, so the same page always gives the same bytes.
@@ -47,9 +50,18 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# The settings file is the admin's once installed: an upgrade keeps their changes.
+set(KORVANE_CONFFILES ${CMAKE_BINARY_DIR}/packaging/conffiles)
+file(WRITE ${KORVANE_CONFFILES} "/etc/default/korvane\n")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${KORVANE_CONFFILES})
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
 
 install(FILES ${KORVANE_MAN_PAGE} DESTINATION share/man/man1)
 install(FILES ${KORVANE_COPYRIGHT} ${KORVANE_CHANGELOG} DESTINATION share/doc/korvane)
 install(FILES ${CMAKE_SOURCE_DIR}/completion/korvane.bash
         DESTINATION share/bash-completion/completions RENAME korvane)
+# The service: its unit beside the system's, and its settings, which stay in
+# /etc whatever the prefix (give DESTDIR to stage an install elsewhere).
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/korvane.service DESTINATION lib/systemd/system)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/korvane.default DESTINATION /etc/default RENAME korvane)

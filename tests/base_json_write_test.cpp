@@ -1,4 +1,5 @@
-// JSON string escaping and the two text forms of reals.
+// JSON string escaping, into a string and into a writer's own buffer, and
+// the two text forms of reals.
 #include "base/json_write.h"
 
 #include <gtest/gtest.h>
@@ -24,22 +25,50 @@ TEST_P(JsonString, EscapesAsTheDumpWritesThem) {
   EXPECT_EQ(out, GetParam().expected) << GetParam().input;
 }
 
+// The same text, within the room the writer promises to need at most.
+TEST_P(JsonString, PutWritesTheSameWithinItsRoom) {
+  const std::string& input = GetParam().input;
+  std::string buffer(JsonStringRoom(input.size()), '#');
+  char* end = PutJsonString(buffer.data(), input);
+  EXPECT_EQ(std::string(buffer.data(), end), GetParam().expected);
+}
+
+// Plain runs are measured sixteen bytes at a time: a byte that needs care
+// just before, on and after the edge of such a block must be found.
+const std::string kBlock(16, 'a');
+
 INSTANTIATE_TEST_SUITE_P(
     Texts, JsonString,
-    ::testing::Values(StringCase{"plain", "plain", "\"plain\""},
-                      StringCase{"quote and backslash", "a\"b\\c", "\"a\\\"b\\\\c\""},
-                      StringCase{"short escapes", "\b\f\n\r\t", "\"\\b\\f\\n\\r\\t\""},
-                      StringCase{"other control bytes", std::string("\0\x01\x1f", 3),
-                                 "\"\\u0000\\u0001\\u001f\""},
-                      StringCase{"markup", "<b>&", "\"\\u003cb\\u003e\\u0026\""},
-                      StringCase{"line and paragraph separators", "\xe2\x80\xa8\xe2\x80\xa9",
-                                 "\"\\u2028\\u2029\""},
-                      StringCase{"invalid bytes",
-                                 "\xff"
-                                 "a\xc3",
-                                 "\"\\ufffda\\ufffd\""},
-                      StringCase{"DEL and non-ASCII unchanged", "\x7f\xc3\xa4\xe2\x82\xac",
-                                 "\"\x7f\xc3\xa4\xe2\x82\xac\""}),
+    ::testing::Values(
+        StringCase{"plain", "plain", "\"plain\""},
+        StringCase{"quote and backslash", "a\"b\\c", "\"a\\\"b\\\\c\""},
+        StringCase{"short escapes", "\b\f\n\r\t", "\"\\b\\f\\n\\r\\t\""},
+        StringCase{"other control bytes", std::string("\0\x01\x1f", 3),
+                   "\"\\u0000\\u0001\\u001f\""},
+        StringCase{"markup", "<b>&", "\"\\u003cb\\u003e\\u0026\""},
+        StringCase{"line and paragraph separators", "\xe2\x80\xa8\xe2\x80\xa9",
+                   "\"\\u2028\\u2029\""},
+        StringCase{"invalid bytes",
+                   "\xff"
+                   "a\xc3",
+                   "\"\\ufffda\\ufffd\""},
+        StringCase{"DEL and non-ASCII unchanged", "\x7f\xc3\xa4\xe2\x82\xac",
+                   "\"\x7f\xc3\xa4\xe2\x82\xac\""},
+        StringCase{"empty", "", "\"\""},
+        StringCase{"every byte at its longest", std::string("\x01\x02", 2), "\"\\u0001\\u0002\""},
+        StringCase{
+            "markup at the edges of blocks", kBlock.substr(1) + "<" + kBlock + "&" + kBlock + "x>",
+            "\"" + kBlock.substr(1) + "\\u003c" + kBlock + "\\u0026" + kBlock + "x\\u003e\""},
+        StringCase{"tab, DEL and umlaut past the first block",
+                   kBlock + kBlock + "\t\x7f\xc3\xbc" + kBlock,
+                   "\"" + kBlock + kBlock + "\\t\x7f\xc3\xbc" + kBlock + "\""},
+        StringCase{"umlaut cut by the block edge and the text end",
+                   kBlock.substr(1) + "\xc3\xa4" + kBlock + "\xc3",
+                   "\"" + kBlock.substr(1) + "\xc3\xa4" + kBlock + "\\ufffd\""},
+        StringCase{"overlong and lone continuation bytes", kBlock + "\xc0\xaf\x80",
+                   "\"" + kBlock + "\\ufffd\\ufffd\\ufffd\""},
+        StringCase{"separator after a block", kBlock + "\xe2\x80\xa8",
+                   "\"" + kBlock + "\\u2028\""}),
     test::NameFromWhat());
 
 struct RealCase {

@@ -410,5 +410,33 @@ TEST_F(SyncImportTest, LargeDumpThroughThePipe) {
   EXPECT_EQ(Run({"import"}, dump).out, "import: +0 eingefuegt, ~0 aktualisiert\n");
 }
 
+// Texts and white space that cross the edges of the 64 KiB read buffer, with
+// the edges falling at every kind of place in the texts (plain bytes, an
+// escape, an umlaut): each text arrives as it was.
+TEST_F(SyncImportTest, TextsAndSpaceAcrossTheReadBuffer) {
+  const std::string json_piece = R"(Zeile \"zwei\"\\\n\u00e4ö\t)";
+  const std::string raw_piece = "Zeile \"zwei\"\\\n\xc3\xa4\xc3\xb6\t";
+  std::string json_text, raw_text;
+  for (int i = 0; i < 8000; ++i) {
+    json_text += json_piece;
+    raw_text += raw_piece;
+  }
+  std::string rows;
+  for (int shift = 0; shift < 7; ++shift) {
+    if (shift > 0) rows += ',';
+    rows += std::string(shift == 0 ? 70000 : 9000 + shift, ' ');
+    rows += R"({"id": "big)" + std::to_string(shift) + R"(", "name": "n", "kommentar": ")" +
+            json_text + R"(", "erstellt_am": "e", "geaendert_am": "2024-01-01 00:00:00"})";
+  }
+  CliResult r = Run({"import"}, DumpText("\"hersteller\": [" + rows + "]"));
+  EXPECT_EQ(r.out, "import: +7 eingefuegt, ~0 aktualisiert\n") << r.err;
+  for (int shift = 0; shift < 7; ++shift) {
+    const std::string id = "big" + std::to_string(shift);
+    EXPECT_TRUE(SqlValue(db(), "SELECT kommentar FROM hersteller WHERE id = '" + id + "'") ==
+                raw_text)
+        << id;
+  }
+}
+
 }  // namespace
 }  // namespace korvane::test

@@ -3,6 +3,9 @@
 // rows are never touched.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "store/change.h"
 #include "support/case_name.h"
 #include "support/memory_store.h"
@@ -134,6 +137,51 @@ TEST_F(ChangeTest, RetiringMarksLiveRowsWithTheirNewChangeTime) {
   ASSERT_TRUE(again);
   EXPECT_EQ(*again, 0);
 }
+
+// A row whose change time has no later one the store can write refuses
+// every kind of change, naming itself, and stays as it was: falling back to
+// the clock would let the older copies win against the change.
+struct LastTimeCase {
+  const char* what;
+  std::string previous;
+  std::function<Status(Db&)> change;
+};
+
+class StoreLastChangeTime : public ChangeTest,
+                            public ::testing::WithParamInterface<LastTimeCase> {};
+
+TEST_P(StoreLastChangeTime, RefusesTheChange) {
+  const LastTimeCase& c = GetParam();
+  ASSERT_TRUE(db_.Exec("INSERT INTO hersteller (id,name,kommentar,geaendert_am) VALUES "
+                       "('h1234567890abcdef','a','alt','" +
+                       c.previous + "')")
+                  .ok());
+  Status st = c.change(db_);
+  EXPECT_EQ(st.message(), "hersteller h1234567890a: geaendert_am \"" + c.previous +
+                              "\" laesst keine spaetere Aenderungszeit zu; nichts geaendert");
+  EXPECT_EQ(Value("SELECT kommentar || '|' || geaendert_am || '|' || (geloescht_am IS NULL) FROM "
+                  "hersteller"),
+            "alt|" + c.previous + "|1");
+}
+
+Status ChangeComment(Db& db) {
+  const ColumnValue comment[] = {{"kommentar", "neu"}};
+  return ChangeLiveRows(db, "hersteller", "id", "h1234567890abcdef", comment).error();
+}
+Status Retire(Db& db) { return RetireLiveRows(db, "hersteller", "name", "a").error(); }
+Status RetireTogether(Db& db) {
+  const LiveRows rows[] = {{"hersteller", "name", "a"}};
+  return NextChangeTime(db, rows).error();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, StoreLastChangeTime,
+    ::testing::Values(LastTimeCase{"set", "9999-12-31 23:59:59", ChangeComment},
+                      LastTimeCase{"retire", "9999-12-31 23:59:59", Retire},
+                      LastTimeCase{"one time for several rows", "9999-12-31 23:59:59",
+                                   RetireTogether},
+                      LastTimeCase{"with a fraction", "9999-12-31 23:59:59.5", ChangeComment}),
+    test::NameFromWhat());
 
 }  // namespace
 }  // namespace korvane::store

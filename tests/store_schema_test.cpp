@@ -1,6 +1,7 @@
 // The store: error texts, opening, migrations, the schema's triggers and
 // indexes.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <set>
 
@@ -52,6 +53,20 @@ TEST_F(StoreTest, ConnectionSettings) {
       "INSERT INTO vorgang_position (vorgang_id, reihenfolge, art, inhalt) "
       "VALUES ('nope', 1, 'material', 'x')");
   EXPECT_EQ(st.message(), "constraint failed: FOREIGN KEY constraint failed (787)");
+}
+
+// A connection for threads to share has SQLite's connection mutex; one for a
+// single thread has none (every call would take it), and the same settings.
+TEST_F(StoreTest, OneThreadConnectionHasNoMutex) {
+  EXPECT_NE(sqlite3_db_mutex(db_.get()), nullptr);
+  auto one = Open(dir_ / "k.db", Sharing::kOneThread);
+  ASSERT_TRUE(one) << one.error().message();
+  EXPECT_EQ(sqlite3_db_mutex(one->get()), nullptr);
+  auto stmt = one->Prepare(
+      "SELECT (SELECT foreign_keys FROM pragma_foreign_keys) || ' ' || "
+      "(SELECT journal_mode FROM pragma_journal_mode)");
+  ASSERT_TRUE(stmt && *stmt->Step());
+  EXPECT_EQ(stmt->ColumnText(0), "1 wal");
 }
 
 TEST_F(StoreTest, MigrateAgainAppliesNothingAndKeepsViews) {

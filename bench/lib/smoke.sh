@@ -3,8 +3,9 @@
 
 smoke_check() {
   local part missing=0
-  declare -A section=([commands]="^Commands" [replication]="^Replication" [merge]="^Merge" [web]="^Web")
-  for part in commands replication merge web; do
+  declare -A section=([commands]="^Commands" [replication]="^Replication" [merge]="^Merge"
+                       [web]="^Web, wrk" [limits]="^Web under hostile clients")
+  for part in commands replication merge web limits; do
     wanted "$part" || continue
     if ! grep -q "${section[$part]}" "$BENCH_FIGURES"; then
       note "smoke: the $part part printed no figures"

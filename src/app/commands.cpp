@@ -55,7 +55,7 @@ constexpr AppCommand kConfiglessWords[] = {
 };
 
 constexpr AppCommand kWebWords[] = {
-    {"serve", "[addr]", Serve},
+    {"serve", "[addr]", Serve, {}, {}, false, Access::kReads},
 };
 
 Status RunRow(const AppCommand& command, Invocation& invocation) {
@@ -74,6 +74,15 @@ std::span<const AppCommand> StorelessWords() { return kStorelessWords; }
 std::span<const AppCommand> SchemaWords() { return kSchemaWords; }
 std::span<const AppCommand> ConfiglessWords() { return kConfiglessWords; }
 std::span<const AppCommand> WebWords() { return kWebWords; }
+
+bool OnlyReadsStore(std::string_view word, Words args) {
+  std::optional<bool> reads;
+  ForEachTable([&](auto table) {
+    if (reads) return;
+    if (const auto* command = FindWord(table, word)) reads = OnlyReads(*command, args);
+  });
+  return reads.value_or(false);
+}
 
 bool IsStoreWord(std::string_view word) {
   if (FindWord(StorelessWords(), word) != nullptr) return false;

@@ -63,6 +63,11 @@ void ForEachTable(Visit&& visit) {
 // Whether word names a command that works on the store.
 bool IsStoreWord(std::string_view word);
 
+// Whether the command word with the words after it only reads the store
+// (Access::kReads in its table row), so that it opens the store for reading.
+// REQUIRES: IsStoreWord(word).
+bool OnlyReadsStore(std::string_view word, Words args);
+
 // Runs the command that works on the store named invocation.word.
 // REQUIRES: IsStoreWord(invocation.word); invocation.db is open and migrated.
 Status RunStoreWord(Invocation& invocation);

@@ -12,6 +12,7 @@
 #include "app/commands.h"
 #include "store/host_queries.h"
 #include "store/open.h"
+#include "store/reading.h"
 #include "store/secret_queries.h"
 #include "store/sqlite_db.h"
 #include "store/stammdaten_queries.h"
@@ -72,7 +73,9 @@ Result<std::string> Values(store::Db& db, const Lookup& lookup, Words parameters
 Result<std::string> StoredValues(const Config& config, std::string_view name, Words earlier) {
   const Lookup* lookup = FindLookup(name);
   if (lookup == nullptr) return Fail("keine Abfrage " + std::string(name));
-  auto db = store::OpenExisting(config.db_pfad);
+  // A store this user may not write is read without leaving a file behind.
+  auto db = store::MayWrite(config.db_pfad) ? store::OpenExisting(config.db_pfad)
+                                            : store::OpenReadOnlyFile(config.db_pfad);
   if (!db) return std::string();
   // A writer holds the lock only briefly; completion should not wait long.
   if (!db->Exec("PRAGMA busy_timeout = 1000").ok()) return std::string();

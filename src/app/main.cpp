@@ -19,6 +19,7 @@
 #include "base/terminal_stream.h"
 #include "store/migrate.h"
 #include "store/open.h"
+#include "store/reading.h"
 
 namespace korvane::app {
 namespace {
@@ -91,17 +92,27 @@ int Run(int argc, char** argv) {
   }
   // An unknown word gets the usage text without a store being created.
   if (!IsStoreWord(word)) return Usage();
-  auto db = store::Open(config->db_pfad);
+  // Only the web overview's threads share the connection (an in-memory
+  // store has no file for readers of their own); every other command runs
+  // on this thread alone. A command that only reads works on a store this
+  // user may not write.
+  const bool shared = FindWord(WebWords(), word) != nullptr;
+  const store::Sharing sharing = shared ? store::Sharing::kThreads : store::Sharing::kOneThread;
+  int applied = 0;
+  auto db = OnlyReadsStore(word, args) ? store::OpenForReading(config->db_pfad, sharing)
+                                       : store::Open(config->db_pfad, sharing);
   if (!db) return Finish(db.error());
-  store::MigrateResult migrated = store::Migrate(*db, store::SchemaFiles());
-  if (!migrated.status.ok()) return Finish(migrated.status);
+  if (!OnlyReadsStore(word, args)) {
+    store::MigrateResult migrated = store::Migrate(*db, store::SchemaFiles());
+    if (!migrated.status.ok()) return Finish(migrated.status);
+    applied = migrated.applied;
+  }
 
   // On a terminal, control characters in stored values must not act on it;
   // a pipe or a file gets every byte as it is.
   TerminalOutStream terminal(standard_output);
   OutStream& out = ::isatty(1) == 1 ? static_cast<OutStream&>(terminal) : standard_output;
-  Invocation invocation{*config, word,           args, standard_input,
-                        out,     standard_error, &*db, migrated.applied};
+  Invocation invocation{*config, word, args, standard_input, out, standard_error, &*db, applied};
   return Finish(Guarded([&] { return RunStoreWord(invocation); }));
 }
 

@@ -59,12 +59,19 @@ constexpr Offer OfferFiles() { return {.source = OfferSource::kFiles}; }
 template <class Context>
 using Handler = Status (*)(Context&);
 
+// What a command does with the store. A reader gets the store opened for
+// reading only (store/reading.h), so that it works for a user who may read
+// the store but not change it; a writer gets it opened, and migrated, for
+// writing.
+enum class Access { kWrites, kReads };
+
 template <class Context>
 struct Subcommand {
   std::string_view word;
   std::string_view synopsis;  // of the arguments after the word
   Handler<Context> run;
   std::span<const Offer> offers = {};  // by argument position
+  Access access = Access::kWrites;
 };
 
 template <class Context>
@@ -77,6 +84,7 @@ struct Command {
   std::span<const Subcommand<Context>> subcommands = {};
   std::span<const Offer> offers = {};  // by argument position
   bool hidden = false;                 // routed, but neither offered nor listed
+  Access access = Access::kWrites;     // of the handler; see the subcommands' own
 };
 
 // The row of word in rows (a Command or Subcommand table), or null.
@@ -86,6 +94,18 @@ const Row* FindWord(std::span<const Row> rows, std::string_view word) {
     if (row.word == word) return &row;
   }
   return nullptr;
+}
+
+// Whether command, given the words after its word, only reads the store:
+// its handler's access, or that of the subcommand the first word names.
+// Without a subcommand, or with an unknown one, it ends with a usage
+// message and writes nothing.
+template <class Context>
+bool OnlyReads(const Command<Context>& command, Words args) {
+  if (command.run != nullptr) return command.access == Access::kReads;
+  const Subcommand<Context>* sub =
+      args.empty() ? nullptr : FindWord(command.subcommands, std::string_view(args[0]));
+  return sub == nullptr || sub->access == Access::kReads;
 }
 
 // Runs command with context.args holding the words after its word: its

@@ -1,6 +1,8 @@
 // File-descriptor and in-memory streams; writes retry until every byte is out.
 #include "base/io.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +19,30 @@ Status FdOutStream::Write(std::string_view data) {
       return Status::Error(std::string("schreiben: ") + std::strerror(errno));
     }
     data.remove_prefix(static_cast<size_t>(n));
+  }
+  return Status();
+}
+
+Status OutStream::TakeBack(uint64_t) {
+  return Status::Error("geschriebene Ausgabe kann nicht zurueckgenommen werden");
+}
+
+std::optional<uint64_t> FdOutStream::Mark() {
+  struct stat file {};
+  if (::fstat(fd_, &file) != 0 || !S_ISREG(file.st_mode)) return std::nullopt;
+  const int flags = ::fcntl(fd_, F_GETFL);
+  const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+  if (flags < 0 || at < 0) return std::nullopt;
+  // Appended writes land at the end wherever the offset stands; a file
+  // written in its middle would lose the bytes after the mark when cut.
+  if ((flags & O_APPEND) == 0 && at != file.st_size) return std::nullopt;
+  return static_cast<uint64_t>(file.st_size);
+}
+
+Status FdOutStream::TakeBack(uint64_t mark) {
+  const auto at = static_cast<off_t>(mark);
+  if (::ftruncate(fd_, at) != 0 || ::lseek(fd_, at, SEEK_SET) < 0) {
+    return Status::Error(std::string("Ausgabe zuruecknehmen: ") + std::strerror(errno));
   }
   return Status();
 }

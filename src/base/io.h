@@ -2,6 +2,8 @@
 // A stream object is used by one thread at a time.
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,13 @@ class OutStream {
   virtual Status Write(std::string_view data) = 0;
   // Whether the bytes end up on a terminal, which acts on control characters.
   virtual bool IsTerminal() const { return false; }
+  // Where the next byte lands, when what is written after it can be taken
+  // back: a regular file written at its end, or memory. Nothing for pipes,
+  // terminals and files written in their middle.
+  virtual std::optional<uint64_t> Mark() { return std::nullopt; }
+  // Takes back every byte written since Mark() gave `mark`.
+  // REQUIRES: mark came from this stream's Mark(), with no write before it since.
+  virtual Status TakeBack(uint64_t mark);
 };
 
 class InStream {
@@ -29,6 +38,8 @@ class FdOutStream : public OutStream {
  public:
   explicit FdOutStream(int fd) : fd_(fd) {}
   Status Write(std::string_view data) override;
+  std::optional<uint64_t> Mark() override;
+  Status TakeBack(uint64_t mark) override;
 
  private:
   int fd_;
@@ -47,6 +58,11 @@ class StringOutStream : public OutStream {
  public:
   Status Write(std::string_view data) override {
     text_.append(data);
+    return Status();
+  }
+  std::optional<uint64_t> Mark() override { return text_.size(); }
+  Status TakeBack(uint64_t mark) override {
+    text_.resize(mark);
     return Status();
   }
   const std::string& text() const { return text_; }

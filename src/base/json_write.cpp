@@ -1,57 +1,151 @@
-// JSON string escaping and real formatting, laid out from the shortest
-// round-trip digits that std::to_chars finds.
+// JSON string escaping, one run of plain bytes at a time, and real
+// formatting laid out from the shortest round-trip digits that std::to_chars
+// finds.
 #include "base/json_write.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/utf8.h"
 
 namespace korvane {
 
-void AppendJsonString(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  size_t plain_from = 0;
-  const auto flush_plain = [&](size_t upto) { out.append(text, plain_from, upto - plain_from); };
-  for (size_t pos = 0; pos < text.size();) {
-    unsigned char c = static_cast<unsigned char>(text[pos]);
-    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&') {
-      ++pos;
-      continue;
-    }
-    if (c >= 0x80) {
-      DecodedRune r = DecodeRune(text, pos);
-      if (r.valid && r.rune != 0x2028 && r.rune != 0x2029) {
-        pos += r.size;
-        continue;
-      }
-      flush_plain(pos);
-      out += !r.valid ? "\\ufffd" : (r.rune == 0x2028 ? "\\u2028" : "\\u2029");
-      pos += r.size;
-      plain_from = pos;
-      continue;
-    }
-    flush_plain(pos);
+namespace {
+
+// Bytes that JSON carries unchanged and that stand for themselves: printable
+// ASCII but the quote, the backslash and < > &.
+constexpr std::array<bool, 256> kPlainAscii = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x7f; ++c) plain[static_cast<size_t>(c)] = true;
+  for (char c : {'"', '\\', '<', '>', '&'}) plain[static_cast<unsigned char>(c)] = false;
+  plain[0x7f] = true;
+  return plain;
+}();
+
+// The escape of each ASCII byte that needs one: its length and bytes.
+struct Escape {
+  uint8_t size = 0;
+  char bytes[6] = {};
+};
+constexpr std::array<Escape, 128> kEscapes = [] {
+  constexpr char kHex[] = "0123456789abcdef";
+  std::array<Escape, 128> escapes{};
+  for (int c = 0; c < 128; ++c) {
+    if (kPlainAscii[static_cast<size_t>(c)]) continue;
+    Escape& e = escapes[static_cast<size_t>(c)];
+    char named = 0;
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        out += "\\u00";
-        out += kHex[c >> 4];
-        out += kHex[c & 0xF];
+      case '"': named = '"'; break;
+      case '\\': named = '\\'; break;
+      case '\b': named = 'b'; break;
+      case '\f': named = 'f'; break;
+      case '\n': named = 'n'; break;
+      case '\r': named = 'r'; break;
+      case '\t': named = 't'; break;
+      default: break;
     }
-    ++pos;
-    plain_from = pos;
+    if (named != 0) {
+      e = {2, {'\\', named}};
+    } else {
+      e = {6, {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]}};
+    }
   }
-  flush_plain(text.size());
+  return escapes;
+}();
+
+// The length of the run at the start of [at, end) that is plain ASCII. Texts
+// are mostly such runs, so they are measured sixteen bytes at a time where
+// the processor allows: as signed bytes, both the control characters and
+// every byte of 0x80 and above are below 0x20.
+size_t PlainAsciiRun(const char* at, const char* end) {
+  const char* p = at;
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(0x20);
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i less = _mm_set1_epi8('<');
+  const __m128i greater = _mm_set1_epi8('>');
+  const __m128i ampersand = _mm_set1_epi8('&');
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i marked = _mm_or_si128(
+        _mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, quote)),
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, less)),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, greater), _mm_cmpeq_epi8(v, ampersand))));
+    const int mask = _mm_movemask_epi8(marked);
+    if (mask != 0) return static_cast<size_t>(p - at) + static_cast<size_t>(__builtin_ctz(mask));
+    p += 16;
+  }
+#endif
+  while (p < end && kPlainAscii[static_cast<unsigned char>(*p)]) ++p;
+  return static_cast<size_t>(p - at);
+}
+
+// Hands the escaped form of text, without its quotes, to put(data, size) in
+// pieces: runs that need no escape as they are, each escape on its own.
+template <class Put>
+void EscapeJson(std::string_view text, Put&& put) {
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* p = begin;
+  const char* pending = begin;  // the first byte not yet handed on
+  // An empty text may come as a null pointer, which must not reach memcpy.
+  const auto hand_on = [&](const char* upto) {
+    if (upto != pending) put(pending, static_cast<size_t>(upto - pending));
+  };
+  for (;;) {
+    p += PlainAsciiRun(p, end);
+    if (p == end) break;
+    const auto c = static_cast<unsigned char>(*p);
+    if (c < 0x80) {
+      hand_on(p);
+      const Escape& e = kEscapes[c];
+      put(e.bytes, e.size);
+      pending = ++p;
+      continue;
+    }
+    // Two-byte characters (umlauts, accents) are the common ones.
+    if (c >= 0xc2 && c <= 0xdf && end - p >= 2 &&
+        (static_cast<unsigned char>(p[1]) & 0xc0) == 0x80) {
+      p += 2;
+      continue;
+    }
+    const DecodedRune r = DecodeRune(text, static_cast<size_t>(p - begin));
+    if (r.valid && r.rune != 0x2028 && r.rune != 0x2029) {
+      p += r.size;
+      continue;
+    }
+    hand_on(p);
+    put(!r.valid ? "\\ufffd" : (r.rune == 0x2028 ? "\\u2028" : "\\u2029"), 6);
+    pending = p += r.size;
+  }
+  hand_on(end);
+}
+
+}  // namespace
+
+void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
+  EscapeJson(text, [&out](const char* data, size_t size) { out.append(data, size); });
+  out += '"';
+}
+
+char* PutJsonString(char* at, std::string_view text) {
+  *at++ = '"';
+  EscapeJson(text, [&at](const char* data, size_t size) {
+    std::memcpy(at, data, size);
+    at += size;
+  });
+  *at++ = '"';
+  return at;
 }
 
 namespace {

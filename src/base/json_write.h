@@ -1,6 +1,8 @@
-// Byte-exact JSON output pieces shared by the dump and the web API: string
-// escaping and the text forms of reals. Pure functions, thread-safe.
+// Byte-exact JSON output pieces shared by the dump, the web API and the
+// listings: string escaping and the text forms of reals. Pure functions,
+// thread-safe.
 #pragma once
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +13,15 @@ namespace korvane {
 // control bytes as \u00xx, < > & as \u003c \u003e \u0026, U+2028/U+2029
 // escaped, each byte that is not UTF-8 as \ufffd, everything else unchanged.
 void AppendJsonString(std::string& out, std::string_view text);
+
+// The most bytes PutJsonString writes for a text of `size` bytes: every
+// byte as a six-byte escape, and the quotes.
+constexpr size_t JsonStringRoom(size_t size) { return 6 * size + 2; }
+
+// Writes text as AppendJsonString does to `at`, for writers that keep their
+// own buffer, and returns the end of what it wrote.
+// REQUIRES: at has room for JsonStringRoom(text.size()) bytes.
+char* PutJsonString(char* at, std::string_view text);
 
 // A real as a JSON number: shortest round-trip digits, plain when zero or
 // 1e-6 <= |x| < 1e21, else exponent form (1e+21, 1.5e-7). Nothing for

@@ -24,10 +24,11 @@ constexpr Offer kHostSet[] = {OfferStored("host"), OfferWords(kHostFieldNames),
                               OfferWordsAfter(1, "arch", kValidArch)};
 
 constexpr Subcommand kHostWords[] = {
-    {"list", "", [](CommandContext& c) { return ListHosts(c.db, c.out); }},
+    {"list", "", [](CommandContext& c) { return ListHosts(c.db, c.out); }, {}, Access::kReads},
     {"add", "<name> <arch> <os> [rolle] [vpn_ip] [public_ip]",
      [](CommandContext& c) { return AddHost(c.db, c.args, c.out); }, kHostAdd},
-    {"show", "<name>", [](CommandContext& c) { return ShowHost(c.db, c.args, c.out); }, kHostName},
+    {"show", "<name>", [](CommandContext& c) { return ShowHost(c.db, c.args, c.out); }, kHostName,
+     Access::kReads},
     {"set", "<name> <feld> <wert>",
      [](CommandContext& c) { return ChangeHost(c.db, c.args, c.out); }, kHostSet},
     {"rm", "<name>", [](CommandContext& c) { return RemoveHost(c.db, c.args, c.out); }, kHostName},
@@ -41,7 +42,7 @@ constexpr Offer kSecretSet[] = {OfferStored("host"), OfferStored("dienst"), Offe
                                 OfferWords(kSecretFieldNames)};
 
 constexpr Subcommand kSecretWords[] = {
-    {"list", "", [](CommandContext& c) { return ListSecrets(c.db, c.out); }},
+    {"list", "", [](CommandContext& c) { return ListSecrets(c.db, c.out); }, {}, Access::kReads},
     {"add", "<host> <dienst> <name> <speicher> [zweck]",
      [](CommandContext& c) { return AddSecret(c.db, c.args, c.out); }, kSecretHost},
     {"rm", "<host> <dienst> <name>",
@@ -61,7 +62,11 @@ constexpr Offer kStammdatenSet[] = {OfferStored(TableName(kKind)),
 
 template <StammdatenKind kKind>
 constexpr Subcommand kStammdatenWords[] = {
-    {"list", "", [](CommandContext& c) { return ListStammdaten(c.db, kKind, c.out); }},
+    {"list",
+     "",
+     [](CommandContext& c) { return ListStammdaten(c.db, kKind, c.out); },
+     {},
+     Access::kReads},
     {"add", "<name> [kommentar]",
      [](CommandContext& c) { return AddStammdaten(c.db, kKind, c.args, c.out); }},
     {"rm", "<name>", [](CommandContext& c) { return RemoveStammdaten(c.db, kKind, c.args, c.out); },
@@ -75,7 +80,13 @@ constexpr std::string_view kStammdatenUsage = "<list | add <name> [kommentar]>";
 
 constexpr store::Command kCommands[] = {
     {"host", "<list | add <name> <arch> <os> [rolle] [vpn_ip] [public_ip]>", nullptr, kHostWords},
-    {"hosts", "", [](CommandContext& c) { return ListHosts(c.db, c.out); }},
+    {"hosts",
+     "",
+     [](CommandContext& c) { return ListHosts(c.db, c.out); },
+     {},
+     {},
+     false,
+     Access::kReads},
     {"secret", "<list | add <host> <dienst> <name> <speicher> [zweck]>", nullptr, kSecretWords},
     {"hersteller", kStammdatenUsage, nullptr, kStammdatenWords<StammdatenKind::kHersteller>},
     {"lieferant", kStammdatenUsage, nullptr, kStammdatenWords<StammdatenKind::kLieferant>},

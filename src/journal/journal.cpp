@@ -26,8 +26,12 @@ constexpr Offer kVorgangStatus[] = {OfferStored("vorgang"), OfferWords(kValidSta
 constexpr Offer kPositionStatus[] = {OfferStored("vorgang"), {}, OfferWords(kValidPosStatus)};
 
 constexpr store::Subcommand kVorgangWords[] = {
-    {"list", "", [](CommandContext& c) { return ListVorgaenge(c.db, c.out, kListLimit); }},
-    {"show", "<id>", Show, kVorgangId},
+    {"list",
+     "",
+     [](CommandContext& c) { return ListVorgaenge(c.db, c.out, kListLimit); },
+     {},
+     Access::kReads},
+    {"show", "<id>", Show, kVorgangId, Access::kReads},
     {"add", "", [](CommandContext& c) { return AddVorgang(c.db, c.in, c.out, c.err); }},
     {"status", "<id> <status>",
      [](CommandContext& c) { return ChangeVorgangStatus(c.db, c.args, c.out); }, kVorgangStatus},

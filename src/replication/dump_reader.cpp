@@ -3,6 +3,10 @@
 // names exactly, unknown members skipped, wrong kinds reported.
 #include "replication/dump_reader.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -141,6 +145,15 @@ class BufferedJsonStream {
   }
   size_t Tell() const { return consumed_ + pos_; }
 
+  // The bytes read but not taken yet, refilled first when there are none:
+  // for scanning runs of bytes without a call per byte. Empty at the end.
+  std::string_view Ahead() {
+    if (pos_ == chunk_) Refill();
+    return {buffer_.get() + pos_, chunk_ - pos_};
+  }
+  // REQUIRES: n <= Ahead().size().
+  void Skip(size_t n) { pos_ += n; }
+
   // The write side of the concept, which the reader never uses.
   Ch* PutBegin() { return nullptr; }
   void Put(Ch) {}
@@ -174,6 +187,78 @@ class BufferedJsonStream {
   Status error_;
 };
 
+// The length of the run at the start of bytes that a JSON string carries
+// as it is: up to the first quote, backslash or control byte.
+size_t StringRun(std::string_view bytes) {
+  const char* const begin = bytes.data();
+  const char* const end = begin + bytes.size();
+  const char* p = begin;
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i top_control = _mm_set1_epi8(0x1f);
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // v <= 0x1f as unsigned bytes: the larger of v and 0x1f is 0x1f.
+    const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, top_control), top_control);
+    const __m128i marked =
+        _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
+    const int mask = _mm_movemask_epi8(marked);
+    if (mask != 0) return static_cast<size_t>(p - begin) + static_cast<size_t>(__builtin_ctz(mask));
+    p += 16;
+  }
+#endif
+  while (p < end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20) ++p;
+  return static_cast<size_t>(p - begin);
+}
+
+}  // namespace
+
+}  // namespace korvane::replication
+
+// RapidJSON reads a stream of its own kind one byte per call; for memory it
+// has faster paths, which these give the dump's buffered stream too: white
+// space and the plain runs of strings are taken a buffer at a time.
+namespace rapidjson {
+
+using korvane::replication::BufferedJsonStream;
+using DumpParser = GenericReader<UTF8<>, UTF8<>, korvane::JsonStackAllocator>;
+
+template <>
+inline void SkipWhitespace<BufferedJsonStream>(BufferedJsonStream& is) {
+  for (;;) {
+    const std::string_view ahead = is.Ahead();
+    size_t n = 0;
+    while (n < ahead.size() &&
+           (ahead[n] == ' ' || ahead[n] == '\n' || ahead[n] == '\r' || ahead[n] == '\t')) {
+      ++n;
+    }
+    is.Skip(n);
+    if (n < ahead.size() || ahead.empty()) return;
+  }
+}
+
+template <>
+template <>
+inline void DumpParser::ScanCopyUnescapedString<BufferedJsonStream, DumpParser::StackStream<char>>(
+    BufferedJsonStream& is, DumpParser::StackStream<char>& os) {
+  for (;;) {
+    const std::string_view ahead = is.Ahead();
+    const size_t n = korvane::replication::StringRun(ahead);
+    if (n > 0) {
+      std::memcpy(os.Push(static_cast<SizeType>(n)), ahead.data(), n);
+      is.Skip(n);
+    }
+    if (n < ahead.size() || ahead.empty()) return;
+  }
+}
+
+}  // namespace rapidjson
+
+namespace korvane::replication {
+
+namespace {
+
 constexpr std::string_view kTopKeys[] = {"version", "tables"};
 constexpr std::string_view kJsonInteger = "Ganzzahl";
 constexpr std::string_view kObject = JsonKindName(JsonKind::kObject);
@@ -181,6 +266,25 @@ constexpr std::string_view kArray = JsonKindName(JsonKind::kArray);
 
 bool IsUtf8(std::string_view text) {
   for (size_t pos = 0; pos < text.size();) {
+    // ASCII eight bytes at a time, then umlauts and the like inline.
+    uint64_t word;
+    if (text.size() - pos >= sizeof word) {
+      std::memcpy(&word, text.data() + pos, sizeof word);
+      if ((word & 0x8080808080808080u) == 0) {
+        pos += sizeof word;
+        continue;
+      }
+    }
+    const auto b0 = static_cast<unsigned char>(text[pos]);
+    if (b0 < 0x80) {
+      ++pos;
+      continue;
+    }
+    if (b0 >= 0xc2 && b0 <= 0xdf && pos + 1 < text.size() &&
+        (static_cast<unsigned char>(text[pos + 1]) & 0xc0) == 0x80) {
+      pos += 2;
+      continue;
+    }
     DecodedRune r = DecodeRune(text, pos);
     if (!r.valid) return false;
     pos += r.size;

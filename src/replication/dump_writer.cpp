@@ -1,5 +1,6 @@
 // Export: formats each table's rows as they are stored, puts them in id
-// order, tables and row members in name order, and writes the text at once.
+// order, tables and row members in name order, and hands the text on as it
+// grows (base/staged_output.h), so that only one table's rows are held.
 #include "replication/dump_writer.h"
 
 #include <algorithm>
@@ -12,9 +13,8 @@
 
 #include "base/json_write.h"
 #include "base/mapped_buffer.h"
+#include "base/staged_output.h"
 #include "replication/catalogue.h"
-#include "replication/tuning.h"
-#include "store/scoped_pragma.h"
 
 namespace korvane::replication {
 
@@ -69,65 +69,39 @@ std::string IdOrderText(const SyncTable& table) {
   return "SELECT rowid FROM " + std::string(table.name) + " ORDER BY id";
 }
 
-// Bytes that JSON carries as they are when the whole text is printable
-// ASCII; any other text goes through AppendJsonString, the one place that
-// knows the escapes.
-constexpr std::array<bool, 256> kPlainAscii = [] {
-  std::array<bool, 256> plain{};
-  for (int c = 0x20; c < 0x7f; ++c) plain[static_cast<size_t>(c)] = true;
-  for (char c : {'"', '\\', '<', '>', '&'}) plain[static_cast<unsigned char>(c)] = false;
-  return plain;
-}();
-
-bool PlainAscii(std::string_view text) {
-  for (char c : text) {
-    if (!kPlainAscii[static_cast<unsigned char>(c)]) return false;
-  }
-  return true;
-}
-
-// Writes one row member: its lead and its value. `escaped` is scratch
-// space for texts.
-Status PutMember(MappedBuffer& text, const Lead& lead, const store::Value& value,
-                 std::string& escaped) {
-  std::string_view literal;
-  std::string real;
-  char digits[24];
+// Writes one row member: its lead and its value, each value read once in
+// its storage class and written straight into the buffer.
+Status PutMember(MappedBuffer& text, const Lead& lead, const store::Value& value) {
+  char* at;
   switch (value.type) {
-    case store::ValueType::kNull: literal = "null"; break;
+    case store::ValueType::kNull:
+      at = text.Room(kLeadRoom + 4);
+      std::memcpy(at, lead.bytes, kLeadRoom);
+      at += lead.size;
+      std::memcpy(at, "null", 4);
+      at += 4;
+      break;
     case store::ValueType::kInteger:
-      literal = {digits, std::to_chars(digits, digits + sizeof digits, value.integer).ptr};
+      at = text.Room(kLeadRoom + 24);
+      std::memcpy(at, lead.bytes, kLeadRoom);
+      at = std::to_chars(at + lead.size, at + kLeadRoom + 24, value.integer).ptr;
       break;
     case store::ValueType::kReal: {
       auto json = JsonReal(value.real);
       if (!json) return Status::Error("unendliche Zahl hat keine JSON-Form");
-      real = std::move(*json);
-      literal = real;
+      at = text.Room(kLeadRoom + json->size());
+      std::memcpy(at, lead.bytes, kLeadRoom);
+      at += lead.size;
+      std::memcpy(at, json->data(), json->size());
+      at += json->size();
       break;
     }
-    default: {  // text, and a BLOB as a text of the same bytes
-      std::string_view raw = value.text;
-      if (PlainAscii(raw)) {
-        char* at = text.Room(kLeadRoom + raw.size() + 2);
-        std::memcpy(at, lead.bytes, kLeadRoom);
-        at += lead.size;
-        *at++ = '"';
-        std::memcpy(at, raw.data(), raw.size());
-        at += raw.size();
-        *at++ = '"';
-        text.Advance(at);
-        return Status();
-      }
-      escaped.clear();
-      AppendJsonString(escaped, raw);
-      literal = escaped;
-    }
+    default:  // text, and a BLOB as a text of the same bytes
+      at = text.Room(kLeadRoom + JsonStringRoom(value.text.size()));
+      std::memcpy(at, lead.bytes, kLeadRoom);
+      at = PutJsonString(at + lead.size, value.text);
   }
-  char* at = text.Room(kLeadRoom + literal.size());
-  std::memcpy(at, lead.bytes, kLeadRoom);
-  at += lead.size;
-  std::memcpy(at, literal.data(), literal.size());
-  text.Advance(at + literal.size());
+  text.Advance(at);
   return Status();
 }
 
@@ -159,11 +133,11 @@ Result<std::vector<std::pair<int64_t, size_t>>> PlacesByRowid(store::Stmt& id_or
 
 // Writes one row object into scratch.
 Status PutRow(store::Stmt& scan, const SyncTable& table, const RowLayout& layout,
-              MappedBuffer& scratch, std::string& escaped) {
+              MappedBuffer& scratch) {
   scratch.Append("   {\n");
   for (size_t m = 0; m < layout.order.size(); ++m) {
     // Column 0 of the scan is the rowid.
-    Status st = PutMember(scratch, layout.leads[m], scan.ColumnValue(layout.order[m] + 1), escaped);
+    Status st = PutMember(scratch, layout.leads[m], scan.ColumnValue(layout.order[m] + 1));
     if (!st.ok()) {
       return st.Wrap(std::string(table.name) + "." +
                      std::string(table.columns[static_cast<size_t>(layout.order[m])]));
@@ -173,18 +147,20 @@ Status PutRow(store::Stmt& scan, const SyncTable& table, const RowLayout& layout
   return Status();
 }
 
-// Appends the row objects of one table, in id order and joined by commas,
-// to text: the inside of the table's array. Seeking every row in id order
-// would jump about the file for each row; instead the rows are read in
-// stored order into scratch and then copied out in the id index's order,
-// which is exactly the order of "ORDER BY id".
+// Writes one table's array of row objects, in id order. Seeking every row
+// in id order would jump about the file for each row; instead the rows are
+// read in stored order into scratch and then copied out in the id index's
+// order, which is exactly the order of "ORDER BY id".
 Status DumpTable(TableQueries& queries, const SyncTable& table, MappedBuffer& scratch,
-                 MappedBuffer& text) {
+                 StagedOutput& text) {
   auto places = PlacesByRowid(queries.id_order);
   if (!places) return places.error();
+  if (places->empty()) {
+    text.Append("[]");
+    return Status();
+  }
   std::vector<RowText> rows(places->size());
   const RowLayout layout = LayoutOf(table);
-  std::string escaped;
   scratch.Truncate(0);
   auto place = places->begin();
   for (;;) {
@@ -198,21 +174,25 @@ Status DumpTable(TableQueries& queries, const SyncTable& table, MappedBuffer& sc
       return Status::Error(std::string(table.name) + ": Zeile ohne Platz in der id-Reihenfolge");
     }
     const size_t offset = scratch.size();
-    Status st = PutRow(queries.scan, table, layout, scratch, escaped);
+    Status st = PutRow(queries.scan, table, layout, scratch);
     if (!st.ok()) return st;
     rows[place->second] = {offset, scratch.size() - offset};
   }
+  text.Append("[\n");
   for (size_t r = 0; r < rows.size(); ++r) {
     if (r > 0) text.Append(",\n");
     text.Append(scratch.view().substr(rows[r].offset, rows[r].size));
   }
+  text.Append("\n  ]");
   return Status();
 }
 
 }  // namespace
 
 Status Export(store::Db& db, OutStream& out) {
-  store::ScopedPragma mapped(db, "mmap_size", kMappedBytes);
+  // The store is read through SQLite's own small page cache, not a memory
+  // map: the export reads the file front to back, so a map would save
+  // little, and every page of it would count as the process's memory.
   // All queries read one snapshot; nothing is written, so the transaction
   // is simply ended when it goes out of scope.
   auto snapshot = store::Transaction::Begin(db);
@@ -232,28 +212,21 @@ Status Export(store::Db& db, OutStream& out) {
   for (size_t t = 0; t < by_name.size(); ++t) by_name[t] = t;
   std::ranges::sort(by_name, {}, [](size_t t) { return kSyncTables[t].name; });
 
-  MappedBuffer text, scratch;
+  StagedOutput text(out);
+  MappedBuffer scratch;
   text.Append("{\n \"version\": 1,\n \"tables\": {\n");
   for (size_t k = 0; k < by_name.size(); ++k) {
     const size_t t = by_name[k];
     text.Append("  \"");
     text.Append(kSyncTables[t].name);
-    text.Append("\": [");
-    const size_t opened = text.size();
-    text.Append("\n");
+    text.Append("\": ");
     Status st = DumpTable(queries[t], kSyncTables[t], scratch, text);
     if (!st.ok()) return st;
-    if (text.size() == opened + 1) {
-      text.Truncate(opened);  // no rows: []
-      text.Append("]");
-    } else {
-      text.Append("\n  ]");
-    }
     text.Append(k + 1 < by_name.size() ? ",\n" : "\n");
   }
   text.Append(" }\n}\n");
   scratch.Release();
-  return out.Write(text.view());
+  return text.Finish();
 }
 
 }  // namespace korvane::replication

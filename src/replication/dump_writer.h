@@ -8,8 +8,8 @@
 
 namespace korvane::replication {
 
-// Writes the dump in a single write. When a table cannot be read, nothing is
-// written and the store's error is returned.
+// Writes the dump whole or not at all (base/staged_output.h): when a table
+// cannot be read, nothing is written and the store's error is returned.
 Status Export(store::Db& db, OutStream& out);
 
 }  // namespace korvane::replication

@@ -2,7 +2,9 @@
 // memory, its export written over ours once all of it has succeeded.
 #include "replication/merge.h"
 
+#include <cstdint>
 #include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -11,6 +13,7 @@
 
 #include "base/file.h"
 #include "base/io.h"
+#include "base/mapped_buffer.h"
 #include "replication/dump_reader.h"
 #include "replication/dump_writer.h"
 #include "replication/import.h"
@@ -23,9 +26,9 @@ namespace {
 
 // The store the two sides are merged in: the schema that `init` gives a
 // file, but held in memory, its temporary tables and journals too, so that
-// nothing reaches the disk.
+// nothing reaches the disk. Only this thread uses it.
 Result<store::Db> MemoryStore() {
-  auto db = store::Open(":memory:");
+  auto db = store::Open(":memory:", store::Sharing::kOneThread);
   if (!db) return db;
   Status st = db->Exec("PRAGMA temp_store = MEMORY");
   if (!st.ok()) return Fail(st);
@@ -43,24 +46,25 @@ Status CheckBase(std::string_view path) {
   return dump ? Status() : dump.error();
 }
 
-// The output of Export, which writes the whole dump in one write once every
-// table has been read: that write replaces the contents of the file, the
-// one moment it changes, and the text goes there without a copy.
-class FileRewrite : public OutStream {
+// The merged dump, held in memory until all of it is there: Export hands
+// its text on in parts, and ours must change only once, with all of it. A
+// buffer that grows without copying (MappedBuffer), which takes back what a
+// failed export wrote.
+class MergedText : public OutStream {
  public:
-  explicit FileRewrite(std::string_view path) : path_(path) {}
   Status Write(std::string_view data) override {
-    // Export makes one write. Should it ever make more, the file would hold
-    // a first part only: the merge must then fail, never pass for done.
-    if (written_) return Status::Error("schreiben: Dump in mehreren Teilen");
-    written_ = true;
-    return RewriteFile(path_, data);
+    text_.Append(data);
+    return Status();
   }
-  bool written() const { return written_; }
+  std::optional<uint64_t> Mark() override { return text_.size(); }
+  Status TakeBack(uint64_t mark) override {
+    text_.Truncate(static_cast<size_t>(mark));
+    return Status();
+  }
+  std::string_view view() const { return text_.view(); }
 
  private:
-  std::string path_;
-  bool written_ = false;
+  MappedBuffer text_;
 };
 
 // Imports the dump at path, a conflict naming the store's row and the
@@ -137,12 +141,13 @@ Status MergeFiles(std::string_view base, std::string_view ours, std::string_view
   Status base_status = base_check.Result();
   if (!base_status.ok()) return base_status;
   if (!st.ok()) return st;
-  // Export writes the whole dump in one write, and only once every table
-  // has been read: that write is the one moment ours changes, and the text
-  // goes to the file without a copy of its own.
-  FileRewrite merged(ours);
+  MergedText merged;
   st = Export(*db, merged);
-  if (!st.ok()) return merged.written() ? st.Wrap(ours) : st;
+  if (!st.ok()) return st;
+  // The store has done its part; its memory goes before ours is written.
+  db->Close();
+  st = RewriteFile(ours, merged.view());
+  if (!st.ok()) return st.Wrap(ours);
   // The merge is written; a lost warning changes nothing in it.
   for (const std::string& line : warnings) (void)err.Write(line + "\n");
   return Status();

@@ -33,7 +33,13 @@ using store::CommandContext;
 constexpr Offer kPeerFile[] = {OfferFiles()};
 
 constexpr store::Command kCommands[] = {
-    {"export", "", [](CommandContext& c) { return CmdExport(c.db, c.out); }},
+    {"export",
+     "",
+     [](CommandContext& c) { return CmdExport(c.db, c.out); },
+     {},
+     {},
+     false,
+     Access::kReads},
     {"import", "", [](CommandContext& c) { return CmdImport(c.db, c.in, c.out, c.err); }},
     {"sync",
      "<peer.db>",

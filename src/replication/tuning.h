@@ -1,4 +1,4 @@
-// Connection settings that export and import set for their own length (with
+// Connection settings that the import sets for its own length (with
 // store::ScopedPragma), measured on large stores.
 #pragma once
 #include <cstdint>

@@ -44,10 +44,40 @@ int DaysInMonth(int year, int month) {
   return month == 4 || month == 6 || month == 9 || month == 11 ? 30 : 31;
 }
 
+// Refuses a change of rows of which one cannot get a later change time: its
+// time is the last the store can write, so the next time would fall back to
+// the clock and the older copies would win against the change. (A text
+// that is no time gives way to the clock, as before.)
+Status CheckNextTimeExists(Db& db, std::string_view table, std::string_view key_column,
+                           std::string_view key) {
+  std::string sql = "SELECT id, geaendert_am FROM ";
+  sql += table;
+  sql += " WHERE ";
+  sql += key_column;
+  sql +=
+      "=? AND geloescht_am IS NULL AND NOT datetime('now') > geaendert_am"
+      " AND datetime(geaendert_am) IS NOT NULL"
+      " AND datetime(geaendert_am, '+1 second') IS NULL LIMIT 1";
+  auto stmt = db.Prepare(sql, {key});
+  if (!stmt) return stmt.error();
+  auto row = stmt->Step();
+  if (!row) return row.error();
+  if (!*row) return Status();
+  std::string message(table);
+  message += " ";
+  message += stmt->ColumnText(0).substr(0, 12);
+  message += ": geaendert_am \"";
+  message += stmt->ColumnText(1);
+  message += "\" laesst keine spaetere Aenderungszeit zu; nichts geaendert";
+  return Status::Error(std::move(message));
+}
+
 // Runs "UPDATE <table> SET <assignments>, geaendert_am=<next>[, extra]
 // WHERE <key_column>=? AND geloescht_am IS NULL" and counts the rows.
 Result<int64_t> UpdateLive(Db& db, std::string_view table, std::string_view key_column,
                            std::string_view key, std::span<const ColumnValue> values, bool retire) {
+  Status possible = CheckNextTimeExists(db, table, key_column, key);
+  if (!possible.ok()) return Fail(possible);
   std::string sql = "UPDATE ";
   sql += table;
   sql += " SET ";
@@ -121,6 +151,10 @@ Result<int64_t> RetireLiveRows(Db& db, std::string_view table, std::string_view 
 }
 
 Result<std::string> NextChangeTime(Db& db, std::span<const LiveRows> sets) {
+  for (const LiveRows& rows : sets) {
+    Status possible = CheckNextTimeExists(db, rows.table, rows.key_column, rows.key);
+    if (!possible.ok()) return Fail(possible);
+  }
   std::string sql = "SELECT COALESCE(max(t), datetime('now')) FROM (";
   std::vector<Param> params;
   for (const LiveRows& rows : sets) {

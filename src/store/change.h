@@ -38,7 +38,9 @@ struct ColumnValue {
 // and its geaendert_am to the current time, or to one second past the
 // previous geaendert_am when the clock is not later (a previous time that
 // is no store time is passed by the current time). Returns the number of
-// rows changed.
+// rows changed. A row whose time has no later one the store can write
+// (9999-12-31 23:59:59) refuses the change: "<table> <id12>: geaendert_am
+// "<time>" laesst keine spaetere Aenderungszeit zu; nichts geaendert".
 Result<int64_t> ChangeLiveRows(Db& db, std::string_view table, std::string_view key_column,
                                std::string_view key, std::span<const ColumnValue> values);
 

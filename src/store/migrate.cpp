@@ -58,7 +58,32 @@ Result<bool> Apply(Db& db, const EmbeddedFile& script) {
   return true;
 }
 
+bool HasMigrationsTable(Db& db) {
+  auto stmt =
+      db.Prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = '_migrations'");
+  if (!stmt) return false;
+  auto row = stmt->Step();
+  return row && *row;
+}
+
 }  // namespace
+
+Result<int> PendingMigrations(Db& db, std::span<const EmbeddedFile> files) {
+  const auto scripts = SchemaScripts(files);
+  // Reading the schema shows whether the file is a store at all.
+  auto probe = db.Prepare("SELECT count(*) FROM sqlite_master");
+  if (!probe) return Fail(probe.error());
+  auto probed = probe->Step();
+  if (!probed) return Fail(probed.error());
+  if (!HasMigrationsTable(db)) return static_cast<int>(scripts.size());
+  int pending = 0;
+  for (const EmbeddedFile* script : scripts) {
+    auto applied = IsApplied(db, script->name);
+    if (!applied) return Fail(applied.error());
+    pending += !*applied;
+  }
+  return pending;
+}
 
 MigrateResult Migrate(Db& db, std::span<const EmbeddedFile> files) {
   MigrateResult result;

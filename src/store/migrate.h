@@ -22,4 +22,8 @@ struct MigrateResult {
 // Runs the entries "schema/*.sql" of files in ascending name order.
 MigrateResult Migrate(Db& db, std::span<const EmbeddedFile> files);
 
+// How many of the entries "schema/*.sql" of files the store lacks (all of
+// them without a _migrations table); only reads.
+Result<int> PendingMigrations(Db& db, std::span<const EmbeddedFile> files);
+
 }  // namespace korvane::store

@@ -49,9 +49,10 @@ Result<Db> OpenWithFlags(std::string_view path, int flags) {
 
 }  // namespace
 
-Result<Db> Open(std::string_view path) {
-  auto opened = OpenWithFlags(
-      path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX);
+Result<Db> Open(std::string_view path, Sharing sharing) {
+  const int threading = sharing == Sharing::kThreads ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX;
+  auto opened =
+      OpenWithFlags(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | threading);
   if (!opened) return opened;
   Db& db = *opened;
   // The busy timeout comes first: the switch to the write-ahead log reads

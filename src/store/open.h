@@ -1,7 +1,9 @@
-// Opening a store file: serialized mode, read-write with creation, URI
-// names, extended result codes, then foreign keys on, the write-ahead log
-// and a busy timeout of 5000 ms. The handle may be shared between threads.
-// Read-only connections of a single thread for readers beside it.
+// Opening a store file: read-write with creation, URI names, extended
+// result codes, then foreign keys on, the write-ahead log and a busy timeout
+// of 5000 ms. A handle for threads to share is opened in serialized mode;
+// one for a single thread without SQLite's connection mutex, which every
+// call into SQLite would otherwise take and give back. Read-only
+// connections of a single thread for readers beside it.
 #pragma once
 #include <string>
 #include <string_view>
@@ -12,9 +14,12 @@
 
 namespace korvane::store {
 
+// Who uses a connection: threads that share it, or one thread at a time.
+enum class Sharing { kThreads, kOneThread };
+
 // Opens the file at path (created when missing; its folder is not). On
 // failure the connection is closed and SQLite's error returned unwrapped.
-Result<Db> Open(std::string_view path);
+Result<Db> Open(std::string_view path, Sharing sharing = Sharing::kThreads);
 
 // Opens an existing store file read-only, for one thread at a time (no
 // connection mutex), with extended result codes and the same busy timeout.

@@ -6,13 +6,18 @@
 // the fuzz builds.
 #include "web/server.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -21,12 +26,14 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/basic_parser.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
+#include <boost/beast/http/rfc7230.hpp>
 
 namespace korvane::web {
 
@@ -38,14 +45,43 @@ namespace http = boost::beast::http;
 using boost::system::error_code;
 using tcp = asio::ip::tcp;
 
-// Like common servers: a header block this large is no mistake of a browser.
-constexpr std::uint32_t kHeaderLimit = 1024 * 1024;
-// The read buffer holds a header block and at most one read (64 KiB) beyond.
-constexpr size_t kBufferLimit = kHeaderLimit + 64 * 1024;
-// An idle connection keeps no more buffer than this.
-constexpr size_t kIdleBuffer = 4096;
-// How long accepting pauses when the process is out of descriptors or memory.
+// The limits of every connection, tunable here only (the manual page lists
+// them). A request's header block must arrive within kHeaderTime of its
+// first byte; a connection that sends nothing for kIdleTime between requests
+// is closed, and so is one whose client reads nothing of an answer for
+// kWriteTime. After its last answer a closing connection stops sending,
+// reads and drops what the client still sends for up to kLingerTime (or
+// kLingerBytes), and then closes, so that the client receives every byte.
+constexpr auto kHeaderTime = std::chrono::seconds(10);
+constexpr auto kIdleTime = std::chrono::seconds(60);
+constexpr auto kWriteTime = std::chrono::seconds(60);
+constexpr auto kLingerTime = std::chrono::seconds(2);
+constexpr size_t kLingerBytes = 512 * 1024;
+
+// Memory: one budget for all connections. A header block of up to kFreeHeader
+// bytes (any browser's) costs nothing of it; beyond that, a connection's read
+// buffer is counted in the shared kHeaderBudget, and a header block that
+// would grow while the budget is spent gets 431 at once instead of at
+// kHeaderLimit. So a thousand clients flooding header lines hold about
+// kFreeHeader each plus the budget, and an idle connection no buffer at all.
+constexpr std::uint32_t kHeaderLimit = 64 * 1024;
+constexpr size_t kFreeHeader = 16 * 1024;
+constexpr std::int64_t kHeaderBudget = 32 * 1024 * 1024;
+// The read buffer holds a header block and at most one read beyond.
+constexpr size_t kBufferLimit = kHeaderLimit + 16 * 1024;
+// A body is dropped in reads of this size; so is what a closing client sends.
+constexpr size_t kDropRead = 16 * 1024;
+// Descriptors kept free of connections, for the store files and the listener.
+constexpr long kSpareDescriptors = 64;
+// Connections taken from the backlog at once.
+constexpr int kAcceptBurst = 256;
+// How long accepting pauses when the process is out of descriptors or memory,
+// or holds as many connections as it takes.
 constexpr auto kAcceptPause = std::chrono::milliseconds(50);
+
+// Bytes of read buffers counted in the budget, and open connections.
+std::atomic<std::int64_t> budget_used{0};
+std::atomic<long> open_connections{0};
 
 // The worker whose thread runs the current code; set once per pool thread.
 thread_local int current_worker = 0;
@@ -53,7 +89,9 @@ thread_local int current_worker = 0;
 // A request as far as the overview looks at it: method, target, version and
 // whether the client waits for "100 Continue". Every other header field is
 // skipped as it is parsed and body bytes are dropped as they arrive, so a
-// request costs no memory beyond the read buffer whatever it carries.
+// request costs no memory beyond the read buffer whatever it carries. A
+// Transfer-Encoding other than exactly "chunked" is refused: the body's end
+// could not be known.
 class RequestParser final : public http::basic_parser<true> {
  public:
   RequestParser() {
@@ -77,9 +115,17 @@ class RequestParser final : public http::basic_parser<true> {
   }
   void on_response_impl(int, beast::string_view, int, error_code&) override {}
   void on_field_impl(http::field name, beast::string_view, beast::string_view value,
-                     error_code&) override {
+                     error_code& ec) override {
     if (name == http::field::expect && beast::iequals(value, "100-continue"))
       expects_continue_ = true;
+    if (name == http::field::transfer_encoding) {
+      http::token_list codings{value};
+      auto first = codings.begin();
+      if (first == codings.end() || !beast::iequals(*first, "chunked") ||
+          std::next(first) != codings.end()) {
+        ec = http::error::bad_transfer_encoding;
+      }
+    }
   }
   void on_header_impl(error_code&) override {}
   void on_body_init_impl(const boost::optional<std::uint64_t>&, error_code&) override {}
@@ -101,45 +147,106 @@ bool IsHttpError(const error_code& ec) {
 }
 
 // What a failed read deserves: nothing when the client went away (or closed
-// between requests), else the status of the refusal.
-int RefusalStatus(const error_code& ec) {
-  if (ec == http::error::header_limit || ec == http::error::buffer_overflow) return 431;
+// between requests, or ran out of time), else the status of the refusal. A
+// limit reached past the header is a chunk line too long: a bad request.
+int RefusalStatus(const error_code& ec, bool header_done) {
+  if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
+    return header_done ? 400 : 431;
   if (!IsHttpError(ec) || ec == http::error::end_of_stream || ec == http::error::partial_message)
     return 0;
   return 400;
 }
 
-// One connection: a chain of asynchronous steps (read a header block, perhaps
-// send "100 Continue" and drop a body, answer, again), each started by the
-// one before, so at most one operation is pending and any pool thread may run
-// the next step. The pending operation's handler owns the connection; it
-// ends when the chain stops.
+// One connection: a chain of asynchronous steps (wait for a request, read
+// its header block, perhaps send "100 Continue" and drop a body, answer,
+// again), each started by the one before, so at most one socket operation is
+// pending; the socket and the deadline's timer share a strand, so any pool
+// thread may run the next step but never two at once. The pending
+// operation's handler owns the connection; the timer's only watches it, and
+// when the deadline passes closes the socket, which ends the pending step.
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(tcp::socket socket, const Responder& respond)
-      : socket_(std::move(socket)), buffer_(kBufferLimit), respond_(respond) {}
+      : socket_(std::move(socket)),
+        deadline_(socket_.get_executor()),
+        buffer_(kBufferLimit),
+        respond_(respond) {
+    open_connections.fetch_add(1, std::memory_order_relaxed);
+  }
+  ~Connection() {
+    Account(0);
+    open_connections.fetch_sub(1, std::memory_order_relaxed);
+  }
 
   void Start() {
     // Head and body go out in one write, but pipelined answers follow each
     // other without waiting for the client's acknowledgement.
     error_code ignored;
     socket_.set_option(tcp::no_delay(true), ignored);
-    ReadHeader();
+    WaitForRequest();
   }
 
  private:
-  void ReadHeader() {
-    request_.emplace();
-    http::async_read_header(
-        socket_, buffer_, *request_,
-        [self = shared_from_this()](error_code ec, size_t) { self->OnHeader(ec); });
+  // The deadline of the next steps: when it passes, the socket closes.
+  void Expire(std::chrono::steady_clock::duration after) {
+    deadline_.expires_after(after);
+    deadline_.async_wait([weak = weak_from_this()](error_code ec) {
+      if (ec) return;
+      if (auto self = weak.lock()) {
+        error_code ignored;
+        self->socket_.close(ignored);
+      }
+    });
   }
 
-  void OnHeader(error_code ec) {
-    if (!ec && (request_->version() < 10 || request_->version() >= 20))
-      ec = http::error::bad_version;
-    if (ec) return Refuse(ec);
+  // Counts the buffer's bytes beyond the free allowance in the budget (or
+  // the given capacity, 0 when the connection ends).
+  void Account(size_t capacity) {
+    const std::int64_t held =
+        capacity > kFreeHeader ? static_cast<std::int64_t>(capacity - kFreeHeader) : 0;
+    budget_used.fetch_add(held - counted_, std::memory_order_relaxed);
+    counted_ = held;
+  }
+
+  // An idle connection keeps no buffer; the first byte of a request starts
+  // its header's time.
+  void WaitForRequest() {
+    if (buffer_.size() > 0) return StartHeader();
+    if (buffer_.capacity() > 0) {
+      buffer_.shrink_to_fit();
+      Account(buffer_.capacity());
+    }
+    Expire(kIdleTime);
+    socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](error_code ec) {
+      if (!ec) self->StartHeader();
+    });
+  }
+
+  void StartHeader() {
+    request_.emplace();
+    Expire(kHeaderTime);
+    ReadHeader();
+  }
+
+  void ReadHeader() {
+    if (buffer_.size() >= kFreeHeader &&
+        budget_used.load(std::memory_order_relaxed) >= kHeaderBudget) {
+      return Refuse(http::error::header_limit);
+    }
+    http::async_read_some(socket_, buffer_, *request_,
+                          [self = shared_from_this()](error_code ec, size_t) {
+                            self->Account(self->buffer_.capacity());
+                            if (ec) return self->Refuse(ec);
+                            if (!self->request_->is_header_done()) return self->ReadHeader();
+                            self->OnHeader();
+                          });
+  }
+
+  void OnHeader() {
+    if (request_->version() < 10 || request_->version() >= 20)
+      return Refuse(http::error::bad_version);
     if (request_->is_done()) return Answer();
+    Expire(kIdleTime);
     if (!request_->expects_continue() || request_->version() != 11) return ReadBody();
     asio::async_write(socket_, asio::buffer(kContinueHead.data(), kContinueHead.size()),
                       [self = shared_from_this()](error_code ec, size_t) {
@@ -147,55 +254,97 @@ class Connection : public std::enable_shared_from_this<Connection> {
                       });
   }
 
-  // The parser drops the body as it arrives, in pieces of at most one read.
+  // The parser drops the body as it arrives, in pieces of at most one read;
+  // a client that sends none of it for kIdleTime is cut off.
   void ReadBody() {
-    http::async_read(socket_, buffer_, *request_,
-                     [self = shared_from_this()](error_code ec, size_t) {
-                       if (ec) return self->Refuse(ec);
-                       self->Answer();
-                     });
+    http::async_read_some(socket_, buffer_, *request_,
+                          [self = shared_from_this()](error_code ec, size_t) {
+                            self->Account(self->buffer_.capacity());
+                            if (ec) return self->Refuse(ec);
+                            if (!self->request_->is_done()) {
+                              self->Expire(kIdleTime);
+                              return self->ReadBody();
+                            }
+                            self->Answer();
+                          });
   }
 
   void Answer() {
     close_ = request_->version() < 11 || !request_->keep_alive();
     reply_ = respond_(current_worker, request_->target());
     head_ = ReplyHead(reply_, close_);
-    std::array<asio::const_buffer, 2> out = {asio::buffer(head_), asio::const_buffer()};
-    if (reply_.body && request_->method() != "HEAD") out[1] = asio::buffer(*reply_.body);
-    asio::async_write(socket_, out,
-                      [self = shared_from_this()](error_code ec, size_t) { self->OnAnswered(ec); });
+    body_ = reply_.body && request_->method() != "HEAD" ? std::string_view(*reply_.body)
+                                                        : std::string_view();
+    request_.reset();
+    Write();
   }
 
-  void OnAnswered(error_code ec) {
+  // Writes what is left of head_ and body_; each step that the client takes
+  // some of gives it kWriteTime again.
+  void Write() {
+    if (head_.empty() && body_.empty()) return OnWritten();
+    Expire(kWriteTime);
+    std::array<asio::const_buffer, 2> out = {asio::buffer(head_), asio::buffer(body_)};
+    socket_.async_write_some(out, [self = shared_from_this()](error_code ec, size_t n) {
+      if (ec) return;
+      const size_t from_head = std::min(n, self->head_.size());
+      self->head_.erase(0, from_head);
+      self->body_.remove_prefix(n - from_head);
+      self->Write();
+    });
+  }
+
+  void OnWritten() {
     reply_ = Reply();
-    if (ec) return;
-    if (close_) return Close();
-    if (buffer_.size() == 0 && buffer_.capacity() > kIdleBuffer) buffer_.shrink_to_fit();
-    ReadHeader();
+    if (close_) return Linger();
+    WaitForRequest();
   }
 
   void Refuse(const error_code& ec) {
-    int status = RefusalStatus(ec);
+    int status = RefusalStatus(ec, request_ && request_->is_header_done());
+    request_.reset();
     if (status == 0) return;
+    close_ = true;
     head_ = ReplyHead(BareReply(status), true);
-    asio::async_write(socket_, asio::buffer(head_),
-                      [self = shared_from_this()](error_code, size_t) { self->Close(); });
+    body_ = {};
+    Write();
   }
 
-  // The client reads to the end of the answer; the socket closes with the
-  // last handler.
-  void Close() {
+  // The answer is out: the end of the stream follows it, and what the client
+  // still sends is read and dropped for a while, so that closing the socket
+  // with unread input (which resets the connection and may destroy the
+  // answer before the client has read it) comes only after that.
+  void Linger() {
     error_code ignored;
     socket_.shutdown(tcp::socket::shutdown_send, ignored);
+    buffer_.clear();
+    buffer_.shrink_to_fit();
+    Account(0);
+    Expire(kLingerTime);
+    Drop();
+  }
+
+  void Drop() {
+    socket_.async_read_some(buffer_.prepare(kDropRead),
+                            [self = shared_from_this()](error_code ec, size_t n) {
+                              self->Account(self->buffer_.capacity());
+                              self->dropped_ += n;
+                              if (ec || self->dropped_ >= kLingerBytes) return;
+                              self->Drop();
+                            });
   }
 
   tcp::socket socket_;
+  asio::steady_timer deadline_;
   beast::flat_buffer buffer_;
   const Responder& respond_;
   std::optional<RequestParser> request_;
-  Reply reply_;  // kept until written: the write reads its body
-  std::string head_;
+  Reply reply_;            // kept until written: body_ views its body
+  std::string head_;       // what is left to write of the head
+  std::string_view body_;  // what is left to write of the body
   bool close_ = false;
+  std::int64_t counted_ = 0;  // bytes of buffer_ in the budget
+  size_t dropped_ = 0;        // bytes read and dropped while lingering
 };
 
 Status ListenError(std::string_view address, std::string_view step, const error_code& ec) {
@@ -227,11 +376,23 @@ class Acceptor {
  public:
   Acceptor(asio::io_context& io, tcp::acceptor acceptor, const Responder& respond,
            std::string_view address)
-      : io_(io), acceptor_(std::move(acceptor)), pause_(io), respond_(respond), address_(address) {}
+      : io_(io),
+        acceptor_(std::move(acceptor)),
+        pause_(io),
+        respond_(respond),
+        address_(address),
+        most_(ConnectionCap()) {
+    // So that taking the waiting connections never blocks.
+    error_code ignored;
+    acceptor_.non_blocking(true, ignored);
+  }
 
   void Accept() {
-    acceptor_.async_accept(
-        [this](error_code ec, tcp::socket socket) { OnAccepted(ec, std::move(socket)); });
+    // So many connections wait in the backlog until one ends.
+    if (open_connections.load(std::memory_order_relaxed) >= most_) return Pause();
+    acceptor_.async_accept(asio::make_strand(io_), [this](error_code ec, tcp::socket socket) {
+      OnAccepted(ec, std::move(socket));
+    });
   }
   const Status& failure() const { return failure_; }
 
@@ -239,17 +400,42 @@ class Acceptor {
   void OnAccepted(error_code ec, tcp::socket socket) {
     if (!ec) {
       std::make_shared<Connection>(std::move(socket), respond_)->Start();
+      AcceptWaiting();
     } else if (!PassingAcceptError(ec)) {
       failure_ = ListenError(address_, "accept", ec);
       io_.stop();
       return;
     } else if (OutOfResources(ec)) {
       // The connection waits in the backlog until a descriptor is free again.
-      pause_.expires_after(kAcceptPause);
-      pause_.async_wait([this](error_code) { Accept(); });
-      return;
+      return Pause();
     }
     Accept();
+  }
+
+  // Takes the connections already waiting in the backlog, up to a burst,
+  // without waiting a turn for each: under a crowd of busy connections
+  // every handler waits behind all of theirs, and a new client must not
+  // wait behind every client that connected before it.
+  void AcceptWaiting() {
+    for (int taken = 0; taken < kAcceptBurst; ++taken) {
+      if (open_connections.load(std::memory_order_relaxed) >= most_) return;
+      error_code ec;
+      tcp::socket socket(acceptor_.accept(asio::make_strand(io_), ec));
+      if (ec) return;  // none waiting (or a failure, which the next accept reports)
+      std::make_shared<Connection>(std::move(socket), respond_)->Start();
+    }
+  }
+
+  void Pause() {
+    pause_.expires_after(kAcceptPause);
+    pause_.async_wait([this](error_code) { Accept(); });
+  }
+
+  // As many connections as descriptors, less those kept for the rest.
+  static long ConnectionCap() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 1L << 20;
+    return std::max(16L, static_cast<long>(limit.rlim_cur) - kSpareDescriptors);
   }
 
   asio::io_context& io_;
@@ -257,6 +443,7 @@ class Acceptor {
   asio::steady_timer pause_;
   const Responder& respond_;
   std::string_view address_;
+  const long most_;
   Status failure_;
 };
 

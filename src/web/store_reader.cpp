@@ -1,14 +1,13 @@
-// Bodies kept per data version. PRAGMA data_version changes on a connection
-// whenever another connection has committed to the file, and only then; the
-// version read before a body is made is the one it is kept under, so a commit
-// during the making shows as a change at the next request.
+// Bodies kept per identity of the store file (per data version for a store
+// without a file). The identity read before a body is made is the one it is
+// kept under, so a commit during the making shows as a change at the next
+// request.
 #include "web/store_reader.h"
 
 #include <string>
 #include <utility>
 
 #include "store/host_queries.h"
-#include "store/open.h"
 #include "store/secret_queries.h"
 #include "store/vorgang_queries.h"
 #include "web/api_json.h"
@@ -28,26 +27,20 @@ std::string_view JsonQuery(BodyKind kind) {
 
 }  // namespace
 
-StoreReader::StoreReader(store::Db own, store::Db* shared)
-    : own_(std::move(own)), db_(own_ ? &own_ : shared) {}
+StoreReader::StoreReader(store::Db* shared, std::string path)
+    : shared_(shared), path_(std::move(path)) {}
 
 Result<std::unique_ptr<StoreReader>> StoreReader::Open(store::Db& shared) {
-  const std::string file = shared.FileName();
-  store::Db own;
-  if (!file.empty()) {
-    auto opened = store::OpenReadOnly(file);
-    if (!opened) return Fail(opened.error());
-    own = std::move(*opened);
-  }
-  std::unique_ptr<StoreReader> reader(new StoreReader(std::move(own), &shared));
-  auto stmt = reader->db_->Prepare("PRAGMA data_version");
+  std::unique_ptr<StoreReader> reader(new StoreReader(&shared, shared.FileName()));
+  if (!reader->path_.empty()) return reader;
+  auto stmt = shared.Prepare("PRAGMA data_version");
   if (!stmt) return Fail(stmt.error());
   reader->data_version_ = std::move(*stmt);
   return reader;
 }
 
 std::optional<int64_t> StoreReader::DataVersion() {
-  store::DbLock lock(*db_);
+  store::DbLock lock(*shared_);
   auto row = data_version_->Step();
   std::optional<int64_t> version;
   if (row && *row) version = data_version_->ColumnInt64(0);
@@ -57,28 +50,68 @@ std::optional<int64_t> StoreReader::DataVersion() {
 }
 
 bool StoreReader::KeepsUpToDate() {
-  std::optional<int64_t> now = DataVersion();
-  if (!now || *now != version_) bodies_ = {};
-  version_ = now.value_or(-1);
-  return now.has_value();
+  if (path_.empty()) {
+    std::optional<int64_t> now = DataVersion();
+    if (!now || *now != version_) bodies_ = {};
+    version_ = now.value_or(-1);
+    return now.has_value();
+  }
+  store::FileIdentity now = store::IdentifyFile(path_);
+  if (!now.exists) return true;  // the kept bodies stand for the store
+  if (now != identity_) {
+    bodies_ = {};
+    own_ = store::Db();
+    identity_ = now;
+  }
+  return true;
 }
 
-Result<SharedText> StoreReader::Body(BodyKind kind) {
+Result<SharedText> StoreReader::Make(store::Db& db, BodyKind kind, bool* complete) {
+  if (kind == BodyKind::kPage) {
+    OverviewPage page = RenderOverview(db);
+    *complete = page.complete;
+    return std::make_shared<const std::string>(std::move(page.html));
+  }
+  auto json = QueryJson(db, JsonQuery(kind));
+  if (!json) return Fail(json.error());
+  *complete = true;
+  return std::make_shared<const std::string>(std::move(*json));
+}
+
+Result<SharedText> StoreReader::Body(BodyKind kind, int retries_left) {
   const bool may_keep = KeepsUpToDate();
   SharedText& kept = bodies_[static_cast<size_t>(kind)];
   if (kept) return kept;
-  SharedText made;
-  bool complete = true;
-  if (kind == BodyKind::kPage) {
-    OverviewPage page = RenderOverview(*db_);
-    made = std::make_shared<const std::string>(std::move(page.html));
-    complete = page.complete;
-  } else {
-    auto json = QueryJson(*db_, JsonQuery(kind));
-    if (!json) return Fail(json.error());
-    made = std::make_shared<const std::string>(std::move(*json));
+  store::Db* db = shared_;
+  if (!path_.empty()) {
+    if (!own_) {
+      auto opened = store::OpenReadOnlyFile(path_);
+      if (!opened) return Fail(path_ + ": " + opened.error().message());
+      own_ = std::move(*opened);
+    }
+    db = &own_;
   }
-  if (may_keep && complete) kept = made;
+  bool complete = false;
+  auto made = Make(*db, kind, &complete);
+  if (!path_.empty()) {
+    if (store::IsImmutable(own_)) {
+      // An immutable reading takes no lock: when the owner wrote the file
+      // meanwhile (a checkpoint), what it read may mix both states, so it
+      // is read again from the file as it is now.
+      if (store::IdentifyFile(path_) != identity_ && retries_left > 0) {
+        own_ = store::Db();
+        bodies_ = {};
+        identity_ = store::IdentifyFile(path_);
+        return Body(kind, retries_left - 1);
+      }
+    } else {
+      // A connection in the log would keep the owner's last connection from
+      // removing it; an immutable one holds nothing and stays for the next.
+      own_ = store::Db();
+    }
+  }
+  if (!made) return made;
+  if (may_keep && complete) kept = *made;
   return made;
 }
 

@@ -1,15 +1,26 @@
-// One server thread's reader of the store: a read-only connection of its own
-// and the bodies last made from it. A body is made again only when another
-// connection has committed since ("PRAGMA data_version"), so every answer
-// shows what the store holds at the moment of the request while an unchanged
-// store costs no query. Used by one thread at a time; never writes.
+// One server thread's reader of the store and the bodies last made from it.
+// A store file is watched by its identity (store/reading.h: the file's inode,
+// size and change time and those of its write-ahead log), which every commit
+// and every replacement of the file changes: while it stays the same, the
+// kept bodies are served and no query runs; once it changes, they are made
+// anew from the file the path names now. So every answer shows what the
+// store holds at the moment of the request, a store replaced (or restored
+// from a backup) is followed at the next request, and while the path names
+// no file the kept bodies are served. The connection is opened read-only and
+// leaves no file behind; one that has joined the write-ahead log is closed
+// after each body, so that the reader never keeps the owner from removing
+// the log or the log from outliving its file. A store without a file
+// (":memory:") is read through the shared handle, kept per data version.
+// Used by one thread at a time; never writes.
 #pragma once
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "base/status.h"
+#include "store/reading.h"
 #include "store/sqlite_db.h"
 #include "web/reply.h"
 
@@ -20,29 +31,37 @@ enum class BodyKind { kHosts, kVorgaenge, kSecrets, kPage };
 
 class StoreReader {
  public:
-  // A reader of the store behind shared: a read-only connection of its own to
-  // the same file, or shared itself for a store without a file (":memory:"),
-  // which nothing else can change. REQUIRES: shared outlives the reader.
+  // A reader of the store behind shared: of the file it has, or of shared
+  // itself for a store without a file, which nothing else can change.
+  // REQUIRES: shared outlives the reader when it has no file.
   static Result<std::unique_ptr<StoreReader>> Open(store::Db& shared);
 
   // The body as the store holds it now. A JSON body whose query fails gives
   // the query's error; a page whose query fails shows the rows read before.
   // Bodies that miss rows for a failure are never kept.
-  Result<SharedText> Body(BodyKind kind);
+  Result<SharedText> Body(BodyKind kind) { return Body(kind, kRetries); }
 
   StoreReader(const StoreReader&) = delete;
   StoreReader& operator=(const StoreReader&) = delete;
 
  private:
-  StoreReader(store::Db own, store::Db* shared);
-  // The connection's data version; nullopt when it cannot be read.
-  std::optional<int64_t> DataVersion();
+  // How often a body read as immutable is read again when the file changed
+  // while it was read.
+  static constexpr int kRetries = 3;
+
+  StoreReader(store::Db* shared, std::string path);
+  Result<SharedText> Body(BodyKind kind, int retries_left);
   // Drops the kept bodies when the store changed since they were made;
   // false when that cannot be known, so nothing made now may be kept.
   bool KeepsUpToDate();
+  // The shared handle's data version; nullopt when it cannot be read.
+  std::optional<int64_t> DataVersion();
+  Result<SharedText> Make(store::Db& db, BodyKind kind, bool* complete);
 
-  store::Db own_;
-  store::Db* db_;  // own_, or the shared handle
+  store::Db* shared_;  // for a store without a file
+  std::string path_;   // of the store file; empty for the shared handle
+  store::Db own_;      // open while it reads the file as immutable
+  store::FileIdentity identity_;
   std::optional<store::Stmt> data_version_;
   int64_t version_ = -1;
   std::array<SharedText, 4> bodies_;

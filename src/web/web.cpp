@@ -55,6 +55,9 @@ Status Serve(store::Db& db, std::string_view address, OutStream& out) {
     if (!reader) return reader.error();
     readers.push_back(std::move(*reader));
   }
+  // The readers open the file themselves; a connection kept here would hold
+  // its write-ahead log open for as long as the server runs.
+  if (!db.FileName().empty()) db = store::Db();
   return RunServer(*listen, address, workers, [&readers](int worker, std::string_view target) {
     return Respond(*readers[worker], target);
   });

@@ -13,7 +13,8 @@ namespace korvane::web {
 // an empty host means every interface, an empty address port 80) until
 // listening fails, and returns that failure. A small pool of threads serves;
 // each reads the file behind db through a read-only connection of its own
-// (db itself, shared, for a store without a file). Never writes to the store.
+// (db itself, shared, for a store without a file; db is closed when it has a
+// file). Never writes to the store.
 // REQUIRES: db is open and migrated, and outlives the call.
 Status Serve(store::Db& db, std::string_view address, OutStream& out);
 

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build tree with cpack in a fresh temporary
 # folder, unpacks it and checks the binary, its declared dependencies and
-# files, and that lintian reports neither an error nor a warning on it. Also
-# checks that `cmake --install` puts the same files under a prefix.
+# files, and that lintian reports neither an error nor a warning on it; checks
+# the service's unit with systemd-analyze (verify, and an exposure of 2.0 or
+# lower). Also checks that `cmake --install` puts the same files under a prefix.
 # Usage: deb_test.sh <build dir> <project version> <source dir>
 set -euo pipefail
 build=$1 version=$2 source=$3
 
-for tool in cpack dpkg-deb dpkg-shlibdeps dpkg dpkg-parsechangelog lintian; do
+for tool in cpack dpkg-deb dpkg-shlibdeps dpkg dpkg-parsechangelog lintian systemd-analyze; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is missing (scripts/setup test installs it)"
     exit 77
@@ -60,14 +61,21 @@ if [ "$lintian_status" != 0 ] || grep -Eq '^[EW]: ' <<<"$lintian_out"; then
   fail "lintian reports errors or warnings (status $lintian_status)"
 fi
 
-# Exactly these files, all under /usr, each as the tree has it.
-expected_files='./usr/bin/korvane
+# Exactly these files, all under /usr but the service's settings, each as the
+# tree has it; the settings are a conffile.
+expected_files='./etc/default/korvane
+./usr/bin/korvane
+./usr/lib/systemd/system/korvane.service
 ./usr/share/bash-completion/completions/korvane
 ./usr/share/doc/korvane/changelog.gz
 ./usr/share/doc/korvane/copyright
 ./usr/share/man/man1/korvane.1.gz'
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
 [ "$files" = "$expected_files" ] || fail "the package holds: $files"
+dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles | grep -qx /etc/default/korvane ||
+  fail "/etc/default/korvane is no conffile"
+[ -z "$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'inst$|rm$')" ] ||
+  fail "the package has maintainer scripts: the service must not be enabled on installation"
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
@@ -80,6 +88,10 @@ check_files() {
     fail "$where: the changelog differs from packaging/changelog"
   cmp -s "$prefix/share/bash-completion/completions/korvane" "$source/completion/korvane.bash" ||
     fail "$where: the completion differs from completion/korvane.bash"
+  cmp -s "$prefix/lib/systemd/system/korvane.service" "$source/packaging/korvane.service" ||
+    fail "$where: the unit differs from packaging/korvane.service"
+  cmp -s "$prefix/../etc/default/korvane" "$source/packaging/korvane.default" ||
+    fail "$where: /etc/default/korvane differs from packaging/korvane.default"
   local copyright="$prefix/share/doc/korvane/copyright"
   grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" ||
     fail "$where: the copyright file is not in the machine-readable format"
@@ -94,11 +106,26 @@ changelog_version=$(gzip -dc "$root/usr/share/doc/korvane/changelog.gz" |
 [ "$changelog_version" = "$version" ] ||
   fail "the changelog's newest entry is $changelog_version, the project is $version"
 
-# cmake --install puts the same files under a prefix of one's choice.
-cmake --install "$build" --prefix "$work/prefix" >install.log 2>&1 || { cat install.log >&2; fail "cmake --install"; }
-installed=$(cd "$work/prefix" && find . -type f | sed 's|^\./|./usr/|' | sort)
+# The service's unit: systemd checks it (with the unpacked binary and manual
+# page in place of the installed ones), and rates its exposure.
+sed "s|/usr/bin/korvane|$root/usr/bin/korvane|" "$root/usr/lib/systemd/system/korvane.service" \
+  >"$work/korvane.service"
+verify_out=$(MANPATH="$root/usr/share/man" systemd-analyze verify "$work/korvane.service" 2>&1) ||
+  fail "systemd-analyze verify: $verify_out"
+[ -z "$verify_out" ] || fail "systemd-analyze verify: $verify_out"
+exposure=$(systemd-analyze security --offline=true "$work/korvane.service" 2>&1 |
+  sed -n 's/.*Overall exposure level for korvane.service: \([0-9.]*\).*/\1/p')
+[ -n "$exposure" ] || fail "systemd-analyze security rated nothing"
+awk -v e="$exposure" 'BEGIN { exit !(e <= 2.0) }' || fail "the unit's exposure is $exposure, above 2.0"
+echo "unit: exposure $exposure"
+
+# cmake --install puts the same files under a prefix of one's choice, and
+# the settings in /etc below DESTDIR.
+DESTDIR="$work/dest" cmake --install "$build" --prefix /usr >install.log 2>&1 ||
+  { cat install.log >&2; fail "cmake --install"; }
+installed=$(cd "$work/dest" && find . -type f | sort)
 [ "$installed" = "$expected_files" ] || fail "cmake --install put: $installed"
-check_files "$work/prefix" "cmake --install"
+check_files "$work/dest/usr" "cmake --install"
 
 # The unpacked program serves the overview on its own.
 mkdir serve

@@ -1,0 +1,216 @@
+// Commands that only read, run by a user who may read the store but not
+// write it (nobody, through setpriv; the tests need root to switch to it):
+// the read-only matrix of file and folder, with and without the owner's
+// write-ahead log files, answers as the owner gets them and leaves no file of
+// the reader behind; a schema behind the program's is refused with the path;
+// and a read-only serve follows the owner's commits and a replaced store.
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/cli.h"
+#include "support/serve.h"
+
+namespace korvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kNobody = 65534;
+
+// The words that run `korvane words...` as nobody.
+std::vector<std::string> AsNobody(const std::vector<std::string>& words) {
+  std::vector<std::string> args = {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                   KORVANE_BIN};
+  args.insert(args.end(), words.begin(), words.end());
+  return args;
+}
+
+// "name uid" of every entry of the folder.
+std::set<std::string> Entries(const std::string& folder) {
+  std::set<std::string> entries;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    struct stat st {};
+    ::lstat(entry.path().c_str(), &st);
+    entries.insert(entry.path().filename().string() + " " + std::to_string(st.st_uid));
+  }
+  return entries;
+}
+
+// An open connection of the owner's, so that the store's -wal and -shm exist.
+class HeldConnection {
+ public:
+  explicit HeldConnection(const std::string& path) {
+    EXPECT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db_, "SELECT count(*) FROM host", nullptr, nullptr, nullptr), SQLITE_OK);
+  }
+  ~HeldConnection() { sqlite3_close(db_); }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+class ReadOnlyStore : public CliTest {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "switching to nobody needs root";
+    InitStore();
+    ASSERT_EQ(Run({"host", "add", "web-01", "amd64", "debian12", "web"}).status, 0);
+    ASSERT_EQ(Run({"secret", "add", "web-01", "postgres", "login", "vault:kv/pg"}).status, 0);
+    ASSERT_EQ(Run({"hersteller", "add", "Supermicro"}).status, 0);
+    ASSERT_EQ(Run({"vorgang", "add"}, R"({"typ":"update","dienst":"nginx","admin":"jo"})").status,
+              0);
+    ::chmod(db().c_str(), 0644);
+  }
+  CliResult RunAsNobody(const std::vector<std::string>& words) {
+    RunOptions options;
+    options.cwd = dir_.path();
+    options.program = "/usr/bin/setpriv";
+    return RunKorvane(AsNobody(words), options);
+  }
+};
+
+struct MatrixCase {
+  const char* name;
+  mode_t folder_mode;
+  bool owner_holds_log;  // the owner's connection is open: -wal and -shm exist
+};
+
+// Each reading command, as nobody, prints what it prints for the owner.
+TEST_F(ReadOnlyStore, ReadersWorkAndLeaveNothingBehind) {
+  const std::string vorgang = SqlValue(db(), "SELECT substr(id, 1, 6) FROM vorgang").value_or("");
+  const std::vector<std::vector<std::string>> commands = {
+      {"hosts"},
+      {"host", "list"},
+      {"host", "show", "web-01"},
+      {"secret", "list"},
+      {"hersteller", "list"},
+      {"lieferant", "list"},
+      {"verkaeufer", "list"},
+      {"vorgang", "list"},
+      {"vorgang", "show", vorgang},
+      {"export"},
+      {"__complete", "3", "host", "show", ""},
+  };
+  std::vector<CliResult> expected;
+  for (const auto& words : commands) expected.push_back(Run(words));
+  const MatrixCase cases[] = {
+      {"file read-only, folder writable", 0777, false},
+      {"file read-only, folder writable, with the log files", 0777, true},
+      {"folder read-only", 0755, false},
+      {"folder read-only, with the log files", 0755, true},
+  };
+  for (const MatrixCase& c : cases) {
+    ASSERT_EQ(::chmod(dir_.path().c_str(), c.folder_mode), 0);
+    std::optional<HeldConnection> held;
+    if (c.owner_holds_log) held.emplace(db());
+    ASSERT_EQ(FileExists(db() + "-wal"), c.owner_holds_log) << c.name;
+    const auto before = Entries(dir_.path());
+    for (size_t i = 0; i < commands.size(); ++i) {
+      CliResult r = RunAsNobody(commands[i]);
+      EXPECT_EQ(r.status, 0) << c.name << ": " << commands[i][0] << ": " << r.err;
+      EXPECT_EQ(r.err, "") << c.name << ": " << commands[i][0];
+      EXPECT_EQ(r.out, expected[i].out) << c.name << ": " << commands[i][0];
+    }
+    EXPECT_EQ(Entries(dir_.path()), before) << c.name << ": the reader left files";
+  }
+  ::chmod(dir_.path().c_str(), 0755);
+  // A command that writes keeps its message.
+  CliResult add = RunAsNobody({"hersteller", "add", "X"});
+  EXPECT_EQ(add.status, 1);
+  EXPECT_EQ(add.err, "fehler: attempt to write a readonly database (1544)\n");
+}
+
+// A store that would need a migration is refused with its path, and how to
+// bring it up to date; nothing is created.
+TEST_F(ReadOnlyStore, AnOutdatedSchemaNamesThePathAndTheWayOut) {
+  SqlExec(db(), "DELETE FROM _migrations WHERE name = 'schema/0002-geaendert-trigger.sql'");
+  ::chmod(dir_.path().c_str(), 0755);
+  const auto before = Entries(dir_.path());
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"hosts"}, std::vector<std::string>{"serve", "127.0.0.1:1"}}) {
+    CliResult r = RunAsNobody(words);
+    EXPECT_EQ(r.status, 1) << words[0];
+    EXPECT_EQ(r.err,
+              "fehler: korvane.db: 1 Migration(en) ausstehend, die Datei ist hier nicht "
+              "beschreibbar: \"korvane migrate\" als ein Benutzer ausfuehren, der sie "
+              "schreiben darf\n")
+        << words[0];
+  }
+  EXPECT_EQ(Entries(dir_.path()), before);
+}
+
+std::string HostsOf(int port) {
+  auto res = HttpClient(port).Get("/api/hosts");
+  return res ? res->body : "error: " + res.error();
+}
+
+// Waits a little for an answer that shows the host: a reader is reopened at
+// the next request, which must show the change at once.
+bool Shows(int port, const std::string& host) {
+  return HostsOf(port).find("\"" + host + "\"") != std::string::npos;
+}
+
+// A running serve shows the owner's next commit at the next request, and
+// follows the path to a store put in place of the old one; while the path
+// names no file it serves the open one. The serve runs as the owner or as
+// nobody.
+void ExpectServeFollows(const TempDir& dir, bool as_nobody) {
+  const std::string db = dir / "korvane.db";
+  ::chmod(dir.path().c_str(), 0755);
+  const int port = FreeLoopbackPort();
+  std::vector<std::string> words = {"serve", "127.0.0.1:" + std::to_string(port)};
+  ChildProcess server(ChildOptions{.args = as_nobody ? AsNobody(words) : words,
+                                   .cwd = dir.path(),
+                                   .program = as_nobody ? "/usr/bin/setpriv" : ""});
+  ASSERT_TRUE(WaitListening(server, port)) << server.err();
+  EXPECT_TRUE(Shows(port, "web-01"));
+  RunOptions owner;
+  owner.cwd = dir.path();
+  ASSERT_EQ(RunKorvane({"host", "add", "added", "arm64", "debian12"}, owner).status, 0);
+  EXPECT_TRUE(Shows(port, "added")) << HostsOf(port);
+
+  // Another store, made beside it, takes its place.
+  RunOptions other = owner;
+  other.env.push_back({"KORVANE_DB", "new.db"});
+  ASSERT_EQ(RunKorvane({"host", "add", "fresh-01", "amd64", "debian12"}, other).status, 0);
+  ::chmod((dir / "new.db").c_str(), 0644);
+  ASSERT_EQ(::rename(db.c_str(), (dir / "old.db").c_str()), 0);
+  // No file at the path: what a thread's reader holds is served. (One that
+  // holds no answer yet has nothing to read and answers 500.)
+  for (int i = 0; i < 4; ++i) {
+    auto res = HttpClient(port).Get("/api/hosts");
+    ASSERT_TRUE(res) << res.error();
+    if (res->status == 200) {
+      EXPECT_NE(res->body.find("\"web-01\""), std::string::npos);
+    }
+  }
+  ASSERT_EQ(::rename((dir / "new.db").c_str(), db.c_str()), 0);
+  EXPECT_TRUE(Shows(port, "fresh-01")) << HostsOf(port);
+  EXPECT_FALSE(Shows(port, "added"));
+  ASSERT_EQ(RunKorvane({"host", "add", "fresh-02", "amd64", "debian12"}, owner).status, 0);
+  EXPECT_TRUE(Shows(port, "fresh-02")) << HostsOf(port);
+  server.Kill();
+  for (const std::string& entry : Entries(dir.path()))
+    EXPECT_EQ(entry.find(" " + std::to_string(kNobody)), std::string::npos) << entry;
+}
+
+TEST_F(ReadOnlyStore, ServeAsTheOwnerFollowsCommitsAndAReplacedStore) {
+  ExpectServeFollows(dir_, false);
+}
+
+TEST_F(ReadOnlyStore, ServeAsAReaderFollowsCommitsAndAReplacedStore) {
+  ExpectServeFollows(dir_, true);
+}
+
+}  // namespace
+}  // namespace korvane::test
