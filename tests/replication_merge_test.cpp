@@ -3,7 +3,7 @@
 // format; a conflict or a file that is no dump refused with ours as it was.
 // Every run happens in a folder that holds a broken config.json, with
 // KORVANE_DB naming a file there: merge reads neither, and the folder holds
-// the same files afterwards.
+// the same files afterwards, TMPDIR none.
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -76,13 +76,13 @@ class MergeFolder {
     if (ours) WriteFile(dir_ / "ours.json", *ours);
     if (theirs) WriteFile(dir_ / "theirs.json", *theirs);
     WriteFile(dir_ / "config.json", "{\"dbPfad\": ");
-    before_ = Entries();
+    before_ = Entries(dir_);
   }
 
   CliResult Merge(std::vector<std::string> args = {"base.json", "ours.json", "theirs.json"}) {
     args.insert(args.begin(), "merge");
     RunOptions options{dir_.path()};
-    options.env = {{"KORVANE_DB", dir_ / "team.db"}};
+    options.env = {{"KORVANE_DB", dir_ / "team.db"}, {"TMPDIR", tmp_.path()}};
     return RunKorvane(args, options);
   }
 
@@ -92,18 +92,22 @@ class MergeFolder {
     EXPECT_EQ(::stat((dir_ / name).c_str(), &info), 0);
     return info.st_ino;
   }
-  // The folder holds what it held before the merge, and no more.
-  void ExpectNoFileAdded() const { EXPECT_EQ(Entries(), before_); }
+  // The folder holds what it held before the merge, and no more; nor does
+  // the folder for temporary files.
+  void ExpectNoFileAdded() const {
+    EXPECT_EQ(Entries(dir_), before_);
+    EXPECT_EQ(Entries(tmp_), std::set<std::string>{});
+  }
 
  private:
-  std::set<std::string> Entries() const {
+  static std::set<std::string> Entries(const TempDir& dir) {
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
       names.insert(entry.path().filename());
     return names;
   }
 
-  TempDir dir_;
+  TempDir dir_, tmp_;
   std::set<std::string> before_;
 };
 
