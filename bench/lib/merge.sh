@@ -10,13 +10,10 @@ bench_merge() {
   mkdir -p "$dir"
   note "merge: building the stores ..."
   k "$dir/full.db" init >/dev/null
-  if [ -n "$smoke" ]; then
-    # A hundredth of every table, as bench/replication.sh --smoke makes it.
-    sed -E 's/\b(100000|60000|20000|10000|4000|2000)\b/(\1 \/ 100)/g' "$root/bench/replication-data.sql" |
-      sqlite3 "$dir/full.db"
-  else
-    sqlite3 "$dir/full.db" <"$root/bench/replication-data.sql"
-  fi
+  # 120 rows per unit: 2000 gives the replication benchmark's 240,000 rows.
+  local unit=2000
+  [ -z "$smoke" ] || unit=20
+  sqlite3 -cmd ".parameter set @unit $unit" "$dir/full.db" <"$root/bench/replication-data.sql"
   cp "$dir/full.db" "$dir/a.db"
   cp "$dir/full.db" "$dir/b.db"
   for t in hersteller lieferant verkaeufer host deploy artikel lager vorgang vorgang_position secret_ref; do
