@@ -78,7 +78,7 @@ TEST(CompletionTest, OffersCommandSubcommandAndValueWords) {
   const Case cases[] = {
       {{""},
        {"version", "init", "migrate", "host", "hosts", "secret", "hersteller", "lieferant",
-        "verkaeufer", "ansible", "ssh-config", "vorgang", "export", "import", "sync", "serve"}},
+        "verkaeufer", "ansible", "ssh-config", "vorgang", "export", "import", "sync", "merge", "serve"}},
       {{"ve"}, {"version", "verkaeufer"}},
       {{"-"}, {"-v", "--version"}},
       {{"Host"}, {}},
@@ -257,6 +257,9 @@ TEST_F(StoredCompletionTest, OffersLiveNamesOfTheStore) {
       {{"vorgang", "show", ""}, {vorgang_}},
       {{"vorgang", "rm", vorgang_.substr(0, 3)}, {vorgang_}},
       {{"sync", "korv"}, {"korvane.db"}},
+      {{"merge", "korv"}, {"korvane.db"}},
+      {{"merge", "a", "b", "korv"}, {"korvane.db"}},
+      {{"merge", "a", "b", "c", "korv"}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("korvane " + ::testing::PrintToString(c.words));

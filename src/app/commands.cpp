@@ -7,6 +7,7 @@
 
 #include "app/completion.h"
 #include "app/version.h"
+#include "replication/merge.h"
 #include "web/web.h"
 
 namespace korvane::app {
@@ -45,6 +46,14 @@ constexpr AppCommand kSchemaWords[] = {
     {"migrate", "", ReportMigration},
 };
 
+Status Merge(Invocation& c) { return replication::CmdMerge(c.args, c.err); }
+
+constexpr Offer kThreeFiles[] = {OfferFiles(), OfferFiles(), OfferFiles()};
+
+constexpr AppCommand kConfiglessWords[] = {
+    {"merge", "<basis> <unsere> <ihre>", Merge, {}, kThreeFiles},
+};
+
 constexpr AppCommand kWebWords[] = {
     {"serve", "[addr]", Serve, {}, {}, false, Access::kReads},
 };
@@ -63,6 +72,7 @@ Status RunRow(const store::Command& command, Invocation& invocation) {
 
 std::span<const AppCommand> StorelessWords() { return kStorelessWords; }
 std::span<const AppCommand> SchemaWords() { return kSchemaWords; }
+std::span<const AppCommand> ConfiglessWords() { return kConfiglessWords; }
 std::span<const AppCommand> WebWords() { return kWebWords; }
 
 bool OnlyReadsStore(std::string_view word, Words args) {
@@ -76,6 +86,7 @@ bool OnlyReadsStore(std::string_view word, Words args) {
 
 bool IsStoreWord(std::string_view word) {
   if (FindWord(StorelessWords(), word) != nullptr) return false;
+  if (FindWord(ConfiglessWords(), word) != nullptr) return false;
   bool found = false;
   ForEachTable([&](auto table) { found = found || FindWord(table, word) != nullptr; });
   return found;

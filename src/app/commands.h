@@ -1,6 +1,7 @@
 // Every word the entry routes, as tables (base/command_table.h): the app's
 // own words (version with its dash forms and the hidden completion word,
-// which need no store; init and migrate), each capability's table, and
+// which need no store; init and migrate), each capability's table, merge,
+// which works on the files it is given and reads no configuration, and
 // serve, which the app wraps around the web overview because its default
 // address comes from the configuration. The entry dispatches from these
 // tables, and the completion and the word listing read them, in the order
@@ -40,6 +41,9 @@ using AppCommand = Command<Invocation>;
 std::span<const AppCommand> StorelessWords();
 // init and migrate.
 std::span<const AppCommand> SchemaWords();
+// merge: run before the configuration is loaded; their invocation's config
+// is an empty one, which they never read.
+std::span<const AppCommand> ConfiglessWords();
 // serve.
 std::span<const AppCommand> WebWords();
 
@@ -52,6 +56,7 @@ void ForEachTable(Visit&& visit) {
   visit(inventory::Commands());
   visit(journal::Commands());
   visit(replication::Commands());
+  visit(ConfiglessWords());
   visit(WebWords());
 }
 

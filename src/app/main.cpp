@@ -1,7 +1,8 @@
-// The process entry: configuration, the words that need no store, the
-// lookup of the command word before the store is opened, opening and
-// migrating it, dispatch from the tables (app/commands.h), and error
-// reporting. Every path returns its status rather than ending the process.
+// The process entry: the words that read no configuration, configuration,
+// the words that need no store, the lookup of the command word before the
+// store is opened, opening and migrating it, dispatch from the tables
+// (app/commands.h), and error reporting. Every path returns its status rather than ending the
+// process.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -69,13 +70,20 @@ Status Guarded(Fn&& run) {
 // process that ends with it open leaves the write-ahead log files behind.
 int Run(int argc, char** argv) {
   if (argc < 2) return Usage();
+  const std::string_view word = argv[1];
+  const std::vector<std::string> args(argv + 2, argv + argc);
+  // merge runs as git's merge driver inside any repository: a config.json
+  // there, broken or not, is none of its business.
+  if (const AppCommand* command = FindWord(ConfiglessWords(), word)) {
+    const Config unread;
+    Invocation invocation{unread, word, args, standard_input, standard_output, standard_error};
+    return Finish(Guarded([&] { return RunCommand(*command, invocation); }));
+  }
   auto config = LoadConfig("config.json", std::getenv("KORVANE_DB"));
   if (!config) {
     (void)standard_error.Write("config laden: " + config.error().message() + "\n");
     return 1;
   }
-  const std::string_view word = argv[1];
-  const std::vector<std::string> args(argv + 2, argv + argc);
   // The version needs no store, and the shell completion reads names from an
   // existing store and must never create or migrate one.
   if (const AppCommand* command = FindWord(StorelessWords(), word)) {

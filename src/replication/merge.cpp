@@ -1,0 +1,161 @@
+// The merge driver: the base checked, both sides imported into one store in
+// memory, its export written over ours once all of it has succeeded.
+#include "replication/merge.h"
+
+#include <cstdint>
+#include <new>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "base/file.h"
+#include "base/io.h"
+#include "base/mapped_buffer.h"
+#include "replication/dump_reader.h"
+#include "replication/dump_writer.h"
+#include "replication/import.h"
+#include "store/migrate.h"
+#include "store/open.h"
+
+namespace korvane::replication {
+
+namespace {
+
+// The store the two sides are merged in: the schema that `init` gives a
+// file, but held in memory, its temporary tables and journals too, so that
+// nothing reaches the disk. Only this thread uses it.
+Result<store::Db> MemoryStore() {
+  auto db = store::Open(":memory:", store::Sharing::kOneThread);
+  if (!db) return db;
+  Status st = db->Exec("PRAGMA temp_store = MEMORY");
+  if (!st.ok()) return Fail(st);
+  store::MigrateResult migrated = store::Migrate(*db, store::SchemaFiles());
+  if (!migrated.status.ok()) return Fail(migrated.status);
+  return db;
+}
+
+// git hands an empty file as the base when the two sides share none.
+Status CheckBase(std::string_view path) {
+  auto file = InputFile::Open(path);
+  if (!file) return file.error();
+  if (file->IsEmptyFile()) return Status();
+  auto dump = ReadDump(*file);
+  return dump ? Status() : dump.error();
+}
+
+// The merged dump, held in memory until all of it is there: Export hands
+// its text on in parts, and ours must change only once, with all of it. A
+// buffer that grows without copying (MappedBuffer), which takes back what a
+// failed export wrote.
+class MergedText : public OutStream {
+ public:
+  Status Write(std::string_view data) override {
+    text_.Append(data);
+    return Status();
+  }
+  std::optional<uint64_t> Mark() override { return text_.size(); }
+  Status TakeBack(uint64_t mark) override {
+    text_.Truncate(static_cast<size_t>(mark));
+    return Status();
+  }
+  std::string_view view() const { return text_.view(); }
+
+ private:
+  MappedBuffer text_;
+};
+
+// Imports the dump at path, a conflict naming the store's row and the
+// file's as labels says.
+Result<ImportCounts> ImportFile(store::Db& db, std::string_view path, const ImportLabels& labels) {
+  auto file = InputFile::Open(path);
+  if (!file) return Fail(file.error());
+  return Import(db, *file, labels);
+}
+
+// The base is read on a thread of its own while the two sides are merged,
+// so that checking it costs no time where a second core is free.
+class BaseCheck {
+ public:
+  explicit BaseCheck(std::string_view path) : path_(path) {
+    try {
+      thread_ = std::thread([this] { result_ = Checked(); });
+    } catch (const std::system_error&) {
+      result_ = Checked();  // no thread to be had: the check runs here
+    }
+  }
+  ~BaseCheck() { (void)Result(); }
+  BaseCheck(const BaseCheck&) = delete;
+  BaseCheck& operator=(const BaseCheck&) = delete;
+
+  // Waits for the check; its error names the base.
+  Status Result() {
+    if (thread_.joinable()) thread_.join();
+    return result_;
+  }
+
+ private:
+  Status Checked() {
+    try {
+      return CheckBase(path_).Wrap(path_);
+    } catch (const std::bad_alloc&) {
+      return Status::Error("zu wenig Arbeitsspeicher");
+    }
+  }
+
+  std::string path_;
+  Status result_;
+  std::thread thread_;
+};
+
+// Both sides in the store, ours first; an error names the side it
+// concerns. A conflict names each row by its side, in the words of the
+// synopsis, and the file: git's files are temporary ones whose names alone
+// would not tell the user which of the two rows is theirs. Two live rows of
+// one name within ours alone are both ours. The warnings are the second
+// import's: about the rows that theirs changed, not those that ours held
+// already.
+Status ImportSides(store::Db& db, std::string_view ours, std::string_view theirs,
+                   std::vector<std::string>& warnings) {
+  const std::string our_rows = "unsere: " + std::string(ours);
+  const std::string their_rows = "ihre: " + std::string(theirs);
+  auto first = ImportFile(db, ours, {our_rows, our_rows, false});
+  if (!first) return first.error().Wrap(ours);
+  auto second = ImportFile(db, theirs, {our_rows, their_rows, false});
+  if (!second) return second.error().Wrap(theirs);
+  warnings = std::move(second->warnings);
+  return Status();
+}
+
+}  // namespace
+
+Status MergeFiles(std::string_view base, std::string_view ours, std::string_view theirs,
+                  OutStream& err) {
+  BaseCheck base_check(base);
+  auto db = MemoryStore();
+  std::vector<std::string> warnings;
+  Status st = db ? ImportSides(*db, ours, theirs, warnings) : db.error();
+  // A bad base is reported first, whatever else went wrong.
+  Status base_status = base_check.Result();
+  if (!base_status.ok()) return base_status;
+  if (!st.ok()) return st;
+  MergedText merged;
+  st = Export(*db, merged);
+  if (!st.ok()) return st;
+  // The store has done its part; its memory goes before ours is written.
+  db->Close();
+  st = RewriteFile(ours, merged.view());
+  if (!st.ok()) return st.Wrap(ours);
+  // The merge is written; a lost warning changes nothing in it.
+  for (const std::string& line : warnings) (void)err.Write(line + "\n");
+  return Status();
+}
+
+Status CmdMerge(Words words, OutStream& err) {
+  if (words.size() < 3) return Status::Error("usage: merge <basis> <unsere> <ihre>");
+  return MergeFiles(words[0], words[1], words[2], err);
+}
+
+}  // namespace korvane::replication

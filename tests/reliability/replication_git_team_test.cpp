@@ -1,0 +1,436 @@
+// A team shares one fleet through git, as the README sets it up: a bare
+// repository and three clones, each admin with a store of their own, and
+// `korvane merge %O %A %B` as the merge driver of fleet.json. In random
+// rounds the admins change their stores, export, commit, pull (the driver
+// merges) and push in random order, some changes of two admins falling into
+// one second. Afterwards every store exports exactly the fleet.json of the
+// repository, no file ever held a conflict marker, and a one-field change
+// is a two-line diff. A genuine name conflict stops `git pull` with
+// korvane's message, and doing what it says resolves it.
+// KORVANE_GIT_SEED sets the seed, KORVANE_GIT_ROUNDS the number of rounds.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/cli.h"
+#include "support/env_number.h"
+
+namespace korvane::test {
+namespace {
+
+const std::string kGit = "/usr/bin/git";
+
+// One admin: a clone of the repository and a store outside it.
+struct Admin {
+  std::string name;
+  std::string clone;
+  std::string store;
+  int counter = 0;
+  // Where the admin is in the daily cycle (Step).
+  int step = 0;
+
+  std::string Fresh(const std::string& kind) {
+    return name + "-" + kind + std::to_string(++counter);
+  }
+};
+
+// The steps of the daily cycle, taken one at a time, the admins' steps
+// interleaved at random: a push that another's push overtook goes back to
+// the pull.
+enum Step { kPullAndImport, kWork, kExportAndCommit, kPullAndImportAgain, kPush, kSteps };
+
+class GitTeam : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(kGit))
+      GTEST_SKIP() << "git is not installed (scripts/setup test installs it)";
+    std::filesystem::create_directories(dir_ / "home");
+    const char* path = std::getenv("PATH");
+    env_ = {{"HOME", dir_ / "home"},
+            {"GIT_CONFIG_NOSYSTEM", "1"},
+            {"GIT_MERGE_AUTOEDIT", "no"},
+            {"LC_ALL", "C"},
+            // The driver is found as the README's set-up names it: korvane on PATH.
+            {"PATH", std::string(KORVANE_BUILD_DIR) + ":" + (path ? path : "/usr/bin:/bin")}};
+    Git(dir_.path(), {"init", "--quiet", "--bare", "--initial-branch=main", "origin.git"});
+    for (const char* name : {"anna", "ben", "cem"}) {
+      admins_.push_back({name, dir_ / name, dir_ / (std::string(name) + ".db")});
+    }
+    // The first admin starts the repository with the attributes and an
+    // empty fleet; the others clone it.
+    for (Admin& a : admins_) {
+      Git(dir_.path(), {"clone", "--quiet", dir_ / "origin.git", a.clone});
+      for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+               {"merge.korvane.driver", "korvane merge %O %A %B"},
+               {"merge.korvane.name", "korvane"},
+               {"pull.rebase", "false"},
+               {"user.name", a.name},
+               {"user.email", a.name + "@example.org"}}) {
+        Git(a.clone, {"config", key, value});
+      }
+      // The driver runs in the clone: a broken configuration there is none
+      // of its business (korvane itself runs from elsewhere here).
+      WriteFile(a.clone + "/config.json", "{\"dbPfad\": ");
+      if (&a == &admins_.front()) {
+        WriteFile(a.clone + "/.gitattributes", "fleet.json merge=korvane\n");
+        ExportToFleet(a);
+        Git(a.clone, {"add", ".gitattributes", "fleet.json"});
+        Git(a.clone, {"commit", "--quiet", "-m", "fleet"});
+        Git(a.clone, {"push", "--quiet", "origin", "main"});
+      } else {
+        Git(a.clone, {"pull", "--quiet"});
+      }
+      Import(a);
+    }
+  }
+
+  CliResult RunGit(const std::string& cwd, const std::vector<std::string>& args) {
+    RunOptions options{cwd};
+    options.program = kGit;
+    options.env = env_;
+    return RunKorvane(args, options);
+  }
+  std::string Git(const std::string& cwd, const std::vector<std::string>& args) {
+    CliResult r = RunGit(cwd, args);
+    EXPECT_EQ(r.status, 0) << "git " << ::testing::PrintToString(args) << " in " << cwd << ":\n"
+                           << r.out << r.err;
+    return r.out;
+  }
+  CliResult Korvane(const Admin& a, const std::vector<std::string>& args,
+                    const std::string& input = "") {
+    RunOptions options{dir_ / "home", input};
+    options.env = env_;
+    options.env.emplace_back("KORVANE_DB", a.store);
+    return RunKorvane(args, options);
+  }
+  void Must(const Admin& a, const std::vector<std::string>& args, const std::string& input = "") {
+    CliResult r = Korvane(a, args, input);
+    EXPECT_EQ(r.status, 0) << a.name << ": korvane " << ::testing::PrintToString(args) << "\n"
+                           << r.err;
+  }
+
+  std::string Fleet(const Admin& a) { return ReadFile(a.clone + "/fleet.json"); }
+  void ExportToFleet(const Admin& a) {
+    CliResult r = Korvane(a, {"export"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    WriteFile(a.clone + "/fleet.json", r.out);
+  }
+  void Import(const Admin& a) { Must(a, {"import"}, Fleet(a)); }
+
+  // Whether any file of any clone holds a line that git's text merge writes.
+  void ExpectNoConflictMarker() {
+    for (const Admin& a : admins_) {
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(a.clone)) {
+        if (entry.path().string().find("/.git") != std::string::npos) continue;
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path());
+        for (std::string line; std::getline(in, line);) {
+          ASSERT_FALSE(line.starts_with("<<<<<<<") || line.starts_with(">>>>>>>") ||
+                       line == "=======")
+              << entry.path() << " holds a conflict marker";
+        }
+      }
+    }
+  }
+
+  // pull, then import what it brought, as the daily cycle does.
+  void PullAndImport(Admin& a) {
+    Git(a.clone, {"pull", "--quiet"});
+    ExpectNoConflictMarker();
+    Import(a);
+  }
+  void ExportAndCommit(Admin& a, const std::string& message) {
+    ExportToFleet(a);
+    if (RunGit(a.clone, {"diff", "--quiet", "fleet.json"}).status == 0) return;
+    Git(a.clone, {"commit", "--quiet", "-m", message, "fleet.json"});
+  }
+  // false: another push came first.
+  bool Push(Admin& a) {
+    CliResult r = RunGit(a.clone, {"push", "--quiet", "origin", "main"});
+    EXPECT_TRUE(r.status == 0 || r.err.find("rejected") != std::string::npos) << r.err;
+    return r.status == 0;
+  }
+
+  // The live rows of a's store that a query finds, one value per row.
+  std::vector<std::string> Live(const Admin& a, const std::string& sql) {
+    std::vector<std::string> values;
+    for (const SqlRow& row : SqlQuery(a.store, sql)) values.push_back(row[0].value_or(""));
+    return values;
+  }
+  template <class T>
+  const T& Pick(const std::vector<T>& from) {
+    return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(random_)];
+  }
+  int Dice(int sides) { return std::uniform_int_distribution<int>(0, sides - 1)(random_); }
+
+  // Hosts that anyone may change, rename and retire; an admin's own hosts
+  // ("<admin>-own-<n>") are retired and their names given to new hosts by
+  // that admin only: a copy changed elsewhere while its name was re-used
+  // would be a second live host of that name, a conflict no merge can take.
+  static constexpr const char* kSharedHosts =
+      "SELECT name FROM host WHERE geloescht_am IS NULL AND name NOT LIKE '%-own-%' ORDER BY id";
+
+  // One random change of a's store through the commands.
+  void Change(Admin& a) {
+    const std::vector<std::string> hosts = Live(a, kSharedHosts);
+    const std::vector<std::string> vorgaenge =
+        Live(a, "SELECT id FROM vorgang WHERE geloescht_am IS NULL ORDER BY id");
+    switch (Dice(9)) {
+      case 0: Must(a, {"host", "add", a.Fresh("h"), "amd64", "debian12"}); return;
+      case 1: {
+        if (hosts.empty()) break;
+        static const std::vector<std::string> kFields = {"os",     "rolle",     "kommentar",
+                                                         "vpn_ip", "public_ip", "name"};
+        const std::string& field = Pick(kFields);
+        Must(a, {"host", "set", Pick(hosts), field, field == "name" ? a.Fresh("h") : a.Fresh("v")});
+        return;
+      }
+      case 2:
+        if (hosts.size() < 3) break;
+        Must(a, {"host", "rm", Pick(hosts)});
+        return;
+      case 3: {
+        // Retire an own host and give its name to a new one.
+        const std::string own = a.name + "-own-" + std::to_string(Dice(2));
+        if (!Live(a, "SELECT id FROM host WHERE geloescht_am IS NULL AND name = '" + own + "'")
+                 .empty()) {
+          Must(a, {"host", "rm", own});
+        }
+        Must(a, {"host", "add", own, "arm64", "debian12", "re-used"});
+        return;
+      }
+      case 4: {
+        const std::vector<std::string> all =
+            Live(a, "SELECT name FROM host WHERE geloescht_am IS NULL ORDER BY id");
+        if (all.empty()) break;
+        Must(a, {"secret", "add", Pick(all), "postgres", a.Fresh("s"), "vault:kv/" + a.name});
+        return;
+      }
+      case 5: {
+        const std::vector<SqlRow> secrets = SqlQuery(
+            a.store,
+            "SELECT h.name, s.dienst, s.name FROM secret_ref s JOIN host h ON h.id = s.host_id "
+            "WHERE s.geloescht_am IS NULL AND h.geloescht_am IS NULL ORDER BY s.id");
+        if (secrets.empty()) break;
+        const SqlRow& s = Pick(secrets);
+        if (Dice(3) == 0)
+          Must(a, {"secret", "rm", *s[0], *s[1], *s[2]});
+        else
+          Must(a, {"secret", "set", *s[0], *s[1], *s[2], "zweck", a.Fresh("z")});
+        return;
+      }
+      case 6: {
+        std::string host = hosts.empty() ? "" : ", \"host\": \"" + Pick(hosts) + "\"";
+        Must(a, {"vorgang", "add"},
+             "{\"typ\": \"update\", \"dienst\": \"nginx\", \"admin\": \"" + a.name + "\"" + host +
+                 ", \"positionen\": [{\"art\": \"material\", \"inhalt\": \"" + a.Fresh("p") +
+                 "\"}, {\"art\": \"dienstleistung\", \"inhalt\": \"geprueft\"}]}");
+        return;
+      }
+      case 7: {
+        // Closing an operation: its items ticked off, then its status. The
+        // success gate may refuse a status that copies merged elsewhere
+        // make untrue; a refusal changes nothing.
+        if (vorgaenge.empty()) break;
+        const std::string& id = Pick(vorgaenge);
+        Must(a, {"vorgang", "position", id, std::to_string(1 + Dice(2)), Dice(4) ? "ok" : "offen"});
+        CliResult r = Korvane(a, {"vorgang", "status", id, Dice(3) ? "erfolg" : "fehler"});
+        EXPECT_TRUE(r.status == 0 || r.err.starts_with("fehler: Tor vor Erfolg")) << r.err;
+        return;
+      }
+      case 8:
+        if (vorgaenge.size() < 3) break;
+        Must(a, {"vorgang", "rm", Pick(vorgaenge)});
+        return;
+    }
+    Must(a, {"hersteller", "add", a.Fresh("m")});
+  }
+
+  // Two admins change one host within one second: the same field to
+  // different values, or one retires it while the other changes it.
+  // Counts the pairs whose change times came out equal.
+  void SameSecond(Admin& a, Admin& b) {
+    const std::string shared =
+        "SELECT id, name FROM host WHERE geloescht_am IS NULL AND name NOT LIKE '%-own-%' "
+        "ORDER BY id";
+    const std::vector<SqlRow> in_a = SqlQuery(a.store, shared), in_b = SqlQuery(b.store, shared);
+    std::vector<SqlRow> in_both;
+    std::set_intersection(in_a.begin(), in_a.end(), in_b.begin(), in_b.end(),
+                          std::back_inserter(in_both));
+    if (in_both.empty()) return;
+    const SqlRow& host = Pick(in_both);
+    if (Dice(3) == 0) {
+      Must(a, {"host", "rm", *host[1]});
+    } else {
+      Must(a, {"host", "set", *host[1], "kommentar", a.Fresh("k")});
+    }
+    Must(b, {"host", "set", *host[1], "kommentar", b.Fresh("k")});
+    const std::string time = "SELECT geaendert_am FROM host WHERE id = '" + *host[0] + "'";
+    if (SqlValue(a.store, time) == SqlValue(b.store, time)) ++same_second_;
+  }
+
+  // One step of a's daily cycle.
+  void Advance(Admin& a) {
+    switch (a.step) {
+      case kPullAndImport: PullAndImport(a); break;
+      case kWork:
+        for (int n = 1 + Dice(4); n > 0; --n) Change(a);
+        break;
+      case kExportAndCommit: ExportAndCommit(a, a.Fresh("commit ")); break;
+      case kPullAndImportAgain: PullAndImport(a); break;
+      case kPush:
+        if (!Push(a)) {
+          ++overtaken_;
+          a.step = kPullAndImportAgain;
+          return;
+        }
+        break;
+    }
+    a.step = (a.step + 1) % kSteps;
+  }
+
+  // Everyone commits what their store holds and pushes it, then pulls the
+  // result: every store then holds the same rows.
+  void Converge() {
+    for (Admin& a : admins_) {
+      PullAndImport(a);
+      ExportAndCommit(a, "last work");
+      do PullAndImport(a);
+      while (!Push(a));
+      a.step = kPullAndImport;
+    }
+    for (Admin& a : admins_) PullAndImport(a);
+  }
+
+  void ExpectEveryStoreExportsTheFleet() {
+    const std::string fleet =
+        Git(dir_.path(), {"--git-dir", dir_ / "origin.git", "show", "main:fleet.json"});
+    for (Admin& a : admins_) {
+      EXPECT_EQ(Fleet(a), fleet) << a.name;
+      CliResult exported = Korvane(a, {"export"});
+      EXPECT_EQ(exported.out, fleet) << a.name << "'s store differs from fleet.json";
+    }
+  }
+
+  TempDir dir_;
+  EnvChanges env_;
+  std::vector<Admin> admins_;
+  std::mt19937 random_;
+  int same_second_ = 0;
+  int overtaken_ = 0;
+};
+
+TEST_F(GitTeam, EveryStoreEndsWithTheFleetAndNoConflictMarker) {
+  const unsigned seed = static_cast<unsigned>(EnvNumber("KORVANE_GIT_SEED", 25));
+  const int rounds = EnvNumber("KORVANE_GIT_ROUNDS", 60);
+  random_.seed(seed);
+  SCOPED_TRACE("KORVANE_GIT_SEED=" + std::to_string(seed));
+  for (Admin& a : admins_) {
+    Must(a, {"host", "add", a.Fresh("h"), "amd64", "debian12"});
+    Must(a, {"host", "add", a.name + "-own-0", "amd64", "debian12"});
+  }
+  for (int round = 0; round < rounds && !HasFatalFailure(); ++round) {
+    Admin& a = admins_[Dice(3)];
+    Advance(a);
+    if (Dice(4) == 0) {
+      Admin& other = admins_[(&a - admins_.data() + 1 + Dice(2)) % admins_.size()];
+      SameSecond(a, other);
+    }
+  }
+  ASSERT_NO_FATAL_FAILURE(Converge());
+  ExpectNoConflictMarker();
+  ExpectEveryStoreExportsTheFleet();
+  // The rounds did what they are for: pushes overtaken by others' (so that
+  // the driver merged diverged histories) and changes of one second.
+  EXPECT_GT(overtaken_, 0);
+  EXPECT_GT(same_second_, 0);
+  const std::string merges = Git(admins_[0].clone, {"log", "--merges", "--format=%h"});
+  EXPECT_FALSE(merges.empty());
+
+  // One field changed is two lines in the history: the field and the change time.
+  Admin& a = admins_[0];
+  if (Live(a, kSharedHosts).empty()) {
+    Must(a, {"host", "add", a.Fresh("h"), "amd64", "debian12"});
+    ExportAndCommit(a, "one more host");
+  }
+  const std::string host = Live(a, kSharedHosts).front();
+  Must(a, {"host", "set", host, "kommentar", "RAM getauscht"});
+  ExportAndCommit(a, "one field");
+  const std::string diff = Git(a.clone, {"log", "-p", "-1", "--format=", "-U0", "fleet.json"});
+  std::vector<std::string> changed;
+  std::istringstream lines(diff);
+  for (std::string line; std::getline(lines, line);) {
+    if ((line.starts_with("+") || line.starts_with("-")) && !line.starts_with("+++") &&
+        !line.starts_with("---"))
+      changed.push_back(line.substr(0, 1) + line.substr(line.find_first_not_of(" +-")));
+  }
+  std::sort(changed.begin(), changed.end());
+  ASSERT_EQ(changed.size(), 4u) << diff;
+  EXPECT_TRUE(changed[0].starts_with("+\"geaendert_am\": ")) << diff;
+  EXPECT_EQ(changed[1], "+\"kommentar\": \"RAM getauscht\",") << diff;
+  EXPECT_TRUE(changed[2].starts_with("-\"geaendert_am\": ")) << diff;
+  EXPECT_TRUE(changed[3].starts_with("-\"kommentar\": ")) << diff;
+  // Nothing but the store and fleet.json came of it: no file in any clone
+  // beyond the tracked ones and the configuration put there.
+  for (Admin& admin : admins_) {
+    EXPECT_EQ(Git(admin.clone, {"status", "--porcelain", "--ignored"}), "?? config.json\n")
+        << admin.name;
+  }
+}
+
+// Two admins add a host of one name: the pull stops with fleet.json
+// conflicted, korvane's message names both rows, and retiring one's own
+// row, taking in the other side and committing the export resolves it.
+TEST_F(GitTeam, ANameConflictStopsThePullAndTheMessageResolvesIt) {
+  Admin &anna = admins_[0], &ben = admins_[1];
+  Must(anna, {"host", "add", "web-03", "amd64", "debian12"});
+  Must(ben, {"host", "add", "web-03", "arm64", "debian12"});
+  const std::string id_anna = *SqlValue(anna.store, "SELECT id FROM host WHERE name = 'web-03'");
+  const std::string id_ben = *SqlValue(ben.store, "SELECT id FROM host WHERE name = 'web-03'");
+  ExportAndCommit(anna, "web-03");
+  ASSERT_TRUE(Push(anna));
+  ExportAndCommit(ben, "web-03 too");
+  const std::string ours = Fleet(ben);
+
+  CliResult pull = RunGit(ben.clone, {"pull"});
+  EXPECT_NE(pull.status, 0);
+  // The message names both rows, ben's own first, each by its side.
+  const std::regex message(
+      "fehler: \\.merge_file_\\w+: host: \"web-03\" ist zweimal lebend: " + id_ben.substr(0, 12) +
+      " \\(unsere: \\.merge_file_\\w+\\) und " + id_anna.substr(0, 12) +
+      " \\(ihre: \\.merge_file_\\w+\\); einen stilllegen \\(korvane host "
+      "rm \\.\\.\\.\\) und erneut synchronisieren\n");
+  EXPECT_TRUE(std::regex_search(pull.err, message)) << pull.out << pull.err;
+  EXPECT_EQ(Git(ben.clone, {"diff", "--name-only", "--diff-filter=U"}), "fleet.json\n");
+  EXPECT_EQ(Fleet(ben), ours);
+  ExpectNoConflictMarker();
+
+  // The way out: retire one's own row (hier), take in the other side's rows,
+  // commit the export as the merge.
+  Must(ben, {"host", "rm", "web-03"});
+  Must(ben, {"import"}, Git(ben.clone, {"show", "MERGE_HEAD:fleet.json"}));
+  ExportToFleet(ben);
+  Git(ben.clone, {"add", "fleet.json"});
+  Git(ben.clone, {"commit", "--quiet", "--no-edit"});
+  ASSERT_TRUE(Push(ben));
+  PullAndImport(anna);
+  PullAndImport(admins_[2]);
+  ExpectEveryStoreExportsTheFleet();
+  EXPECT_EQ(
+      SqlText(anna.store, "SELECT id FROM host WHERE name = 'web-03' AND geloescht_am IS NULL"),
+      id_anna + "|\n");
+  EXPECT_NE(Git(ben.clone, {"log", "-1", "--format=%p"}).find(' '), std::string::npos)
+      << "the resolution is a merge commit";
+}
+
+}  // namespace
+}  // namespace korvane::test

@@ -1,0 +1,319 @@
+// merge as git runs it (`korvane merge %O %A %B`): the rows of both sides
+// merged as `import` merges them and written over ours in the export's exact
+// format; a conflict or a file that is no dump refused with ours as it was.
+// Every run happens in a folder that holds a broken config.json, with
+// KORVANE_DB naming a file there: merge reads neither, and the folder holds
+// the same files afterwards, TMPDIR none.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/case_name.h"
+#include "support/cli.h"
+#include "support/refusal.h"
+#include "support/store_fill.h"
+
+namespace korvane::test {
+namespace {
+
+// A folder with a migrated store, korvane.db, copied from one made once:
+// migrating a new file costs most of a short run.
+class StoreDir {
+ public:
+  StoreDir() {
+    static TempDir made_once;
+    static bool ready = [] {
+      return RunKorvane({"init"}, RunOptions{made_once.path()}).status == 0;
+    }();
+    EXPECT_TRUE(ready);
+    CopyStore(made_once / "korvane.db", dir_.path());
+  }
+  CliResult Run(const std::vector<std::string>& args, const std::string& input = "") const {
+    return RunKorvane(args, RunOptions{dir_.path(), input});
+  }
+  std::string db() const { return dir_ / "korvane.db"; }
+
+ private:
+  TempDir dir_;
+};
+
+// The dump that `korvane export` prints for a store holding what sql inserts.
+std::string DumpOf(const std::string& sql) {
+  StoreDir store;
+  SqlExec(store.db(), sql);
+  CliResult exported = store.Run({"export"});
+  EXPECT_EQ(exported.status, 0) << exported.err;
+  return exported.out;
+}
+
+// A host row with the columns a merge decides on.
+std::string Host(const std::string& id, const std::string& name, const std::string& kommentar,
+                 const std::string& changed, const std::string& deleted = "") {
+  return "INSERT INTO host (id, name, arch, os, kommentar, erstellt_am, geaendert_am, "
+         "geloescht_am) VALUES ('" +
+         id + "', '" + name + "', 'amd64', 'debian12', '" + kommentar +
+         "', '2026-01-01 00:00:00', '" + changed + "', " +
+         (deleted.empty() ? "NULL" : "'" + deleted + "'") + ");";
+}
+
+const std::string kT1 = "2026-03-01 10:00:00";
+const std::string kT2 = "2026-03-01 10:00:01";
+const std::string kHostRows =
+    "SELECT id, name, kommentar, geaendert_am, geloescht_am FROM host ORDER BY id";
+
+// The folder git runs the driver in: the three files, a config.json that no
+// reader accepts, and KORVANE_DB naming a store that must not appear.
+class MergeFolder {
+ public:
+  // A file given as nullopt is not there.
+  MergeFolder(const std::optional<std::string>& base, const std::optional<std::string>& ours,
+              const std::optional<std::string>& theirs) {
+    if (base) WriteFile(dir_ / "base.json", *base);
+    if (ours) WriteFile(dir_ / "ours.json", *ours);
+    if (theirs) WriteFile(dir_ / "theirs.json", *theirs);
+    WriteFile(dir_ / "config.json", "{\"dbPfad\": ");
+    before_ = Entries(dir_);
+  }
+
+  CliResult Merge(std::vector<std::string> args = {"base.json", "ours.json", "theirs.json"}) {
+    args.insert(args.begin(), "merge");
+    RunOptions options{dir_.path()};
+    options.env = {{"KORVANE_DB", dir_ / "team.db"}, {"TMPDIR", tmp_.path()}};
+    return RunKorvane(args, options);
+  }
+
+  std::string Read(const std::string& name) const { return ReadFile(dir_ / name); }
+  ino_t Inode(const std::string& name) const {
+    struct stat info {};
+    EXPECT_EQ(::stat((dir_ / name).c_str(), &info), 0);
+    return info.st_ino;
+  }
+  // The folder holds what it held before the merge, and no more; nor does
+  // the folder for temporary files.
+  void ExpectNoFileAdded() const {
+    EXPECT_EQ(Entries(dir_), before_);
+    EXPECT_EQ(Entries(tmp_), std::set<std::string>{});
+  }
+
+ private:
+  static std::set<std::string> Entries(const TempDir& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      names.insert(entry.path().filename());
+    return names;
+  }
+
+  TempDir dir_, tmp_;
+  std::set<std::string> before_;
+};
+
+// What `import` of each dump in turn into an empty store gives, and its export.
+std::string ImportedAndExported(const std::vector<std::string>& dumps) {
+  StoreDir store;
+  for (const std::string& dump : dumps) {
+    CliResult r = store.Run({"import"}, dump);
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+  return store.Run({"export"}).out;
+}
+
+// The rows of a dump, read back through a store.
+std::string HostRowsOf(const std::string& dump) {
+  StoreDir store;
+  CliResult r = store.Run({"import"}, dump);
+  EXPECT_EQ(r.status, 0) << r.err;
+  return SqlText(store.db(), kHostRows);
+}
+
+enum class Base { kEmpty, kOurs, kNull };
+
+struct MergeCase {
+  const char* what;
+  std::string ours;    // SQL of the store ours is exported from
+  std::string theirs;  // SQL of the store theirs is exported from
+  Base base;
+  std::string hosts;  // the merged hosts (kHostRows)
+  std::string err{};  // the warnings on standard error
+};
+
+std::vector<MergeCase> MergeCases() {
+  return {
+      {"rows of either side are kept, without a base", Host("a1", "web-01", "a", kT1),
+       Host("b1", "web-02", "b", kT1), Base::kEmpty,
+       "a1|web-01|a|" + kT1 + "|NULL|\nb1|web-02|b|" + kT1 + "|NULL|\n"},
+      {"the later change wins whichever side holds it",
+       Host("h1", "web-01", "ours new", kT2) + Host("h2", "web-02", "ours old", kT1),
+       Host("h1", "web-01", "theirs old", kT1) + Host("h2", "web-02", "theirs new", kT2),
+       Base::kOurs,
+       "h1|web-01|ours new|" + kT2 + "|NULL|\nh2|web-02|theirs new|" + kT2 + "|NULL|\n"},
+      {"a deletion travels as a row", Host("h1", "web-01", "k", kT1),
+       Host("h1", "web-01", "k", kT2, kT2), Base::kOurs, "h1|web-01|k|" + kT2 + "|" + kT2 + "|\n"},
+      {"a name retired on theirs and given to a new host there", Host("h5", "web-01", "old", kT1),
+       Host("h5", "web-01", "old", kT2, kT2) + Host("h0", "web-01", "new", kT2), Base::kOurs,
+       "h0|web-01|new|" + kT2 + "|NULL|\nh5|web-01|old|" + kT2 + "|" + kT2 + "|\n"},
+      {"equal change times: the deletion wins, else the greater text",
+       Host("h1", "web-01", "a", kT1) + Host("h2", "web-02", "k", kT1, kT1),
+       Host("h1", "web-01", "b", kT1) + Host("h2", "web-02", "zz", kT1), Base::kOurs,
+       "h1|web-01|b|" + kT1 + "|NULL|\nh2|web-02|k|" + kT1 + "|" + kT1 + "|\n"},
+      {"equal sides under a null base", Host("h1", "web-01", "k", kT1),
+       Host("h1", "web-01", "k", kT1), Base::kNull, "h1|web-01|k|" + kT1 + "|NULL|\n"},
+      {"children arrive with their parents from theirs", Host("h1", "web-01", "k", kT1),
+       Host("h1", "web-01", "k", kT1) + Host("h2", "db-01", "k", kT1) +
+           "INSERT INTO vorgang (id, typ, dienst, admin, status, host_id, erstellt_am, "
+           "geaendert_am) VALUES ('v1', 'install', 'pg', 'jo', 'laufend', 'h2', '" +
+           kT1 + "', '" + kT1 +
+           "');"
+           "INSERT INTO vorgang_position (id, vorgang_id, reihenfolge, art, inhalt, status, "
+           "geaendert_am) VALUES ('p1', 'v1', 1, 'material', 'x', 'ok', '" +
+           kT1 + "');",
+       Base::kEmpty, "h1|web-01|k|" + kT1 + "|NULL|\nh2|db-01|k|" + kT1 + "|NULL|\n"},
+      {"what theirs changed is warned about as import warns",
+       Host("h1", "web-01", "k", kT1) +
+           "INSERT INTO vorgang (id, typ, dienst, admin, status, erstellt_am, geaendert_am) "
+           "VALUES ('v0', 'install', 'pg', 'jo', 'erfolg', '" +
+           kT1 + "', '" + kT1 + "');",
+       Host("h1", "web-01", "k", kT1) +
+           "INSERT INTO vorgang (id, typ, dienst, admin, status, erstellt_am, geaendert_am) "
+           "VALUES ('v1', 'install', 'pg', 'jo', 'erfolg', '" +
+           kT1 + "', '" + kT1 + "');",
+       Base::kOurs, "h1|web-01|k|" + kT1 + "|NULL|\n",
+       "warnung: vorgang v1: status \"erfolg\" ohne Position \"ok\"\n"},
+  };
+}
+
+class MergeDumps : public ::testing::TestWithParam<MergeCase> {};
+
+TEST_P(MergeDumps, WritesTheImportsResultOverOursInTheExportFormat) {
+  const MergeCase& c = GetParam();
+  const std::string ours = DumpOf(c.ours), theirs = DumpOf(c.theirs);
+  const std::string base = c.base == Base::kOurs ? ours : c.base == Base::kNull ? "null\n" : "";
+  MergeFolder folder(base, ours, theirs);
+  const ino_t inode = folder.Inode("ours.json");
+
+  CliResult r = folder.Merge();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, c.err);
+  const std::string merged = folder.Read("ours.json");
+  EXPECT_EQ(HostRowsOf(merged), c.hosts);
+  // Byte for byte what export prints of a store that imported both sides,
+  // which is also the export of a store that imported the result.
+  EXPECT_EQ(merged, ImportedAndExported({ours, theirs}));
+  EXPECT_EQ(merged, ImportedAndExported({merged}));
+  // ours is rewritten, not replaced; the other two are only read.
+  EXPECT_EQ(folder.Inode("ours.json"), inode);
+  EXPECT_EQ(folder.Read("theirs.json"), theirs);
+  EXPECT_EQ(folder.Read("base.json"), base);
+  folder.ExpectNoFileAdded();
+
+  // Which side is ours does not change the result.
+  MergeFolder swapped(base, theirs, ours);
+  EXPECT_EQ(swapped.Merge().status, 0);
+  EXPECT_EQ(swapped.Read("ours.json"), merged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Merge, MergeDumps, ::testing::ValuesIn(MergeCases()), NameFromWhat());
+
+// A file that is given as it is, or missing (nullopt).
+using File = std::optional<std::string>;
+
+struct RefusedCase {
+  const char* what;
+  File base, ours, theirs;
+  std::vector<std::string> args;  // after "merge"; empty: the three files
+  std::string err;                // after "fehler: "
+};
+
+std::vector<RefusedCase> RefusedCases() {
+  auto web03 = [](const std::string& id) {
+    return R"({"id": ")" + id + R"(", "name": "web-03", "arch": "amd64", "os": "debian12",
+      "erstellt_am": "2026-01-01 00:00:00", "geaendert_am": ")" +
+           kT1 + "\"}";
+  };
+  const std::string a = web03("aaaaaaaaaaaaaaaa"), b = web03("bbbbbbbbbbbbbbbb");
+  const std::string ours = DumpText("\"host\": [" + a + "]"),
+                    other = DumpText("\"host\": [" + b + "]"),
+                    both = DumpText("\"host\": [" + a + ", " + b + "]");
+  return {
+      {"two live hosts of one name",
+       "",
+       ours,
+       other,
+       {},
+       "theirs.json: host: \"web-03\" ist zweimal lebend: aaaaaaaaaaaa (unsere: ours.json) "
+       "und bbbbbbbbbbbb (ihre: theirs.json); einen stilllegen (korvane host rm ...) und erneut "
+       "synchronisieren"},
+      {"two live hosts of one name within ours",
+       "",
+       both,
+       other,
+       {},
+       "ours.json: host: \"web-03\" ist zweimal lebend: aaaaaaaaaaaa (unsere: ours.json) "
+       "und bbbbbbbbbbbb (unsere: ours.json); einen stilllegen (korvane host rm ...) und erneut "
+       "synchronisieren"},
+      {"ours is no JSON",
+       "",
+       "{\"version\": 1,",
+       other,
+       {},
+       "ours.json: JSON ungueltig: Objekt: Schluessel fehlt (Byte 14)"},
+      {"ours is empty", "", "", other, {}, "ours.json: JSON ungueltig: leere Eingabe (Byte 0)"},
+      {"a row of theirs without id",
+       "",
+       ours,
+       DumpText("\"host\": [{\"name\": \"x\"}]"),
+       {},
+       "theirs.json: host: datensatz ohne id"},
+      {"theirs is missing",
+       "",
+       ours,
+       std::nullopt,
+       {},
+       "theirs.json: oeffnen: No such file or directory"},
+      {"theirs is a folder",
+       "",
+       ours,
+       other,
+       {"base.json", "ours.json", "."},
+       ".: JSON ungueltig: lesen: Is a directory"},
+      {"the base is no dump",
+       "[1]",
+       ours,
+       other,
+       {},
+       "base.json: JSON ungueltig: Dump: Objekt erwartet, Liste gefunden"},
+      {"the base is missing",
+       std::nullopt,
+       ours,
+       other,
+       {},
+       "base.json: oeffnen: No such file or directory"},
+      {"two files only",
+       "",
+       ours,
+       other,
+       {"base.json", "ours.json"},
+       "usage: merge <basis> <unsere> <ihre>"},
+  };
+}
+
+class MergeRefused : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(MergeRefused, LeavesOursAsItWas) {
+  const RefusedCase& c = GetParam();
+  MergeFolder folder(c.base, c.ours, c.theirs);
+  ExpectRefused(c.args.empty() ? folder.Merge() : folder.Merge(c.args), "fehler: " + c.err + "\n");
+  if (c.ours) {
+    EXPECT_EQ(folder.Read("ours.json"), *c.ours);
+  }
+  folder.ExpectNoFileAdded();
+}
+
+INSTANTIATE_TEST_SUITE_P(Merge, MergeRefused, ::testing::ValuesIn(RefusedCases()), NameFromWhat());
+
+}  // namespace
+}  // namespace korvane::test
