@@ -38,6 +38,7 @@ Status SwitchToWal(Db& db) {
 // The connection with the given open flags and extended result codes; on a
 // failure SQLite's error, the connection closed.
 Result<Db> OpenWithFlags(std::string_view path, int flags) {
+  ConfigureSqlite();
   const std::string file(path);
   sqlite3* handle = nullptr;
   int rc = sqlite3_open_v2(file.c_str(), &handle, flags | SQLITE_OPEN_EXRESCODE, nullptr);
@@ -110,6 +111,14 @@ void RemoveStoreFiles(std::string_view path) {
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
     (void)std::remove((file + suffix).c_str());
   }
+}
+
+void ConfigureSqlite() {
+  // Only before SQLite initializes itself; the first connection does that.
+  static const bool configured = [] {
+    return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+  }();
+  (void)configured;
 }
 
 }  // namespace korvane::store

@@ -49,4 +49,10 @@ Result<FileTables> ReadFileTables(std::string_view path);
 // skipped. REQUIRES: no connection to the file is open.
 void RemoveStoreFiles(std::string_view path);
 
+// Sets SQLite up for this program before its first connection: no memory
+// statistics, which nothing reads and which would take a process-wide
+// mutex on every allocation. Every opening of a connection calls it first;
+// later calls do nothing. Thread-safe.
+void ConfigureSqlite();
+
 }  // namespace korvane::store

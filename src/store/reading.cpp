@@ -72,6 +72,7 @@ Result<Db> OpenReadOnlyFile(std::string_view path) {
   const bool wal = Exists(file + "-wal");
   const std::string uri = FileUri(path, wal ? "mode=ro&readonly_shm=1" : "mode=ro&immutable=1");
   sqlite3* handle = nullptr;
+  ConfigureSqlite();
   int rc = sqlite3_open_v2(
       uri.c_str(), &handle,
       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
