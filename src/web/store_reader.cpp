@@ -78,6 +78,13 @@ Result<SharedText> StoreReader::Make(store::Db& db, BodyKind kind, bool* complet
   return std::make_shared<const std::string>(std::move(*json));
 }
 
+Result<SharedText> StoreReader::Again(BodyKind kind, int retries_left) {
+  own_ = store::Db();
+  bodies_ = {};
+  identity_ = store::IdentifyFile(path_);
+  return Body(kind, retries_left - 1);
+}
+
 Result<SharedText> StoreReader::Body(BodyKind kind, int retries_left) {
   const bool may_keep = KeepsUpToDate();
   SharedText& kept = bodies_[static_cast<size_t>(kind)];
@@ -85,8 +92,15 @@ Result<SharedText> StoreReader::Body(BodyKind kind, int retries_left) {
   store::Db* db = shared_;
   if (!path_.empty()) {
     if (!own_) {
-      auto opened = store::OpenReadOnlyFile(path_);
-      if (!opened) return Fail(path_ + ": " + opened.error().message());
+      // A server that may write the store reads it as its other readers
+      // do, with the usual locks; only one that may not write it needs the
+      // reading that leaves no file behind.
+      auto opened =
+          store::MayWrite(path_) ? store::OpenReadOnly(path_) : store::OpenReadOnlyFile(path_);
+      if (!opened) {
+        if (retries_left > 0) return Again(kind, retries_left);
+        return Fail(path_ + ": " + opened.error().message());
+      }
       own_ = std::move(*opened);
     }
     db = &own_;
@@ -99,10 +113,7 @@ Result<SharedText> StoreReader::Body(BodyKind kind, int retries_left) {
       // meanwhile (a checkpoint), what it read may mix both states, so it
       // is read again from the file as it is now.
       if (store::IdentifyFile(path_) != identity_ && retries_left > 0) {
-        own_ = store::Db();
-        bodies_ = {};
-        identity_ = store::IdentifyFile(path_);
-        return Body(kind, retries_left - 1);
+        return Again(kind, retries_left);
       }
     } else {
       // A connection in the log would keep the owner's last connection from
@@ -110,6 +121,9 @@ Result<SharedText> StoreReader::Body(BodyKind kind, int retries_left) {
       own_ = store::Db();
     }
   }
+  // A writer that removes its log while this reader opens it makes the
+  // reading fail for a moment; the file as it is then is read again.
+  if (!made && !path_.empty() && retries_left > 0) return Again(kind, retries_left);
   if (!made) return made;
   if (may_keep && complete) kept = *made;
   return made;

@@ -45,12 +45,14 @@ class StoreReader {
   StoreReader& operator=(const StoreReader&) = delete;
 
  private:
-  // How often a body read as immutable is read again when the file changed
-  // while it was read.
+  // How often a body is read again from the file as it is then: when the
+  // file changed while it was read as immutable, or the reading failed.
   static constexpr int kRetries = 3;
 
   StoreReader(store::Db* shared, std::string path);
   Result<SharedText> Body(BodyKind kind, int retries_left);
+  // Body() once more, from a new connection to the file as it is now.
+  Result<SharedText> Again(BodyKind kind, int retries_left);
   // Drops the kept bodies when the store changed since they were made;
   // false when that cannot be known, so nothing made now may be kept.
   bool KeepsUpToDate();
