@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "base/json_write.h"
 #include "base/quote.h"
 #include "replication/catalogue.h"
 #include "replication/dump_reader.h"
 #include "replication/live_key.h"
+#include "replication/merge_warnings.h"
 #include "replication/tie_rule.h"
 #include "replication/tuning.h"
 #include "store/change.h"
@@ -263,32 +263,25 @@ Status CheckRow(const TableStatements& stmts, const DumpRow& row) {
 // What the merge did with one row.
 enum class Merged : uint8_t { kLeft, kInserted, kUpdated };
 
-// One table's merge: its statements and what it wrote, for the checks that
-// follow the merge of all tables.
+// One table's merge: its statements and what it wrote, for the warnings
+// that follow the merge of all tables.
 struct TableMerge {
   TableMerge(const SyncTable& merged, TableStatements statements, std::string_view limit)
-      : table(merged), stmts(std::move(statements)), future_limit(limit) {}
+      : table(merged), stmts(std::move(statements)), future_limit(limit) {
+    written.table = merged.name;
+  }
 
   const SyncTable& table;
   TableStatements stmts;
-  std::string scratch;                    // for the tie rule
-  std::vector<std::string_view> written;  // ids, views into the dump
-  std::string_view future_limit;          // change times after it lie in the future
-  int64_t future = 0;                     // rows written with such a time
-  std::string_view first_future_id;
-  std::string_view first_future_time;
+  std::string scratch;            // for the tie rule
+  std::string_view future_limit;  // change times after it lie in the future
+  WrittenRows written;
 
   void Record(const DumpRow& row) {
-    std::string_view id = row.Text(0);
-    written.push_back(id);
     const DumpCell& changed = row.cells[stmts.changed_column];
-    if (changed.kind != DumpCell::kText) return;
-    std::string_view time = row.Text(stmts.changed_column);
-    if (time <= future_limit) return;
-    if (future++ == 0 || id < first_future_id) {
-      first_future_id = id;
-      first_future_time = time;
-    }
+    written.Record(row.Text(0),
+                   changed.kind == DumpCell::kText ? row.Text(stmts.changed_column) : "",
+                   future_limit);
   }
 };
 
@@ -459,69 +452,6 @@ Status CheckUniqueIds(const SyncTable& table, const DumpRows& rows) {
                        " zweimal im Dump");
 }
 
-// The ids as a JSON array, for the checks' json_each().
-std::string JsonIds(std::span<const std::string_view> ids) {
-  std::string text = "[";
-  for (std::string_view id : ids) {
-    if (text.size() > 1) text += ',';
-    AppendJsonString(text, id);
-  }
-  text += ']';
-  return text;
-}
-
-std::span<const std::string_view> WrittenIds(const std::vector<TableMerge>& merges,
-                                             std::string_view table) {
-  for (const TableMerge& merge : merges) {
-    if (merge.table.name == table) return merge.written;
-  }
-  return {};
-}
-
-// Runs a check whose parameters are two JSON arrays of ids and hands each
-// row it finds to line, which makes the warning of it.
-template <class Line>
-Status CheckWritten(Db& db, std::string_view sql, std::span<const std::string_view> first,
-                    std::span<const std::string_view> second, std::vector<std::string>& warnings,
-                    Line&& line) {
-  if (first.empty() && second.empty()) return Status();
-  auto found = db.Prepare(sql, {JsonIds(first), JsonIds(second)});
-  if (!found) return found.error();
-  for (;;) {
-    auto row = found->Step();
-    if (!row) return row.error();
-    if (!*row) return Status();
-    warnings.push_back(line(*found));
-  }
-}
-
-// The warnings about the merged result (ImportCounts::warnings).
-Status CollectWarnings(Db& db, const std::vector<TableMerge>& merges,
-                       std::vector<std::string>& warnings) {
-  for (const TableMerge& merge : merges) {
-    if (merge.future == 0) continue;
-    warnings.push_back("warnung: " + std::string(merge.table.name) + ": " +
-                       std::to_string(merge.future) +
-                       " Datensaetze mit geaendert_am in der Zukunft (erster: " +
-                       std::string(store::ShortId(merge.first_future_id)) + ", " +
-                       std::string(merge.first_future_time) + ")");
-  }
-  Status st = CheckWritten(db, store::kVorgangErfolgOhneOk, WrittenIds(merges, "vorgang"),
-                           WrittenIds(merges, "vorgang_position"), warnings, [](const Stmt& row) {
-                             return "warnung: vorgang " +
-                                    std::string(store::ShortId(row.ColumnText(0))) +
-                                    ": status \"erfolg\" ohne Position \"ok\"";
-                           });
-  if (!st.ok()) return st;
-  return CheckWritten(db, store::kSecretOnRetiredHost, WrittenIds(merges, "secret_ref"),
-                      WrittenIds(merges, "host"), warnings, [](const Stmt& row) {
-                        return "warnung: Secret-Referenz " + std::string(row.ColumnText(0)) + "/" +
-                               std::string(row.ColumnText(1)) + " (" +
-                               std::string(store::ShortId(row.ColumnText(2))) +
-                               ") auf stillgelegtem host " + Quote(row.ColumnText(3));
-                      });
-}
-
 }  // namespace
 
 Result<ImportCounts> Import(Db& db, InStream& in, const ImportLabels& labels) {
@@ -555,7 +485,9 @@ Result<ImportCounts> Import(Db& db, InStream& in, const ImportLabels& labels) {
     Status st = MergeTable(db, merge, dump->tables[t], labels, counts);
     if (!st.ok()) return Fail(st);  // the transaction rolls back as it goes
   }
-  Status checked = CollectWarnings(db, merges, counts.warnings);
+  std::vector<WrittenRows> written;
+  for (TableMerge& merge : merges) written.push_back(std::move(merge.written));
+  Status checked = CollectWarnings(db, written, counts.warnings);
   if (!checked.ok()) return Fail(checked);
   Status committed = tx->Commit();
   if (!committed.ok()) return Fail(committed);

@@ -1,0 +1,37 @@
+// What an import says about the merged result that no single command would
+// have left: rows stamped far in the future, an operation "erfolg" without
+// an item "ok", a live secret reference on a retired host. Each is about a
+// row the merge wrote (or whose items or host it wrote). Runs on the
+// caller's thread inside the import's transaction.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/status.h"
+#include "store/sqlite_db.h"
+
+namespace korvane::replication {
+
+// The rows one table's merge wrote. Views into the dump, which outlives the
+// warnings.
+struct WrittenRows {
+  std::string_view table;
+  std::vector<std::string_view> ids;
+  int64_t future = 0;  // rows written with a change time after the limit
+  std::string_view first_future_id;
+  std::string_view first_future_time;
+
+  // Notes a written row; `changed` is its change time when that is a text.
+  void Record(std::string_view id, std::string_view changed, std::string_view future_limit);
+};
+
+// Appends one "warnung: ..." line per finding to warnings: per table the
+// rows from the future (the first by id), then the operations, then the
+// secret references, each in id (or service and name) order.
+Status CollectWarnings(store::Db& db, std::span<const WrittenRows> written,
+                       std::vector<std::string>& warnings);
+
+}  // namespace korvane::replication
