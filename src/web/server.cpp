@@ -257,6 +257,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // The parser drops the body as it arrives, in pieces of at most one read;
   // a client that sends none of it for kIdleTime is cut off.
   void ReadBody() {
+    // The parser reads as much as the buffer has room for; an emptied
+    // buffer would otherwise take the body in reads of 512 bytes, each an
+    // operation of its own.
+    if (buffer_.capacity() < kDropRead) buffer_.reserve(kDropRead);
     http::async_read_some(socket_, buffer_, *request_,
                           [self = shared_from_this()](error_code ec, size_t) {
                             self->Account(self->buffer_.capacity());
