@@ -20,6 +20,7 @@
 #include "replication/catalogue.h"
 #include "replication/dump_reader.h"
 #include "replication/live_key.h"
+#include "replication/local_copies.h"
 #include "replication/merge_warnings.h"
 #include "replication/tie_rule.h"
 #include "replication/tuning.h"
@@ -38,7 +39,7 @@ namespace {
 
 // The statements of one table, prepared once per import.
 struct TableStatements {
-  Stmt lookup;            // the local copy of an id: every catalogue column
+  LocalCopies local;      // the store's copies, every catalogue column
   Stmt insert;            // every catalogue column, in catalogue order
   Stmt update;            // every catalogue column but id, then the id
   Stmt nudge;             // moves a row's change time aside (see ReplaceRow)
@@ -83,9 +84,8 @@ Result<TableStatements> PrepareTable(Db& db, const SyncTable& table) {
   const std::string name(table.name);
   auto empty = TableEmpty(db, name);
   if (!empty) return Fail(empty.error());
-  auto lookup =
-      db.Prepare("SELECT " + JoinColumns(table.columns, "") + " FROM " + name + " WHERE id=?");
-  if (!lookup) return Fail(lookup.error());
+  auto local = LocalCopies::Prepare(db, table);
+  if (!local) return Fail(local.error());
   std::string marks(table.columns.size() * 2 - 1, ',');
   for (size_t i = 0; i < marks.size(); i += 2) marks[i] = '?';
   auto insert = db.Prepare("INSERT INTO " + name + " (" + JoinColumns(table.columns, "") +
@@ -96,7 +96,7 @@ Result<TableStatements> PrepareTable(Db& db, const SyncTable& table) {
   if (!update) return Fail(update.error());
   auto nudge = db.Prepare("UPDATE " + name + " SET geaendert_am=geaendert_am||'~' WHERE id=?");
   if (!nudge) return Fail(nudge.error());
-  return TableStatements{std::move(*lookup),
+  return TableStatements{std::move(*local),
                          std::move(*insert),
                          std::move(*update),
                          std::move(*nudge),
@@ -185,12 +185,12 @@ store::Value IncomingValue(const DumpRow& row, size_t column, bool change_time) 
 }
 
 // Whether the dump's copy beats the store's one of the same change time;
-// the lookup has found the store's copy.
-bool IncomingWinsTie(TableStatements& stmts, const DumpRow& row, size_t width,
-                     std::string& scratch) {
+// `copy` is the store's.
+bool IncomingWinsTie(const TableStatements& stmts, const Stmt& copy, const DumpRow& row,
+                     size_t width, std::string& scratch) {
   std::array<store::Value, kMaxSyncColumns> local, incoming;
   for (size_t c = 0; c < width; ++c) {
-    local[c] = stmts.lookup.ColumnValue(static_cast<int>(c));
+    local[c] = copy.ColumnValue(static_cast<int>(c));
     incoming[c] = IncomingValue(row, c, c == stmts.changed_column);
   }
   return replication::IncomingWinsTie(std::span(local.data(), width),
@@ -204,27 +204,25 @@ bool IncomingWinsTie(TableStatements& stmts, const DumpRow& row, size_t width,
 // settled by the tie rule (replication/tie_rule.h).
 Result<LocalCopy> CompareWithLocal(TableStatements& stmts, const SyncTable& table,
                                    const DumpRow& row, std::string& scratch) {
-  Status st = BindText(stmts.lookup, 1, row.Text(0));
-  if (!st.ok()) return Fail(st);
-  auto found = stmts.lookup.Step();
-  LocalCopy local;
-  if (found && *found) {
-    const DumpCell& changed = row.cells[stmts.changed_column];
-    std::string_view incoming =
-        changed.kind == DumpCell::kText ? row.Text(stmts.changed_column) : std::string_view();
-    std::string_view stored = stmts.lookup.ColumnText(static_cast<int>(stmts.changed_column));
-    if (incoming > stored) {
-      local.age = Local::kOlder;
-    } else if (incoming == stored && IncomingWinsTie(stmts, row, table.columns.size(), scratch)) {
-      local.age = Local::kOlder;
-      local.tied = true;
-    } else {
-      local.age = Local::kNotOlder;
-    }
-    local.live = stmts.lookup.ColumnIsNull(static_cast<int>(stmts.deleted_column));
-  }
-  stmts.lookup.Reset();
+  auto found = stmts.local.Find(row.Text(0));
   if (!found) return Fail(found.error());
+  LocalCopy local;
+  if (!*found) return local;
+  const Stmt& copy = stmts.local.row();
+  const DumpCell& changed = row.cells[stmts.changed_column];
+  std::string_view incoming =
+      changed.kind == DumpCell::kText ? row.Text(stmts.changed_column) : std::string_view();
+  std::string_view stored = copy.ColumnText(static_cast<int>(stmts.changed_column));
+  if (incoming > stored) {
+    local.age = Local::kOlder;
+  } else if (incoming == stored &&
+             IncomingWinsTie(stmts, copy, row, table.columns.size(), scratch)) {
+    local.age = Local::kOlder;
+    local.tied = true;
+  } else {
+    local.age = Local::kNotOlder;
+  }
+  local.live = copy.ColumnIsNull(static_cast<int>(stmts.deleted_column));
   return local;
 }
 
@@ -406,6 +404,7 @@ Status MergeTable(Db& db, TableMerge& merge, const DumpRows& rows, const ImportL
       if (!plan) return plan.error().Wrap(table.name);
       plans[r] = *plan;
     }
+    stmts.local.Restart();
   }
   for (size_t r = 0; r < rows.size(); ++r) {
     const Plan plan = plans.empty() ? Plan::kMerge : plans[r];
@@ -427,6 +426,7 @@ Status MergeTable(Db& db, TableMerge& merge, const DumpRows& rows, const ImportL
     ++(*merged == Merged::kInserted ? counts.inserted : counts.updated);
     merge.Record(row);
   }
+  stmts.local.Restart();
   return Status();
 }
 
