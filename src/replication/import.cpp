@@ -267,12 +267,15 @@ struct TableMerge {
   TableMerge(const SyncTable& merged, TableStatements statements, std::string_view limit)
       : table(merged), stmts(std::move(statements)), future_limit(limit) {
     written.table = merged.name;
+    std::string_view parent = ParentColumn(merged.name);
+    if (!parent.empty()) parent_column = ColumnPosition(merged, parent);
   }
 
   const SyncTable& table;
   TableStatements stmts;
   std::string scratch;            // for the tie rule
   std::string_view future_limit;  // change times after it lie in the future
+  size_t parent_column = kMaxSyncColumns;  // see ParentColumn
   WrittenRows written;
 
   void Record(const DumpRow& row) {
@@ -280,6 +283,9 @@ struct TableMerge {
     written.Record(row.Text(0),
                    changed.kind == DumpCell::kText ? row.Text(stmts.changed_column) : "",
                    future_limit);
+    if (parent_column < kMaxSyncColumns && row.cells[parent_column].kind == DumpCell::kText) {
+      written.parents.push_back(row.Text(parent_column));
+    }
   }
 };
 

@@ -1,7 +1,8 @@
 // The warnings after a merge; see merge_warnings.h.
 #include "replication/merge_warnings.h"
 
-#include "base/json_write.h"
+#include <algorithm>
+
 #include "base/quote.h"
 #include "store/ids.h"
 #include "store/secret_queries.h"
@@ -11,43 +12,50 @@ namespace korvane::replication {
 
 namespace {
 
-// The ids as a JSON array, for the checks' json_each().
-std::string JsonIds(std::span<const std::string_view> ids) {
-  std::string text = "[";
-  for (std::string_view id : ids) {
-    if (text.size() > 1) text += ',';
-    AppendJsonString(text, id);
-  }
-  text += ']';
-  return text;
-}
-
-std::span<const std::string_view> IdsOf(std::span<const WrittenRows> written,
-                                        std::string_view table) {
+const WrittenRows* Find(std::span<const WrittenRows> written, std::string_view table) {
   for (const WrittenRows& rows : written) {
-    if (rows.table == table) return rows.ids;
+    if (rows.table == table) return &rows;
   }
-  return {};
+  return nullptr;
 }
 
-// Runs a check whose parameters are two JSON arrays of ids and hands each
-// row it finds to line, which makes the warning of it.
-template <class Line>
-Status CheckWritten(store::Db& db, std::string_view sql, std::span<const std::string_view> first,
-                    std::span<const std::string_view> second, std::vector<std::string>& warnings,
-                    Line&& line) {
-  if (first.empty() && second.empty()) return Status();
-  auto found = db.Prepare(sql, {JsonIds(first), JsonIds(second)});
+// The ids of both lists, sorted and without repeats, for binary search. A
+// dump's ids come in order, so most lists need no sort.
+std::vector<std::string_view> SortedIds(std::span<const std::string_view> first,
+                                        std::span<const std::string_view> second = {}) {
+  std::vector<std::string_view> ids(first.begin(), first.end());
+  ids.insert(ids.end(), second.begin(), second.end());
+  if (!std::ranges::is_sorted(ids)) std::ranges::sort(ids);
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
+}
+
+bool Holds(const std::vector<std::string_view>& sorted, std::string_view id) {
+  return std::ranges::binary_search(sorted, id);
+}
+
+// Runs a check over the whole store and hands each row that `touched`
+// keeps to `line`, which makes the warning of it. The store is read whole
+// and the rows filtered here because the written rows of a large import
+// are many: looking each up in SQL cost more than the merge itself.
+template <class Touched, class Line>
+Status CheckWritten(store::Db& db, std::string_view sql, std::vector<std::string>& warnings,
+                    Touched&& touched, Line&& line) {
+  auto found = db.Prepare(sql);
   if (!found) return found.error();
   for (;;) {
     auto row = found->Step();
     if (!row) return row.error();
     if (!*row) return Status();
-    warnings.push_back(line(*found));
+    if (touched(*found)) warnings.push_back(line(*found));
   }
 }
 
 }  // namespace
+
+std::string_view ParentColumn(std::string_view table) {
+  return table == "vorgang_position" ? "vorgang_id" : "";
+}
 
 void WrittenRows::Record(std::string_view id, std::string_view changed,
                          std::string_view future_limit) {
@@ -68,20 +76,39 @@ Status CollectWarnings(store::Db& db, std::span<const WrittenRows> written,
                        std::string(store::ShortId(rows.first_future_id)) + ", " +
                        std::string(rows.first_future_time) + ")");
   }
-  Status st =
-      CheckWritten(db, store::kVorgangErfolgOhneOk, IdsOf(written, "vorgang"),
-                   IdsOf(written, "vorgang_position"), warnings, [](const store::Stmt& row) {
-                     return "warnung: vorgang " + std::string(store::ShortId(row.ColumnText(0))) +
-                            ": status \"erfolg\" ohne Position \"ok\"";
-                   });
-  if (!st.ok()) return st;
-  return CheckWritten(db, store::kSecretOnRetiredHost, IdsOf(written, "secret_ref"),
-                      IdsOf(written, "host"), warnings, [](const store::Stmt& row) {
-                        return "warnung: Secret-Referenz " + std::string(row.ColumnText(0)) + "/" +
-                               std::string(row.ColumnText(1)) + " (" +
-                               std::string(store::ShortId(row.ColumnText(2))) +
-                               ") auf stillgelegtem host " + Quote(row.ColumnText(3));
-                      });
+  const WrittenRows* vorgaenge = Find(written, "vorgang");
+  const WrittenRows* positionen = Find(written, "vorgang_position");
+  const auto touched =
+      SortedIds(vorgaenge != nullptr ? vorgaenge->ids : std::span<const std::string_view>(),
+                positionen != nullptr ? positionen->parents : std::span<const std::string_view>());
+  if (!touched.empty()) {
+    Status st = CheckWritten(
+        db, store::kVorgangErfolgOhneOk, warnings,
+        [&](const store::Stmt& row) { return Holds(touched, row.ColumnText(0)); },
+        [](const store::Stmt& row) {
+          return "warnung: vorgang " + std::string(store::ShortId(row.ColumnText(0))) +
+                 ": status \"erfolg\" ohne Position \"ok\"";
+        });
+    if (!st.ok()) return st;
+  }
+  const WrittenRows* secrets = Find(written, "secret_ref");
+  const WrittenRows* hosts = Find(written, "host");
+  const auto written_secrets =
+      SortedIds(secrets != nullptr ? secrets->ids : std::span<const std::string_view>());
+  const auto written_hosts =
+      SortedIds(hosts != nullptr ? hosts->ids : std::span<const std::string_view>());
+  if (written_secrets.empty() && written_hosts.empty()) return Status();
+  return CheckWritten(
+      db, store::kSecretOnRetiredHost, warnings,
+      [&](const store::Stmt& row) {
+        return Holds(written_secrets, row.ColumnText(2)) || Holds(written_hosts, row.ColumnText(4));
+      },
+      [](const store::Stmt& row) {
+        return "warnung: Secret-Referenz " + std::string(row.ColumnText(0)) + "/" +
+               std::string(row.ColumnText(1)) + " (" +
+               std::string(store::ShortId(row.ColumnText(2))) + ") auf stillgelegtem host " +
+               Quote(row.ColumnText(3));
+      });
 }
 
 }  // namespace korvane::replication

@@ -20,6 +20,9 @@ namespace korvane::replication {
 struct WrittenRows {
   std::string_view table;
   std::vector<std::string_view> ids;
+  // Of the items (vorgang_position), the operation each belongs to, where
+  // the dump gives it as a text: an item written touches its operation.
+  std::vector<std::string_view> parents;
   int64_t future = 0;  // rows written with a change time after the limit
   std::string_view first_future_id;
   std::string_view first_future_time;
@@ -27,6 +30,10 @@ struct WrittenRows {
   // Notes a written row; `changed` is its change time when that is a text.
   void Record(std::string_view id, std::string_view changed, std::string_view future_limit);
 };
+
+// The column whose value a written row of the table adds to `parents`, or
+// empty.
+std::string_view ParentColumn(std::string_view table);
 
 // Appends one "warnung: ..." line per finding to warnings: per table the
 // rows from the future (the first by id), then the operations, then the

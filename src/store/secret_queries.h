@@ -85,15 +85,13 @@ inline constexpr std::string_view kSecretOtherLive =
     " LEFT JOIN host h ON h.id = s.host_id WHERE s.geloescht_am IS NULL AND s.id<>?1"
     " AND s.host_id=?2 AND s.dienst=?3 AND s.name=?4 LIMIT 1";
 
-// Of the references whose ids the JSON array ?1 holds and those of the
-// hosts whose ids the JSON array ?2 holds: the live ones whose host is
-// retired (an import may bring them together): service, name, id and the
-// host's name, by service, name and id.
+// The live references whose host is retired (an import may bring them
+// together): service, name, id, the host's name and id, by service, name
+// and id.
 inline constexpr std::string_view kSecretOnRetiredHost =
-    "SELECT s.dienst, s.name, s.id, h.name FROM secret_ref s JOIN host h ON h.id = s.host_id\n"
+    "SELECT s.dienst, s.name, s.id, h.name, h.id\n"
+    "\tFROM secret_ref s JOIN host h ON h.id = s.host_id\n"
     "\tWHERE s.geloescht_am IS NULL AND h.geloescht_am IS NOT NULL\n"
-    "\tAND (s.id IN (SELECT value FROM json_each(?1)) OR h.id IN (SELECT value FROM "
-    "json_each(?2)))\n"
     "\tORDER BY s.dienst, s.name, s.id";
 
 }  // namespace korvane::store

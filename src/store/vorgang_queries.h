@@ -110,15 +110,12 @@ inline constexpr std::string_view kPositionByNumber =
     "SELECT id FROM vorgang_position\n"
     "\t\tWHERE vorgang_id = ? AND reihenfolge = ? AND geloescht_am IS NULL ORDER BY id LIMIT 1";
 
-// Of the operations whose ids the JSON array ?1 holds and those of the
-// items whose ids the JSON array ?2 holds: the live ones with status
-// "erfolg" and no live item "ok" (an import may bring them together), by
-// id. The operations with an "ok" item are gathered once: items have no
-// index by operation.
+// The live operations with status "erfolg" and no live item "ok" (an
+// import may bring them together), by id. The operations with an "ok" item
+// are gathered once: items have no index by operation, so a check per
+// operation would read every item each time.
 inline constexpr std::string_view kVorgangErfolgOhneOk =
     "SELECT v.id FROM vorgang v WHERE v.geloescht_am IS NULL AND v.status = 'erfolg'\n"
-    "\tAND v.id IN (SELECT value FROM json_each(?1) UNION SELECT vorgang_id\n"
-    "\t\tFROM vorgang_position WHERE id IN (SELECT value FROM json_each(?2)))\n"
     "\tAND v.id NOT IN (SELECT vorgang_id FROM vorgang_position\n"
     "\t\tWHERE geloescht_am IS NULL AND status = 'ok') ORDER BY v.id";
 
