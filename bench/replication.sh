@@ -153,11 +153,14 @@ else
 fi
 
 # Sanity: the import result and the sync summary of the prepared stores.
+# The data holds operations that the import warns about; their lines are
+# counted, not printed.
 eval "$(fresh t.db)"
-import_line=$(k t.db import < dump.json)
-reimport_line=$(k re.db import < dump.json)
+import_line=$(k t.db import < dump.json 2>import.err)
+import_line+=" ($(grep -c '^warnung: ' import.err || true) warnings)"
+reimport_line=$(k re.db import < dump.json 2>/dev/null)
 cp a.db sa.db; cp b.db sb.db; rm -f sa.db-* sb.db-*
-sync_line=$(k sa.db sync sb.db)
+sync_line=$(k sa.db sync sb.db 2>/dev/null)
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2fx", a / b }'; }
 secs() { awk -v s="$1" 'BEGIN { printf "%.3f s", s }'; }

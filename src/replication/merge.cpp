@@ -17,6 +17,7 @@
 #include "replication/dump_reader.h"
 #include "replication/dump_writer.h"
 #include "replication/import.h"
+#include "replication/merge_warnings.h"
 #include "store/migrate.h"
 #include "store/open.h"
 
@@ -149,7 +150,7 @@ Status MergeFiles(std::string_view base, std::string_view ours, std::string_view
   st = RewriteFile(ours, merged.view());
   if (!st.ok()) return st.Wrap(ours);
   // The merge is written; a lost warning changes nothing in it.
-  for (const std::string& line : warnings) (void)err.Write(line + "\n");
+  WriteWarnings(warnings, err);
   return Status();
 }
 

@@ -111,4 +111,18 @@ Status CollectWarnings(store::Db& db, std::span<const WrittenRows> written,
       });
 }
 
+void WriteWarnings(std::span<const std::string> lines, OutStream& err) {
+  constexpr size_t kBlock = 64 * 1024;
+  std::string block;
+  for (const std::string& line : lines) {
+    block += line;
+    block += '\n';
+    if (block.size() >= kBlock) {
+      (void)err.Write(block);
+      block.clear();
+    }
+  }
+  if (!block.empty()) (void)err.Write(block);
+}
+
 }  // namespace korvane::replication

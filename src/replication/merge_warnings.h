@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/io.h"
 #include "base/status.h"
 #include "store/sqlite_db.h"
 
@@ -40,5 +41,10 @@ std::string_view ParentColumn(std::string_view table);
 // secret references, each in id (or service and name) order.
 Status CollectWarnings(store::Db& db, std::span<const WrittenRows> written,
                        std::vector<std::string>& warnings);
+
+// Writes each line and a newline to err, in blocks rather than a write per
+// line: a large import may warn about thousands of rows. A lost warning
+// changes nothing in the store, so write faults are ignored.
+void WriteWarnings(std::span<const std::string> lines, OutStream& err);
 
 }  // namespace korvane::replication

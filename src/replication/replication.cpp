@@ -5,6 +5,7 @@
 
 #include "replication/dump_writer.h"
 #include "replication/import.h"
+#include "replication/merge_warnings.h"
 #include "replication/sync.h"
 
 namespace korvane::replication {
@@ -14,7 +15,7 @@ Status CmdExport(store::Db& db, OutStream& out) { return Export(db, out); }
 Status CmdImport(store::Db& db, InStream& in, OutStream& out, OutStream& err) {
   auto counts = Import(db, in);
   if (!counts) return counts.error();
-  for (const std::string& line : counts->warnings) (void)err.Write(line + "\n");
+  WriteWarnings(counts->warnings, err);
   // The merge is committed; a lost counts line changes nothing in the store.
   (void)out.Write("import: +" + std::to_string(counts->inserted) + " eingefuegt, ~" +
                   std::to_string(counts->updated) + " aktualisiert\n");

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "replication/catalogue.h"
 #include "replication/dump_writer.h"
 #include "replication/import.h"
+#include "replication/merge_warnings.h"
 #include "store/migrate.h"
 #include "store/open.h"
 
@@ -65,15 +67,15 @@ bool HoldsSyncTable(const std::vector<std::string>& tables) {
 
 // Each line once, in the order of first appearance: both directions report
 // on the same merged rows.
-void WriteWarnings(const Summary& summary, OutStream& err) {
-  std::vector<std::string_view> written;
+void WriteSyncWarnings(const Summary& summary, OutStream& err) {
+  std::unordered_set<std::string_view> seen;
+  std::vector<std::string> lines;
   for (const ImportCounts* counts : {&summary.inward, &summary.outward}) {
     for (const std::string& line : counts->warnings) {
-      if (std::ranges::find(written, line) != written.end()) continue;
-      written.push_back(line);
-      (void)err.Write(line + "\n");
+      if (seen.insert(line).second) lines.push_back(line);
     }
   }
+  WriteWarnings(lines, err);
 }
 
 }  // namespace
@@ -95,7 +97,7 @@ Status SyncFile(store::Db& local, std::string_view peer_path, OutStream& out, Ou
     if (!found->exists) store::RemoveStoreFiles(peer_path);
     return synced.error();
   }
-  WriteWarnings(*synced, err);
+  WriteSyncWarnings(*synced, err);
   const ImportCounts& inward = synced->inward;
   const ImportCounts& outward = synced->outward;
   std::string line = "Sync mit " + std::string(peer_path) + ":  herein +" +
