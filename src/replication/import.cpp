@@ -471,7 +471,9 @@ Result<ImportCounts> Import(Db& db, InStream& in, const ImportLabels& labels) {
   }
 
   store::ScopedPragma mapped(db, "mmap_size", kMappedBytes);
-  store::ScopedPragma cache(db, "cache_size", kImportCacheKiB);
+  uint64_t held = 0;
+  for (const DumpRows& rows : dump->tables) held += rows.HeldBytes();
+  store::ScopedPragma cache(db, "cache_size", ImportCacheKiB(held));
   // The merge reads each row before writing it. A deferred transaction
   // would fail at once, without waiting, when another process wrote between
   // its first read and its first write; taking the write lock at the start

@@ -9,9 +9,18 @@ namespace korvane::replication {
 // no copy, which matters when rows are read or checked in id order and so
 // jump about the file.
 inline constexpr int64_t kMappedBytes = int64_t{1} << 30;
-// A page cache of 16 MiB (negative: KiB) keeps most pages a large import
-// touches instead of spilling them to the log and reading them back. More
-// buys little: freeing a larger cache page by page costs as much again.
-inline constexpr int64_t kImportCacheKiB = -16384;
+// The page cache of an import (negative: KiB), for a dump whose rows take
+// `held_bytes`. It must hold the pages the import touches again and again
+// (the parents' id indexes that every foreign key is checked in, the ends
+// of the trees it appends to), or they are spilled to the log and read back
+// one call each: with 16 MiB, 1,000,000 rows read 840,000 pages back, with
+// 64 MiB 100,000, and took a fifth less time. Those pages grow with the
+// dump. A cache larger than needed costs too (240,000 rows took a tenth
+// longer with 64 MiB than with 16), as it is filled and freed page by page.
+inline constexpr int64_t ImportCacheKiB(uint64_t held_bytes) {
+  constexpr uint64_t kMinKiB = 16 * 1024, kMaxKiB = 256 * 1024;
+  const uint64_t kib = held_bytes / 3 / 1024;
+  return -static_cast<int64_t>(kib < kMinKiB ? kMinKiB : kib > kMaxKiB ? kMaxKiB : kib);
+}
 
 }  // namespace korvane::replication
