@@ -97,11 +97,6 @@ namespace {
 // The host's record with its live secret references and latest operations
 // as the text form lists them.
 Status ShowHostJson(store::Db& db, const std::string& id, OutStream& out) {
-  auto stmt = db.Prepare(store::kHostRecordById, {id});
-  if (!stmt) return stmt.error();
-  auto row = stmt->Step();
-  if (!row) return row.error();
-  if (!*row) return Status::Error("kein Host mit id " + Quote(id));
   const store::ExtraMember extras[] = {
       {"secrets",
        [&](JsonOut& json) {
@@ -112,12 +107,8 @@ Status ShowHostJson(store::Db& db, const std::string& id, OutStream& out) {
          return store::WriteRecords(db, json, store::kVorgangRecordsOfHost, {id});
        }},
   };
-  std::string text;
-  JsonOut json(text);
-  Status st = store::WriteRecord(json, *stmt, store::RecordLayout(*stmt), extras);
-  if (!st.ok()) return st;
-  text += '\n';
-  return out.WriteUnmasked(text);
+  return store::WriteRecordById(db, out, store::kHostRecordById, id,
+                                "kein Host mit id " + Quote(id), extras);
 }
 
 }  // namespace

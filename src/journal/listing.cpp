@@ -91,21 +91,12 @@ Result<std::optional<std::string>> DayBound(const FieldFilter& filter) {
 
 // The operation's record with its live items.
 Status ShowVorgangJson(store::Db& db, OutStream& out, const std::string& id) {
-  auto stmt = db.Prepare(store::kVorgangRecordById, {id});
-  if (!stmt) return stmt.error();
-  auto row = stmt->Step();
-  if (!row) return row.error();
-  if (!*row) return Status::Error("kein Vorgang mit id " + Quote(id));
   const store::ExtraMember extras[] = {
       {"positionen",
        [&](JsonOut& json) { return store::WriteRecords(db, json, store::kPositionRecords, {id}); }},
   };
-  std::string text;
-  JsonOut json(text);
-  Status st = store::WriteRecord(json, *stmt, store::RecordLayout(*stmt), extras);
-  if (!st.ok()) return st;
-  text += '\n';
-  return out.WriteUnmasked(text);
+  return store::WriteRecordById(db, out, store::kVorgangRecordById, id,
+                                "kein Vorgang mit id " + Quote(id), extras);
 }
 
 // An item: its number, kind, status and the INHALT cell.

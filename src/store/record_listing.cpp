@@ -118,6 +118,21 @@ Status WriteRecords(Db& db, JsonOut& json, std::string_view sql, Params params) 
   return Status();
 }
 
+Status WriteRecordById(Db& db, OutStream& out, std::string_view sql, std::string_view id,
+                       std::string_view missing, std::span<const ExtraMember> extras) {
+  auto stmt = db.Prepare(sql, {id});
+  if (!stmt) return stmt.error();
+  auto row = stmt->Step();
+  if (!row) return row.error();
+  if (!*row) return Status::Error(std::string(missing));
+  std::string text;
+  JsonOut json(text);
+  Status st = WriteRecord(json, *stmt, RecordLayout(*stmt), extras);
+  if (!st.ok()) return st;
+  text += '\n';
+  return out.WriteUnmasked(text);
+}
+
 Status ListRecords(Db& db, OutStream& out, const RecordListing& listing, const ListRequest& request,
                    Params params) {
   auto stmt = db.Prepare(listing.sql, params);

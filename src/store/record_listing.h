@@ -68,6 +68,11 @@ Status WriteRecord(JsonOut& json, const Stmt& row, const RecordLayout& layout,
 // Writes every row of sql (params bound) as a JSON array of row objects.
 Status WriteRecords(Db& db, JsonOut& json, std::string_view sql, Params params = {});
 
+// Writes the row of sql (id bound) as one JSON object with the extra
+// members, and a newline; `missing` is the error when there is no row.
+Status WriteRecordById(Db& db, OutStream& out, std::string_view sql, std::string_view id,
+                       std::string_view missing, std::span<const ExtraMember> extras = {});
+
 struct ListRequest {
   bool json = false;
   std::span<const FieldFilter> filters = {};
