@@ -59,6 +59,12 @@ for t in "${tables[@]}"; do
   sqlite3 b.db "UPDATE $t SET geaendert_am = geaendert_am WHERE rowid % 20 = 2"
 done
 
+# The stores and scripts above are a gigabyte of new files at 1,000,000
+# rows; the kernel writes them back within half a minute, which must not
+# fall into the figures (export of that size took 2.7 s in such a run and
+# 1.3 s alone).
+sync
+
 fresh() { echo "cp empty.db $1; rm -f $1-wal $1-shm"; }
 bench() {  # name, then hyperfine arguments; records the medians in $name.json
   local name=$1; shift
