@@ -2,6 +2,7 @@
 #include "replication/merge_warnings.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "base/quote.h"
 #include "store/ids.h"
@@ -34,21 +35,43 @@ bool Holds(const std::vector<std::string_view>& sorted, std::string_view id) {
   return std::ranges::binary_search(sorted, id);
 }
 
-// Runs a check over the whole store and hands each row that `touched`
-// keeps to `line`, which makes the warning of it. The store is read whole
-// and the rows filtered here because the written rows of a large import
-// are many: looking each up in SQL cost more than the merge itself.
-template <class Touched, class Line>
-Status CheckWritten(store::Db& db, std::string_view sql, std::vector<std::string>& warnings,
-                    Touched&& touched, Line&& line) {
+// Hands every row of sql to each. The checks read the store whole and
+// keep what concerns written rows here, because the written rows of a
+// large import are many: looking each up in SQL cost more than the merge.
+template <class Each>
+Status EachRow(store::Db& db, std::string_view sql, Each&& each) {
   auto found = db.Prepare(sql);
   if (!found) return found.error();
   for (;;) {
     auto row = found->Step();
     if (!row) return row.error();
     if (!*row) return Status();
-    if (touched(*found)) warnings.push_back(line(*found));
+    each(*found);
   }
+}
+
+// Where id lies in sorted, if it is there.
+std::optional<size_t> PlaceOf(const std::vector<std::string_view>& sorted, std::string_view id) {
+  auto at = std::ranges::lower_bound(sorted, id);
+  if (at == sorted.end() || *at != id) return std::nullopt;
+  return static_cast<size_t>(at - sorted.begin());
+}
+
+// The touched operations (sorted ids) with status "erfolg" and no live
+// item "ok".
+Status CheckErfolgOhneOk(store::Db& db, const std::vector<std::string_view>& touched,
+                         std::vector<std::string>& warnings) {
+  std::vector<bool> has_ok(touched.size());
+  Status st = EachRow(db, store::kVorgangIdsWithOk, [&](const store::Stmt& row) {
+    if (auto place = PlaceOf(touched, row.ColumnText(0))) has_ok[*place] = true;
+  });
+  if (!st.ok()) return st;
+  return EachRow(db, store::kVorgangErfolgIds, [&](const store::Stmt& row) {
+    auto place = PlaceOf(touched, row.ColumnText(0));
+    if (!place || has_ok[*place]) return;
+    warnings.push_back("warnung: vorgang " + std::string(store::ShortId(row.ColumnText(0))) +
+                       ": status \"erfolg\" ohne Position \"ok\"");
+  });
 }
 
 }  // namespace
@@ -82,13 +105,7 @@ Status CollectWarnings(store::Db& db, std::span<const WrittenRows> written,
       SortedIds(vorgaenge != nullptr ? vorgaenge->ids : std::span<const std::string_view>(),
                 positionen != nullptr ? positionen->parents : std::span<const std::string_view>());
   if (!touched.empty()) {
-    Status st = CheckWritten(
-        db, store::kVorgangErfolgOhneOk, warnings,
-        [&](const store::Stmt& row) { return Holds(touched, row.ColumnText(0)); },
-        [](const store::Stmt& row) {
-          return "warnung: vorgang " + std::string(store::ShortId(row.ColumnText(0))) +
-                 ": status \"erfolg\" ohne Position \"ok\"";
-        });
+    Status st = CheckErfolgOhneOk(db, touched, warnings);
     if (!st.ok()) return st;
   }
   const WrittenRows* secrets = Find(written, "secret_ref");
@@ -98,17 +115,15 @@ Status CollectWarnings(store::Db& db, std::span<const WrittenRows> written,
   const auto written_hosts =
       SortedIds(hosts != nullptr ? hosts->ids : std::span<const std::string_view>());
   if (written_secrets.empty() && written_hosts.empty()) return Status();
-  return CheckWritten(
-      db, store::kSecretOnRetiredHost, warnings,
-      [&](const store::Stmt& row) {
-        return Holds(written_secrets, row.ColumnText(2)) || Holds(written_hosts, row.ColumnText(4));
-      },
-      [](const store::Stmt& row) {
-        return "warnung: Secret-Referenz " + std::string(row.ColumnText(0)) + "/" +
-               std::string(row.ColumnText(1)) + " (" +
-               std::string(store::ShortId(row.ColumnText(2))) + ") auf stillgelegtem host " +
-               Quote(row.ColumnText(3));
-      });
+  return EachRow(db, store::kSecretOnRetiredHost, [&](const store::Stmt& row) {
+    if (!Holds(written_secrets, row.ColumnText(2)) && !Holds(written_hosts, row.ColumnText(4))) {
+      return;
+    }
+    warnings.push_back("warnung: Secret-Referenz " + std::string(row.ColumnText(0)) + "/" +
+                       std::string(row.ColumnText(1)) + " (" +
+                       std::string(store::ShortId(row.ColumnText(2))) +
+                       ") auf stillgelegtem host " + Quote(row.ColumnText(3)));
+  });
 }
 
 void WriteWarnings(std::span<const std::string> lines, OutStream& err) {

@@ -13,8 +13,9 @@ inline constexpr int64_t kMappedBytes = int64_t{1} << 30;
 // `held_bytes`. It must hold the pages the import touches again and again
 // (the parents' id indexes that every foreign key is checked in, the ends
 // of the trees it appends to), or they are spilled to the log and read back
-// one call each: with 16 MiB, 1,000,000 rows read 840,000 pages back, with
-// 64 MiB 100,000, and took a fifth less time. Those pages grow with the
+// one call each: with 16 MiB an import of 1,000,000 rows made 708,000
+// reads, with 32 MiB 293,000, with 66 MiB 98,000 (about what the checkpoint
+// reads anyway), and took 11.3, 9.6 and 7.8 s. Those pages grow with the
 // dump. A cache larger than needed costs too (240,000 rows took a tenth
 // longer with 64 MiB than with 16), as it is filled and freed page by page.
 inline constexpr int64_t ImportCacheKiB(uint64_t held_bytes) {

@@ -110,13 +110,15 @@ inline constexpr std::string_view kPositionByNumber =
     "SELECT id FROM vorgang_position\n"
     "\t\tWHERE vorgang_id = ? AND reihenfolge = ? AND geloescht_am IS NULL ORDER BY id LIMIT 1";
 
-// The live operations with status "erfolg" and no live item "ok" (an
-// import may bring them together), by id. The operations with an "ok" item
-// are gathered once: items have no index by operation, so a check per
-// operation would read every item each time.
-inline constexpr std::string_view kVorgangErfolgOhneOk =
-    "SELECT v.id FROM vorgang v WHERE v.geloescht_am IS NULL AND v.status = 'erfolg'\n"
-    "\tAND v.id NOT IN (SELECT vorgang_id FROM vorgang_position\n"
-    "\t\tWHERE geloescht_am IS NULL AND status = 'ok') ORDER BY v.id";
+// The live operations with status "erfolg", by id, and the operations of
+// the live items "ok": together they name the operations "erfolg" without
+// an item "ok" (an import may bring them together). Two plain scans: items
+// have no index by operation, and the operations with an "ok" item,
+// gathered in SQL, made a temporary index that at 1,000,000 rows spilled
+// to a file and was read back page by page.
+inline constexpr std::string_view kVorgangErfolgIds =
+    "SELECT id FROM vorgang WHERE geloescht_am IS NULL AND status = 'erfolg' ORDER BY id";
+inline constexpr std::string_view kVorgangIdsWithOk =
+    "SELECT vorgang_id FROM vorgang_position WHERE geloescht_am IS NULL AND status = 'ok'";
 
 }  // namespace korvane::store
