@@ -60,12 +60,13 @@ for t in "${tables[@]}"; do
 done
 
 # The stores and scripts above are a gigabyte of new files at 1,000,000
-# rows; the kernel writes them back within half a minute, which must not
-# fall into the figures (export of that size took 2.7 s in such a run and
-# 1.3 s alone).
+# rows, and each import writes its store and log anew; the kernel writes
+# them back within half a minute, which must not fall into the next run's
+# figure (export of that size took 2.7 s in such a run and 1.3 s alone,
+# re-import 3.8 s and 2.6 s). So every run is prepared with a sync.
 sync
 
-fresh() { echo "cp empty.db $1; rm -f $1-wal $1-shm"; }
+fresh() { echo "cp empty.db $1; rm -f $1-wal $1-shm; sync"; }
 bench() {  # name, then hyperfine arguments; records the medians in $name.json
   local name=$1; shift
   hyperfine --runs "$runs" --warmup 1 --style none --export-json "$name.json" "$@" >/dev/null
@@ -73,15 +74,15 @@ bench() {  # name, then hyperfine arguments; records the medians in $name.json
 median() { jq -r ".results[$2].median" "$1.json"; }
 
 echo "bench: export ..." >&2
-bench export "KORVANE_DB=full.db $korvane export" "sqlite3 -json full.db '$selects'"
+bench export --prepare sync "KORVANE_DB=full.db $korvane export" "sqlite3 -json full.db '$selects'"
 echo "bench: import ..." >&2
 bench import --prepare "$(fresh t.db)" \
   "KORVANE_DB=t.db $korvane import < dump.json" "sqlite3 t.db < inserts.sql"
 echo "bench: re-import ..." >&2
 cp full.db re.db
-bench reimport "KORVANE_DB=re.db $korvane import < dump.json"
+bench reimport --prepare sync "KORVANE_DB=re.db $korvane import < dump.json"
 echo "bench: sync ..." >&2
-bench sync --prepare "cp a.db sa.db; cp b.db sb.db; rm -f sa.db-* sb.db-*" \
+bench sync --prepare "cp a.db sa.db; cp b.db sb.db; rm -f sa.db-* sb.db-*; sync" \
   "KORVANE_DB=sa.db $korvane sync sb.db"
 
 peak_kb=()
