@@ -13,7 +13,7 @@
 
 #include "base/file.h"
 #include "base/io.h"
-#include "base/mapped_buffer.h"
+#include "base/memory_out_stream.h"
 #include "replication/dump_reader.h"
 #include "replication/dump_writer.h"
 #include "replication/import.h"
@@ -46,27 +46,6 @@ Status CheckBase(std::string_view path) {
   auto dump = ReadDump(*file);
   return dump ? Status() : dump.error();
 }
-
-// The merged dump, held in memory until all of it is there: Export hands
-// its text on in parts, and ours must change only once, with all of it. A
-// buffer that grows without copying (MappedBuffer), which takes back what a
-// failed export wrote.
-class MergedText : public OutStream {
- public:
-  Status Write(std::string_view data) override {
-    text_.Append(data);
-    return Status();
-  }
-  std::optional<uint64_t> Mark() override { return text_.size(); }
-  Status TakeBack(uint64_t mark) override {
-    text_.Truncate(static_cast<size_t>(mark));
-    return Status();
-  }
-  std::string_view view() const { return text_.view(); }
-
- private:
-  MappedBuffer text_;
-};
 
 // Imports the dump at path, a conflict naming the store's row and the
 // file's as labels says.
@@ -142,7 +121,8 @@ Status MergeFiles(std::string_view base, std::string_view ours, std::string_view
   Status base_status = base_check.Result();
   if (!base_status.ok()) return base_status;
   if (!st.ok()) return st;
-  MergedText merged;
+  // Held whole: ours must change only once, with all of the merged dump.
+  MemoryOutStream merged;
   st = Export(*db, merged);
   if (!st.ok()) return st;
   // The store has done its part; its memory goes before ours is written.

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/memory_out_stream.h"
 #include "replication/catalogue.h"
 #include "replication/dump_writer.h"
 #include "replication/import.h"
@@ -19,12 +20,12 @@ namespace korvane::replication {
 namespace {
 
 // One direction: everything `from` holds, merged into `to`.
-Result<ImportCounts> Transfer(store::Db& from, store::Db& to, StringOutStream& buffer,
+Result<ImportCounts> Transfer(store::Db& from, store::Db& to, MemoryOutStream& buffer,
                               const ImportLabels& labels) {
   buffer.clear();
   Status exported = Export(from, buffer);
   if (!exported.ok()) return Fail(exported);
-  StringInStream in(buffer.text());
+  StringInStream in(buffer.view());
   return Import(to, in, labels);
 }
 
@@ -39,7 +40,7 @@ Result<Summary> SyncWith(store::Db& local, store::Db& peer, std::string_view pee
   // One buffer serves both directions; the inward import commits before the
   // outward export reads the local store, so rows just brought in travel
   // back with equal change times and are left alone by the peer.
-  StringOutStream buffer;
+  MemoryOutStream buffer;
   auto inward = Transfer(peer, local, buffer, {local_path, peer_path, false});
   if (!inward) return Fail(inward.error());
   auto outward = Transfer(local, peer, buffer, {peer_path, local_path, true});
