@@ -18,10 +18,10 @@ Result<LocalCopies> LocalCopies::Prepare(store::Db& db, const SyncTable& table) 
     if (c > 0) sql += ',';
     sql += table.columns[c];
   }
-  // Byte order, whatever the column's collation: the walk compares ids as
-  // bytes.
   sql += " FROM ";
   sql += table.name;
+  // Byte order, whatever the column's collation: the walk compares ids as
+  // bytes.
   sql += " WHERE id >= ?1 ORDER BY id COLLATE BINARY";
   auto walk = db.Prepare(sql);
   if (!walk) return Fail(walk.error());

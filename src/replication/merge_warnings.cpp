@@ -31,8 +31,15 @@ std::vector<std::string_view> SortedIds(std::span<const std::string_view> first,
   return ids;
 }
 
+// Where id lies in sorted, if it is there.
+std::optional<size_t> PlaceOf(const std::vector<std::string_view>& sorted, std::string_view id) {
+  auto at = std::ranges::lower_bound(sorted, id);
+  if (at == sorted.end() || *at != id) return std::nullopt;
+  return static_cast<size_t>(at - sorted.begin());
+}
+
 bool Holds(const std::vector<std::string_view>& sorted, std::string_view id) {
-  return std::ranges::binary_search(sorted, id);
+  return PlaceOf(sorted, id).has_value();
 }
 
 // Hands every row of sql to each. The checks read the store whole and
@@ -50,12 +57,6 @@ Status EachRow(store::Db& db, std::string_view sql, Each&& each) {
   }
 }
 
-// Where id lies in sorted, if it is there.
-std::optional<size_t> PlaceOf(const std::vector<std::string_view>& sorted, std::string_view id) {
-  auto at = std::ranges::lower_bound(sorted, id);
-  if (at == sorted.end() || *at != id) return std::nullopt;
-  return static_cast<size_t>(at - sorted.begin());
-}
 
 // The touched operations (sorted ids) with status "erfolg" and no live
 // item "ok".

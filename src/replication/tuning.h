@@ -1,6 +1,7 @@
 // Connection settings that the import sets for its own length (with
 // store::ScopedPragma), measured on large stores.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 
 namespace korvane::replication {
@@ -20,8 +21,7 @@ inline constexpr int64_t kMappedBytes = int64_t{1} << 30;
 // longer with 64 MiB than with 16), as it is filled and freed page by page.
 inline constexpr int64_t ImportCacheKiB(uint64_t held_bytes) {
   constexpr uint64_t kMinKiB = 16 * 1024, kMaxKiB = 256 * 1024;
-  const uint64_t kib = held_bytes / 3 / 1024;
-  return -static_cast<int64_t>(kib < kMinKiB ? kMinKiB : kib > kMaxKiB ? kMaxKiB : kib);
+  return -static_cast<int64_t>(std::clamp<uint64_t>(held_bytes / 3 / 1024, kMinKiB, kMaxKiB));
 }
 
 }  // namespace korvane::replication
