@@ -78,7 +78,8 @@ TEST(CompletionTest, OffersCommandSubcommandAndValueWords) {
   const Case cases[] = {
       {{""},
        {"version", "init", "migrate", "host", "hosts", "secret", "hersteller", "lieferant",
-        "verkaeufer", "ansible", "ssh-config", "vorgang", "export", "import", "sync", "merge", "serve"}},
+        "verkaeufer", "ansible", "ssh-config", "vorgang", "export", "import", "sync", "merge",
+        "serve"}},
       {{"ve"}, {"version", "verkaeufer"}},
       {{"-"}, {"-v", "--version"}},
       {{"Host"}, {}},

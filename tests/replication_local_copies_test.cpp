@@ -133,8 +133,7 @@ TEST_P(LocalCopiesTest, FindsWhatTheTableHolds) {
   copies->Restart();
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, LocalCopiesTest, ::testing::ValuesIn(kOrders),
-                         NameFromWhat());
+INSTANTIATE_TEST_SUITE_P(Orders, LocalCopiesTest, ::testing::ValuesIn(kOrders), NameFromWhat());
 
 }  // namespace
 }  // namespace korvane::test

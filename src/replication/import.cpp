@@ -273,8 +273,8 @@ struct TableMerge {
 
   const SyncTable& table;
   TableStatements stmts;
-  std::string scratch;            // for the tie rule
-  std::string_view future_limit;  // change times after it lie in the future
+  std::string scratch;                     // for the tie rule
+  std::string_view future_limit;           // change times after it lie in the future
   size_t parent_column = kMaxSyncColumns;  // see ParentColumn
   WrittenRows written;
 

@@ -57,7 +57,6 @@ Status EachRow(store::Db& db, std::string_view sql, Each&& each) {
   }
 }
 
-
 // The touched operations (sorted ids) with status "erfolg" and no live
 // item "ok".
 Status CheckErfolgOhneOk(store::Db& db, const std::vector<std::string_view>& touched,

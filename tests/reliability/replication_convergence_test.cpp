@@ -76,8 +76,8 @@ Rows ParseDump(const std::string& dump, const ColumnOrders& orders) {
   }
   for (const auto& table : doc["tables"].GetObject()) {
     for (const auto& row : table.value.GetArray()) {
-      RowCopy copy{row["geaendert_am"].GetString(), JsonText(row), !row["geloescht_am"].IsNull(),
-                   {}};
+      RowCopy copy{
+          row["geaendert_am"].GetString(), JsonText(row), !row["geloescht_am"].IsNull(), {}};
       for (const std::string& column : orders.at(table.name.GetString())) {
         copy.values.push_back(JsonText(row[column.c_str()]));
       }
