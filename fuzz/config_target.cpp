@@ -3,16 +3,16 @@
 // byte included, is never taken for the end of the file.
 #include <string>
 
-#include "app/config.h"
+#include "cli/config.h"
 #include "targets.h"
 
 namespace korvane::fuzz {
 
 int FuzzConfig(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  app::Config config;
+  cli::Config config;
   config.db_pfad = "unverändert";
-  Status st = app::ParseConfig(text, config);
+  Status st = cli::ParseConfig(text, config);
   if (!st.ok()) {
     Require(config.db_pfad == "unverändert", "a failed read changed the record");
     Require(!st.message().empty(), "an error without a message");
@@ -20,8 +20,8 @@ int FuzzConfig(const uint8_t* data, size_t size) {
   }
   std::string followed(text);
   followed += 'x';
-  app::Config again;
-  Require(!app::ParseConfig(followed, again).ok(), "text after the value was accepted");
+  cli::Config again;
+  Require(!cli::ParseConfig(followed, again).ok(), "text after the value was accepted");
   return 0;
 }
 

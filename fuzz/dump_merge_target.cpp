@@ -11,13 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "base/command_table.h"
+#include "cli/command.h"
 #include "inventory/inventory.h"
 #include "journal/journal.h"
 #include "replication/catalogue.h"
 #include "replication/dump_writer.h"
 #include "replication/import.h"
-#include "store/command.h"
 #include "store/migrate.h"
 #include "store/open.h"
 #include "targets.h"
@@ -115,10 +114,11 @@ std::string ExpandRuns(std::string_view input) {
 // Runs a command line of the inventory or the journal as the entry routes it.
 Status RunLine(Db& db, const std::vector<std::string>& line, OutStream& out) {
   StringInStream no_input("");
-  for (store::CommandTable table : {inventory::Commands(), journal::Commands()}) {
-    if (const store::Command* command = FindWord(table, line[0])) {
-      store::CommandContext context{db, Words(line).subspan(1), no_input, out, out};
-      return RunCommand(*command, context);
+  const cli::Config config;
+  for (cli::CommandTable table : {inventory::Commands(), journal::Commands()}) {
+    if (const cli::Command* command = cli::FindWord(table, line[0])) {
+      cli::Context context{config, cli::Words(line).subspan(1), no_input, out, out, &db};
+      return cli::RunCommand(*command, context);
     }
   }
   return Status::Error("no such command: " + line[0]);

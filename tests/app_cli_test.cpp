@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include "support/cli.h"
 
 namespace korvane::test {
@@ -32,25 +34,43 @@ TEST_F(Entry, NoWordPrintsUsageAndTouchesNothing) {
   EXPECT_FALSE(FileExists(db()));
 }
 
-// The word is looked up before the store is opened: an unknown one creates
-// no store, not even the one KORVANE_DB names, and leaves one as it was.
-TEST_F(Entry, UnknownWordsPrintUsageAndTouchNoStore) {
-  for (const char* word : {"--help", "Init", "hostx", "", "__completex"}) {
+// A word the tables do not hold is looked at only after the store is
+// opened and migrated, as for every word that needs one: a help option, a
+// word in other letter case or a misspelt one gets the usage text with
+// status 2, and the store exists then with both schema files recorded.
+TEST_F(Entry, UnknownWordsMigrateTheStoreThenPrintUsage) {
+  for (const char* word : {"--help", "Hersteller", "Init", "hostx", "", "__completex"}) {
+    std::remove(db().c_str());
     CliResult r = Run({word});
     EXPECT_EQ(r.status, 2) << word;
     EXPECT_EQ(r.out, "") << word;
     EXPECT_EQ(r.err, kUsage) << word;
+    EXPECT_EQ(SqlText(db(), "SELECT name FROM _migrations ORDER BY name"),
+              "schema/0001-init.sql|\nschema/0002-geaendert-trigger.sql|\n")
+        << word;
   }
-  EXPECT_FALSE(FileExists(db()));
   RunOptions options;
   options.cwd = dir_.path();
   options.env.push_back({"KORVANE_DB", dir_ / "fleet.db"});
   EXPECT_EQ(RunKorvane({"hostx", "list"}, options).status, 2);
-  EXPECT_FALSE(FileExists(dir_ / "fleet.db"));
+  EXPECT_EQ(SqlValue(dir_ / "fleet.db", "SELECT count(*) FROM _migrations"), "2");
+}
 
-  WriteFile(db(), "");
-  EXPECT_EQ(Run({"hostx"}).status, 2);
-  EXPECT_EQ(ReadFile(db()), "");
+// Opening or migrating the store fails before the word is looked at: the
+// error, status 1, and no usage text.
+TEST_F(Entry, UnknownWordsReportAStoreFailureFirst) {
+  RunOptions options;
+  options.cwd = dir_.path();
+  options.env.push_back({"KORVANE_DB", "missing/k.db"});
+  CliResult r = RunKorvane({"--help"}, options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "fehler: unable to open database file (14)\n");
+
+  WriteFile(db(), std::string(4096, 'x'));
+  r = Run({"hostx"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "fehler: file is not a database (26)\n");
+  EXPECT_EQ(ReadFile(db()), std::string(4096, 'x'));
 }
 
 TEST_F(Entry, VersionNeedsNoStore) {

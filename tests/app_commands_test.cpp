@@ -1,126 +1,114 @@
-// The tables of the command words against the code they describe: a word's
-// argument synopsis is the one its usage message shows, and every offer of
-// the completion has an argument to stand for and, for stored values, a
-// lookup that exists.
+// The tables of the command words against what the rest of the program
+// expects of them: a row's argument count is the number of required words
+// its synopsis names, so a handler never reads a word the router let
+// through as missing; every row says what it does for "hilfe"; and every
+// offer of the completion has an argument to stand for and, for stored
+// values, a lookup that exists.
 #include <gtest/gtest.h>
 
-#include <ostream>
-#include <span>
+#include <algorithm>
 #include <string>
-#include <type_traits>
+#include <string_view>
 #include <vector>
 
 #include "app/commands.h"
 #include "app/completion.h"
-#include "base/command_table.h"
-#include "store/command.h"
-#include "support/memory_store.h"
+#include "cli/command.h"
 
 namespace korvane::test {
 namespace {
 
-// A command line of a capability's table: the command word and, for a
-// subcommand, its word.
+// A row of the entry's tables with its command's row for a subcommand.
 struct Line {
-  const store::Command* command;
-  std::string sub;  // empty: the command itself
-  std::string synopsis;
-  std::span<const Offer> offers;
+  const cli::Command* parent;  // null for a command
+  const cli::Command* row;
 };
 
-std::vector<Line> CapabilityLines() {
+std::vector<Line> AllLines() {
   std::vector<Line> lines;
-  app::ForEachTable([&]<class Table>(Table table) {
-    if constexpr (std::is_same_v<Table, store::CommandTable>) {
-      for (const store::Command& command : table) {
-        lines.push_back({&command, "", std::string(command.synopsis), command.offers});
-        for (const store::Subcommand& sub : command.subcommands) {
-          lines.push_back({&command, std::string(sub.word), std::string(sub.synopsis), sub.offers});
-        }
-      }
+  app::ForEachTable([&](cli::CommandTable table) {
+    for (const cli::Command& command : table) {
+      lines.push_back({nullptr, &command});
+      for (const cli::Command& sub : command.subcommands) lines.push_back({&command, &sub});
     }
   });
   return lines;
 }
 
 std::string Path(const Line& line) {
-  return std::string(line.command->word) + (line.sub.empty() ? "" : " " + line.sub);
+  return (line.parent ? std::string(line.parent->word) + " " : "") + std::string(line.row->word);
 }
 
-void PrintTo(const Line& line, std::ostream* os) { *os << Path(line); }
-
-std::string CaseName(const ::testing::TestParamInfo<Line>& info) {
-  std::string name = Path(info.param);
-  for (char& ch : name) {
-    if (ch == ' ') ch = '_';
-  }
-  return name;
-}
-
-class RequiredArgumentsTest : public MemoryStoreTest, public ::testing::WithParamInterface<Line> {};
-
-// A word whose synopsis starts with a required argument answers a call
-// without arguments with "usage: <words> <synopsis>", so the table shows
-// what the command itself asks for.
-TEST_P(RequiredArgumentsTest, UsageShowsTheSynopsis) {
-  const Line& line = GetParam();
-  std::vector<std::string> args;
-  if (!line.sub.empty()) args.push_back(line.sub);
-  StringInStream in("");
-  StringOutStream out, err;
-  store::CommandContext context{db_, args, in, out, err};
-  Status status = RunCommand(*line.command, context);
-  EXPECT_EQ(status.message(), "usage: " + Path(line) + " " + line.synopsis);
-  EXPECT_EQ(out.text(), "");
-}
-
-std::vector<Line> LinesWithRequiredArguments() {
-  std::vector<Line> lines;
-  for (const Line& line : CapabilityLines()) {
-    if (line.synopsis.starts_with('<')) lines.push_back(line);
-  }
-  return lines;
-}
-
-INSTANTIATE_TEST_SUITE_P(Tables, RequiredArgumentsTest,
-                         ::testing::ValuesIn(LinesWithRequiredArguments()), CaseName);
-
-TEST(CommandTables, RequiredArgumentsCoverEveryCapability) {
-  EXPECT_GE(LinesWithRequiredArguments().size(), 20u);
-}
-
-size_t ArgumentCount(std::string_view synopsis) {
-  size_t count = 0;
-  for (size_t start = 0; start < synopsis.size(); ++count) {
+// The words of a synopsis; "--list | --host <name>" has four.
+std::vector<std::string_view> SynopsisWords(std::string_view synopsis) {
+  std::vector<std::string_view> words;
+  for (size_t start = 0; start < synopsis.size();) {
     size_t end = synopsis.find(' ', start);
-    start = end == std::string_view::npos ? synopsis.size() : end + 1;
+    if (end == std::string_view::npos) end = synopsis.size();
+    words.push_back(synopsis.substr(start, end - start));
+    start = end + 1;
   }
-  return count;
+  return words;
+}
+
+// A synopsis of alternatives ("--list | --host <name>") leaves its checks to
+// the handler; every other one names its required words first, in <>.
+TEST(CommandTables, ArgumentCountsAreTheSynopsisRequiredWords) {
+  size_t checked = 0;
+  for (const Line& line : AllLines()) {
+    SCOPED_TRACE(Path(line));
+    if (line.row->run == nullptr) {
+      EXPECT_EQ(line.row->min_args, 0u);
+      continue;
+    }
+    const std::vector<std::string_view> words = SynopsisWords(line.row->synopsis);
+    if (std::find(words.begin(), words.end(), "|") != words.end()) continue;
+    size_t required = 0;
+    while (required < words.size() && words[required].starts_with('<')) ++required;
+    for (size_t i = required; i < words.size(); ++i) {
+      EXPECT_FALSE(words[i].starts_with('<')) << "a required word after an optional one";
+    }
+    EXPECT_EQ(line.row->min_args, required);
+    ++checked;
+  }
+  EXPECT_GE(checked, 25u);
+}
+
+TEST(CommandTables, EveryRowIsDescribed) {
+  for (const Line& line : AllLines()) {
+    SCOPED_TRACE(Path(line));
+    EXPECT_FALSE(line.row->description.empty());
+    EXPECT_EQ(line.row->description.find('\n'), std::string_view::npos);
+    EXPECT_TRUE(line.row->run != nullptr || !line.row->subcommands.empty());
+    for (const cli::Command& sub : line.row->subcommands) EXPECT_TRUE(sub.subcommands.empty());
+  }
 }
 
 // Each offer stands for an argument of the synopsis, and a lookup of stored
 // values that a table names exists in the completion (which fails on an
 // unknown one before it looks for a store).
 TEST(CommandTables, OffersFitTheSynopsisAndTheirLookupsExist) {
-  app::Config config;
+  cli::Config config;
   config.db_pfad = "/nonexistent/korvane.db";
+  StringInStream in("");
   size_t stored = 0;
-  for (const Line& line : CapabilityLines()) {
+  for (const Line& line : AllLines()) {
     SCOPED_TRACE(Path(line));
-    EXPECT_LE(line.offers.size(), ArgumentCount(line.synopsis));
-    if (line.sub.empty() && !line.command->subcommands.empty()) {
-      EXPECT_TRUE(line.offers.empty());
+    EXPECT_LE(line.row->offers.size(), SynopsisWords(line.row->synopsis).size());
+    if (!line.row->subcommands.empty()) {
+      EXPECT_TRUE(line.row->offers.empty());
     }
-    for (size_t i = 0; i < line.offers.size(); ++i) {
-      if (line.offers[i].source != OfferSource::kStored) continue;
+    for (size_t i = 0; i < line.row->offers.size(); ++i) {
+      if (line.row->offers[i].source != cli::OfferSource::kStored) continue;
       ++stored;
-      std::vector<std::string> words = {std::to_string(1 + (line.sub.empty() ? 1 : 2) + i),
-                                        std::string(line.command->word)};
-      if (!line.sub.empty()) words.push_back(line.sub);
+      std::vector<std::string> words = {std::to_string(1 + (line.parent ? 2 : 1) + i)};
+      if (line.parent) words.emplace_back(line.parent->word);
+      words.emplace_back(line.row->word);
       words.resize(words.size() + i + 1, "x");
-      StringOutStream out;
-      Status status = app::PrintCompletion(config, words, out);
-      EXPECT_TRUE(status.ok()) << line.offers[i].lookup << ": " << status.message();
+      StringOutStream out, err;
+      cli::Context context{config, words, in, out, err};
+      Status status = cli::RunCommand(*app::FindCommand(app::kCompleteWord), context);
+      EXPECT_TRUE(status.ok()) << line.row->offers[i].lookup << ": " << status.message();
       EXPECT_EQ(out.text(), status.ok() ? "words\n" : "");
     }
   }

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/commands.h"
-#include "base/command_table.h"
+#include "cli/command.h"
 #include "support/cli.h"
 
 namespace korvane::test {
@@ -77,7 +77,7 @@ using Reply = std::vector<std::string>;
 TEST(CompletionTest, OffersCommandSubcommandAndValueWords) {
   const Case cases[] = {
       {{""},
-       {"version", "init", "migrate", "host", "hosts", "secret", "hersteller", "lieferant",
+       {"version", "hilfe", "init", "migrate", "host", "hosts", "secret", "hersteller", "lieferant",
         "verkaeufer", "ansible", "ssh-config", "vorgang", "export", "import", "sync", "merge",
         "serve"}},
       {{"ve"}, {"version", "verkaeufer"}},
@@ -170,9 +170,9 @@ TEST(CompletionTest, OffersEveryWordTheProgramRoutes) {
 // offers values of the store for, the earlier arguments filled in.
 std::vector<std::vector<std::string>> StoredPositions() {
   std::vector<std::vector<std::string>> lines;
-  auto add = [&](std::vector<std::string> line, std::span<const Offer> offers) {
-    for (const Offer& offer : offers) {
-      if (offer.source == OfferSource::kStored) {
+  auto add = [&](std::vector<std::string> line, std::span<const cli::Offer> offers) {
+    for (const cli::Offer& offer : offers) {
+      if (offer.source == cli::OfferSource::kStored) {
         lines.push_back(line);
         lines.back().push_back("");
       }

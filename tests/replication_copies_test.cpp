@@ -45,7 +45,7 @@ class History {
   History(unsigned seed, int copies) : random_(seed) {
     for (int c = 0; c < copies; ++c) {
       std::string path = dir_ / ("copy" + std::to_string(c) + ".db");
-      auto db = store::Open(path, store::Sharing::kOneThread);
+      auto db = store::Open(path, store::Mode::kWrite);
       EXPECT_TRUE(db) << db.error().message();
       EXPECT_TRUE(store::Migrate(*db, store::SchemaFiles()).status.ok());
       copies_.push_back({path, std::move(*db)});
@@ -125,10 +125,11 @@ class History {
   Status Run(Copy& copy, std::vector<std::string> words, const std::string& input = "") {
     StringInStream in(input);
     StringOutStream out, err;
-    for (store::CommandTable table : {inventory::Commands(), journal::Commands()}) {
-      if (const store::Command* command = FindWord(table, words[0])) {
-        store::CommandContext context{copy.db, Words(words).subspan(1), in, out, err};
-        Status st = RunCommand(*command, context);
+    const cli::Config config;
+    for (cli::CommandTable table : {inventory::Commands(), journal::Commands()}) {
+      if (const cli::Command* command = cli::FindWord(table, words[0])) {
+        cli::Context context{config, cli::Words(words).subspan(1), in, out, err, &copy.db};
+        Status st = cli::RunCommand(*command, context);
         Stamp(copy);
         return st;
       }

@@ -59,7 +59,7 @@ TEST_F(StoreTest, ConnectionSettings) {
 // single thread has none (every call would take it), and the same settings.
 TEST_F(StoreTest, OneThreadConnectionHasNoMutex) {
   EXPECT_NE(sqlite3_db_mutex(db_.get()), nullptr);
-  auto one = Open(dir_ / "k.db", Sharing::kOneThread);
+  auto one = Open(dir_ / "k.db", Mode::kWrite);
   ASSERT_TRUE(one) << one.error().message();
   EXPECT_EQ(sqlite3_db_mutex(one->get()), nullptr);
   auto stmt = one->Prepare(

@@ -1,6 +1,7 @@
 // The layering of the source tree: a file may include only from its own
 // folder and the folders below it,
-//   base <- store <- {inventory, journal, replication, web} <- app,
+//   base <- store <- cli <- {inventory, journal, replication} <- app,
+//   base <- store <- web <- app,
 // and every project include spells its folder ("store/ids.h"). The build
 // links the libraries the same way (src/CMakeLists.txt); this test catches
 // an include that the link would only catch once code behind it is called.
@@ -24,11 +25,12 @@ namespace fs = std::filesystem;
 const std::map<std::string, std::set<std::string>> kMayInclude = {
     {"base", {"base"}},
     {"store", {"base", "store"}},
-    {"inventory", {"base", "store", "inventory"}},
-    {"journal", {"base", "store", "journal"}},
-    {"replication", {"base", "store", "replication"}},
+    {"cli", {"base", "store", "cli"}},
+    {"inventory", {"base", "store", "cli", "inventory"}},
+    {"journal", {"base", "store", "cli", "journal"}},
+    {"replication", {"base", "store", "cli", "replication"}},
     {"web", {"base", "store", "web"}},
-    {"app", {"base", "store", "inventory", "journal", "replication", "web", "app"}},
+    {"app", {"base", "store", "cli", "inventory", "journal", "replication", "web", "app"}},
 };
 
 // Every include of a project header under src/ that breaks the rule, as
@@ -74,10 +76,13 @@ TEST(TreeLayering, FindsPlantedViolations) {
       {"store/ids.cpp",
        "#include \"store/ids.h\"\n#include \"base/status.h\"\n#include <vector>\n"},
       {"store/open.cpp", "#include \"app/config.h\"\n"},           // upward
+      {"store/ids.h", "#include \"cli/command.h\"\n"},             // upward
+      {"web/rows.h", "#include \"cli/listing.h\"\n"},              // sideways
       {"inventory/host.cpp", "#include \"journal/journal.h\"\n"},  // sideways
       {"web/web.cpp", "  #  include \"sqlite_db.h\"\n"},           // no folder
       {"extra/x.h", "#include \"base/status.h\"\n"},               // a folder without a rule
       {"app/main.cpp", "#include \"web/web.h\"\n#include \"store/open.h\"\n"},
+      {"journal/journal.h", "#include \"cli/command.h\"\n"},
   };
   for (const auto& [name, text] : files) {
     fs::create_directories((src / name).parent_path());
@@ -88,7 +93,9 @@ TEST(TreeLayering, FindsPlantedViolations) {
   EXPECT_EQ(found, (std::vector<std::string>{
                        "extra/x.h: #include \"base/status.h\"",
                        "inventory/host.cpp: #include \"journal/journal.h\"",
+                       "store/ids.h: #include \"cli/command.h\"",
                        "store/open.cpp: #include \"app/config.h\"",
+                       "web/rows.h: #include \"cli/listing.h\"",
                        "web/web.cpp:   #  include \"sqlite_db.h\"",
                    }));
 }

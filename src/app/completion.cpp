@@ -4,6 +4,7 @@
 #include "app/completion.h"
 
 #include <charconv>
+#include <chrono>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,7 +13,6 @@
 #include "app/commands.h"
 #include "store/host_queries.h"
 #include "store/open.h"
-#include "store/reading.h"
 #include "store/secret_queries.h"
 #include "store/sqlite_db.h"
 #include "store/stammdaten_queries.h"
@@ -20,6 +20,11 @@
 
 namespace korvane::app {
 namespace {
+
+using cli::Command;
+using cli::Offer;
+using cli::OfferSource;
+using cli::Words;
 
 // The lookups of stored values: one read-only query per lookup name that the
 // tables' offers use. Its parameters are the first arguments of the command
@@ -41,6 +46,9 @@ constexpr Lookup kLookups[] = {
     {"secret", 2, [] { return std::string(store::kSecretNames); }},
 };
 
+// A writer holds the lock only briefly; the completion should not wait long.
+constexpr std::chrono::milliseconds kStoreWait{1000};
+
 const Lookup* FindLookup(std::string_view name) {
   for (const Lookup& lookup : kLookups) {
     if (lookup.name == name) return &lookup;
@@ -51,7 +59,7 @@ const Lookup* FindLookup(std::string_view name) {
 // The values of a lookup, one per line.
 Result<std::string> Values(store::Db& db, const Lookup& lookup, Words parameters) {
   std::vector<store::Param> params;
-  for (size_t i = 0; i < lookup.parameters; ++i) params.emplace_back(WordAt(parameters, i));
+  for (size_t i = 0; i < lookup.parameters; ++i) params.emplace_back(cli::WordAt(parameters, i));
   auto stmt = db.Prepare(lookup.sql());
   if (!stmt) return Fail(stmt.error());
   Status st = stmt->BindAll(params);
@@ -70,15 +78,11 @@ Result<std::string> Values(store::Db& db, const Lookup& lookup, Words parameters
 
 // The stored values the lookup named finds, one per line; none when the
 // store file is missing or cannot be read.
-Result<std::string> StoredValues(const Config& config, std::string_view name, Words earlier) {
+Result<std::string> StoredValues(const cli::Config& config, std::string_view name, Words earlier) {
   const Lookup* lookup = FindLookup(name);
   if (lookup == nullptr) return Fail("keine Abfrage " + std::string(name));
-  // A store this user may not write is read without leaving a file behind.
-  auto db = store::MayWrite(config.db_pfad) ? store::OpenExisting(config.db_pfad)
-                                            : store::OpenReadOnlyFile(config.db_pfad);
-  if (!db) return std::string();
-  // A writer holds the lock only briefly; completion should not wait long.
-  if (!db->Exec("PRAGMA busy_timeout = 1000").ok()) return std::string();
+  auto db = store::Open(config.db_pfad, store::Mode::kLook);
+  if (!db || !db->SetBusyTimeout(kStoreWait).ok()) return std::string();
   auto values = Values(*db, *lookup, earlier);
   return values ? std::move(*values) : std::string();
 }
@@ -95,17 +99,39 @@ std::string WordLines(std::span<const std::string_view> words) {
   return lines;
 }
 
+// The command words, the ones beginning with '-' only for a typed word that does.
+std::string CommandWords(std::string_view typed) {
+  std::string lines(kWordsLine);
+  const bool dash = typed.starts_with('-');
+  ForEachTable([&](cli::CommandTable table) {
+    for (const Command& command : table) {
+      if (!command.hidden && command.word.starts_with('-') == dash) (lines += command.word) += '\n';
+    }
+  });
+  return lines;
+}
+
+// The subcommand words of the command word, none for another word.
+std::string SubcommandWords(std::string_view word) {
+  std::string lines(kWordsLine);
+  if (const Command* command = FindCommand(word)) {
+    for (const Command& sub : command->subcommands) (lines += sub.word) += '\n';
+  }
+  return lines;
+}
+
 // The answer of the offer for the argument at index of a command or
-// subcommand whose arguments before it are earlier.
+// subcommand whose arguments before it are earlier; typed is the word being
+// completed.
 // REQUIRES: index < offers.size().
-Result<std::string> OfferAnswer(const Config& config, std::span<const Offer> offers, size_t index,
-                                Words earlier) {
+Result<std::string> OfferAnswer(const cli::Config& config, std::span<const Offer> offers,
+                                size_t index, Words earlier, std::string_view typed) {
   const Offer& offer = offers[index];
   switch (offer.source) {
     case OfferSource::kNothing: break;
     case OfferSource::kWords:
       if (offer.only_if_position != Offer::kAlways &&
-          WordAt(earlier, offer.only_if_position) != offer.only_if_word) {
+          cli::WordAt(earlier, offer.only_if_position) != offer.only_if_word) {
         break;
       }
       return WordLines(offer.words);
@@ -115,70 +141,50 @@ Result<std::string> OfferAnswer(const Config& config, std::span<const Offer> off
       return std::string(kWordsLine) + *values;
     }
     case OfferSource::kFiles: return std::string(kFilesLine);
+    case OfferSource::kCommandWord: return CommandWords(typed);
+    case OfferSource::kSubcommand:
+      return SubcommandWords(index == 0 ? std::string_view() : cli::WordAt(earlier, index - 1));
   }
   return std::string(kWordsLine);
 }
 
-// The offer's answer; past the arguments with offers of their own, the
-// words taken anywhere, so that a name's position still offers only names.
-Result<std::string> ArgumentAnswer(const Config& config, std::span<const Offer> offers,
-                                   std::span<const std::string_view> anywhere, size_t index,
-                                   Words earlier) {
-  if (index < offers.size()) return OfferAnswer(config, offers, index, earlier);
-  return WordLines(anywhere);
-}
-
 // The answer at position (>= 2) of line, whose first word is command's.
+// Past the arguments with offers of their own, the words taken anywhere, so
+// that a name's position still offers only names.
 // REQUIRES: line holds at least position words.
-template <class Context>
-Result<std::string> CommandAnswer(const Config& config, const Command<Context>& command, Words line,
+Result<std::string> CommandAnswer(const cli::Config& config, const Command& command, Words line,
                                   size_t position) {
-  if (command.run != nullptr) {
-    return ArgumentAnswer(config, command.offers, command.anywhere, position - 2,
-                          line.subspan(1, position - 2));
+  const Command* row = &command;
+  size_t first = 1;  // where the row's arguments begin in line
+  if (command.run == nullptr) {
+    if (position == 2) return SubcommandWords(command.word);
+    row = cli::FindWord(command.subcommands, line[1]);
+    if (row == nullptr) return std::string(kWordsLine);
+    first = 2;
   }
-  if (position == 2) {
-    std::string lines(kWordsLine);
-    for (const Subcommand<Context>& sub : command.subcommands) (lines += sub.word) += '\n';
-    return lines;
+  const size_t index = position - 1 - first;
+  const Words earlier = line.subspan(first, index);
+  if (index < row->offers.size()) {
+    return OfferAnswer(config, row->offers, index, earlier, line[position - 1]);
   }
-  const Subcommand<Context>* sub = FindWord(command.subcommands, line[1]);
-  if (sub == nullptr) return std::string(kWordsLine);
-  return ArgumentAnswer(config, sub->offers, sub->anywhere, position - 3,
-                        line.subspan(2, position - 3));
+  return WordLines(row->anywhere);
 }
 
-// The command words, the ones beginning with '-' only for a typed word that does.
-std::string CommandWords(std::string_view typed) {
-  std::string lines(kWordsLine);
-  const bool dash = typed.starts_with('-');
-  ForEachTable([&](auto table) {
-    for (const auto& command : table) {
-      if (!command.hidden && command.word.starts_with('-') == dash) (lines += command.word) += '\n';
-    }
-  });
-  return lines;
-}
-
-Result<std::string> Answer(const Config& config, Words line, size_t position) {
+Result<std::string> Answer(const cli::Config& config, Words line, size_t position) {
   if (position == 1) return CommandWords(line[0]);
-  std::optional<Result<std::string>> answer;
-  ForEachTable([&](auto table) {
-    if (answer) return;
-    if (const auto* command = FindWord(table, line[0])) {
-      answer = CommandAnswer(config, *command, line, position);
-    }
-  });
-  return answer ? std::move(*answer) : Result<std::string>(std::string(kWordsLine));
+  if (const Command* command = FindCommand(line[0])) {
+    return CommandAnswer(config, *command, line, position);
+  }
+  return std::string(kWordsLine);
 }
 
 std::string Listing() {
   std::string lines;
-  ForEachTable([&](auto table) {
-    for (const auto& command : table) {
+  ForEachTable([&](cli::CommandTable table) {
+    for (const Command& command : table) {
       if (command.hidden) continue;
       (lines += command.word) += '\n';
-      for (const auto& sub : command.subcommands) {
+      for (const Command& sub : command.subcommands) {
         lines += command.word;
         lines += ' ';
         (lines += sub.word) += '\n';
@@ -188,27 +194,26 @@ std::string Listing() {
   return lines;
 }
 
-Status Usage() { return Status::Error("usage: __complete <n> <wort>... | --list"); }
-
 }  // namespace
 
-Status PrintCompletion(const Config& config, Words words, OutStream& out) {
-  if (words.size() == 1 && words[0] == "--list") return out.Write(Listing());
-  if (words.empty()) return Usage();
+Status Complete(cli::Context& c) {
+  const Words words = c.args;
+  if (words.size() == 1 && words[0] == "--list") return c.out.Write(Listing());
+  if (words.empty()) return c.Usage();
   size_t position = 0;
   const std::string& n = words[0];
   auto [end, error] = std::from_chars(n.data(), n.data() + n.size(), position);
   const size_t given = words.size() - 1;
   if (error != std::errc() || end != n.data() + n.size() || position == 0 || position > given + 1) {
-    return Usage();
+    return c.Usage();
   }
   // The word being completed may be one past the words given: it is empty then.
   std::vector<std::string> line(words.begin() + 1, words.end());
   if (line.size() < position) line.resize(position);
   // All of the answer first, then one write: a failure half way prints nothing.
-  auto answer = Answer(config, line, position);
+  auto answer = Answer(c.config, line, position);
   if (!answer) return answer.error();
-  return out.Write(*answer);
+  return c.out.Write(*answer);
 }
 
 }  // namespace korvane::app

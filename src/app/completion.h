@@ -19,22 +19,22 @@
 // write-ahead log that a crashed run left into the file, as closing any
 // connection does). A store that cannot be read offers nothing, and values
 // that hold a line feed are left out (a line could not carry them).
-// Errors: malformed arguments, a lookup that a table names but that does
-// not exist, and a failed write; nothing is written then.
+// Errors: malformed arguments (the row's usage message), a lookup that a
+// table names but that does not exist, and a failed write; nothing is
+// written then.
 #pragma once
 #include <string_view>
 
-#include "app/config.h"
-#include "base/io.h"
 #include "base/status.h"
-#include "base/words.h"
+#include "cli/command.h"
 
 namespace korvane::app {
 
 // The hidden command word the completion script calls.
 inline constexpr std::string_view kCompleteWord = "__complete";
 
-// REQUIRES: words are the words after kCompleteWord.
-Status PrintCompletion(const Config& config, Words words, OutStream& out);
+// The handler of kCompleteWord: c.args are the words after it, the answer
+// goes to c.out, the store file is the one c.config names.
+Status Complete(cli::Context& c);
 
 }  // namespace korvane::app

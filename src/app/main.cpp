@@ -1,25 +1,29 @@
-// The process entry: the words that read no configuration, configuration,
-// the words that need no store, the lookup of the command word before the
-// store is opened, opening and migrating it, dispatch from the tables
-// (app/commands.h), and error reporting. Every path returns its status rather than ending the
-// process.
+// The process entry: the command word's row (app/commands.h) says what the
+// word needs, and the entry sets up just that: nothing, the configuration,
+// or the store opened for reading, for writing or for threads, and migrated.
+// A word the tables do not hold opens and migrates the store as a writer
+// would, and then gets the usage text. The entry then hands the row's
+// handler its context, and reports the error it returns. The paths here
+// return their status rather than ending the process, so that the store's
+// handle is closed on each; only the fatal stop of store/ids.h (no random
+// bytes for a new id) ends the process at once.
 #include <unistd.h>
 
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/commands.h"
-#include "app/config.h"
-#include "base/command_table.h"
 #include "base/io.h"
 #include "base/status.h"
 #include "base/terminal_stream.h"
+#include "cli/command.h"
+#include "cli/config.h"
 #include "store/migrate.h"
 #include "store/open.h"
-#include "store/reading.h"
 
 namespace korvane::app {
 namespace {
@@ -57,66 +61,62 @@ int Finish(const Status& status) {
 // Memory that runs out in a command is an error like any other: the
 // import reports it itself, with the place in its input; this catches the
 // rest, so that no command ends in an abort.
-template <class Fn>
-Status Guarded(Fn&& run) {
+int Run(const cli::Command& command, cli::Context& context) {
   try {
-    return run();
+    return Finish(cli::RunCommand(command, context));
   } catch (const std::bad_alloc&) {
-    return Status::Error("zu wenig Arbeitsspeicher");
+    return Finish(Status::Error("zu wenig Arbeitsspeicher"));
   }
 }
 
-// Every path returns, so that the store's handle is closed on each: a
-// process that ends with it open leaves the write-ahead log files behind.
-int Run(int argc, char** argv) {
+// How the store is opened for what a word needs.
+store::Mode ModeFor(cli::Needs needs) {
+  switch (needs) {
+    case cli::Needs::kStoreToRead: return store::Mode::kRead;
+    case cli::Needs::kSharedStore: return store::Mode::kShared;
+    case cli::Needs::kNothing:
+    case cli::Needs::kConfig:
+    case cli::Needs::kStoreToWrite: break;
+  }
+  return store::Mode::kWrite;
+}
+
+int Main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string_view word = argv[1];
   const std::vector<std::string> args(argv + 2, argv + argc);
-  // merge runs as git's merge driver inside any repository: a config.json
-  // there, broken or not, is none of its business.
-  if (const AppCommand* command = FindWord(ConfiglessWords(), word)) {
-    const Config unread;
-    Invocation invocation{unread, word, args, standard_input, standard_output, standard_error};
-    return Finish(Guarded([&] { return RunCommand(*command, invocation); }));
+  const cli::Command* command = FindCommand(word);
+  // An unknown word is looked at only after the store is opened and migrated.
+  const cli::Needs needs = command ? cli::NeedsOf(*command, args) : cli::Needs::kStoreToWrite;
+  if (needs == cli::Needs::kNothing) {
+    const cli::Config unread;
+    cli::Context context{unread, args, standard_input, standard_output, standard_error};
+    return Run(*command, context);
   }
-  auto config = LoadConfig("config.json", std::getenv("KORVANE_DB"));
+  auto config = cli::LoadConfig("config.json", std::getenv("KORVANE_DB"));
   if (!config) {
     (void)standard_error.Write("config laden: " + config.error().message() + "\n");
     return 1;
   }
-  // The version needs no store, and the shell completion reads names from an
-  // existing store and must never create or migrate one.
-  if (const AppCommand* command = FindWord(StorelessWords(), word)) {
-    Invocation invocation{*config, word, args, standard_input, standard_output, standard_error};
-    return Finish(Guarded([&] { return RunCommand(*command, invocation); }));
+  if (needs == cli::Needs::kConfig) {
+    cli::Context context{*config, args, standard_input, standard_output, standard_error};
+    return Run(*command, context);
   }
-  // An unknown word gets the usage text without a store being created.
-  if (!IsStoreWord(word)) return Usage();
-  // Only the web overview's threads share the connection (an in-memory
-  // store has no file for readers of their own); every other command runs
-  // on this thread alone. A command that only reads works on a store this
-  // user may not write.
-  const bool shared = FindWord(WebWords(), word) != nullptr;
-  const store::Sharing sharing = shared ? store::Sharing::kThreads : store::Sharing::kOneThread;
-  int applied = 0;
-  auto db = OnlyReadsStore(word, args) ? store::OpenForReading(config->db_pfad, sharing)
-                                       : store::Open(config->db_pfad, sharing);
+  auto db = store::Open(config->db_pfad, ModeFor(needs));
   if (!db) return Finish(db.error());
-  if (!OnlyReadsStore(word, args)) {
-    store::MigrateResult migrated = store::Migrate(*db, store::SchemaFiles());
-    if (!migrated.status.ok()) return Finish(migrated.status);
-    applied = migrated.applied;
-  }
+  store::MigrateResult migrated = store::MigrateStore(*db, config->db_pfad);
+  if (!migrated.status.ok()) return Finish(migrated.status);
+  if (command == nullptr) return Usage();
 
   // On a terminal, control characters in stored values must not act on it;
   // a pipe or a file gets every byte as it is.
   TerminalOutStream terminal(standard_output);
   OutStream& out = ::isatty(1) == 1 ? static_cast<OutStream&>(terminal) : standard_output;
-  Invocation invocation{*config, word, args, standard_input, out, standard_error, &*db, applied};
-  return Finish(Guarded([&] { return RunStoreWord(invocation); }));
+  cli::Context context{*config, args, standard_input, out, standard_error, &*db, migrated.applied};
+  return Run(*command, context);
 }
 
 }  // namespace
 }  // namespace korvane::app
 
-int main(int argc, char** argv) { return korvane::app::Run(argc, argv); }
+int main(int argc, char** argv) { return korvane::app::Main(argc, argv); }

@@ -16,7 +16,6 @@ namespace korvane::inventory {
 
 namespace {
 
-constexpr std::string_view kUsage = "usage: ansible --list | --host <name>";
 constexpr size_t kPiece = size_t{1} << 20;
 
 // The columns of store::kHostReach.
@@ -113,13 +112,15 @@ std::string AnsibleGroupName(std::string_view prefix, std::string_view value) {
   return name;
 }
 
-Status AnsibleInventory(store::Db& db, Words words, OutStream& out) {
-  const std::string_view mode = WordAt(words, 0);
+Status AnsibleInventory(cli::Context& c) {
+  const cli::Words words = c.args;
+  OutStream& out = c.out;
+  const std::string_view mode = cli::WordAt(words, 0);
   const bool list = mode == "--list";
-  if (!list && !(mode == "--host" && words.size() >= 2)) return Status::Error(std::string(kUsage));
+  if (!list && !(mode == "--host" && words.size() >= 2)) return c.Usage();
   std::optional<std::string_view> name;
   if (!list) name = words[1];
-  auto hosts = db.Prepare(store::kHostReach, {store::Param(name)});
+  auto hosts = c.store().Prepare(store::kHostReach, {store::Param(name)});
   if (!hosts) return hosts.error();
   std::string text;
   JsonOut json(text);

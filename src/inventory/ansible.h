@@ -14,15 +14,13 @@
 #include <string>
 #include <string_view>
 
-#include "base/io.h"
 #include "base/status.h"
-#include "base/words.h"
-#include "store/sqlite_db.h"
+#include "cli/command.h"
 
 namespace korvane::inventory {
 
-// words: --list | --host <name>
-Status AnsibleInventory(store::Db& db, Words words, OutStream& out);
+// c.args: --list | --host <name>; anything else: the row's usage message.
+Status AnsibleInventory(cli::Context& c);
 
 // prefix followed by value with every character outside [A-Za-z0-9_] as "_".
 std::string AnsibleGroupName(std::string_view prefix, std::string_view value);

@@ -8,15 +8,16 @@
 #include <string_view>
 #include <vector>
 
-#include "base/confirm.h"
 #include "base/json_out.h"
-#include "base/listing_words.h"
 #include "base/quote.h"
+#include "base/value_set.h"
+#include "cli/confirm.h"
+#include "cli/listing.h"
+#include "cli/listing_words.h"
+#include "cli/record_listing.h"
 #include "inventory/change.h"
 #include "store/host_queries.h"
 #include "store/ids.h"
-#include "store/listing.h"
-#include "store/record_listing.h"
 #include "store/secret_queries.h"
 #include "store/vorgang_queries.h"
 
@@ -24,16 +25,9 @@ namespace korvane::inventory {
 
 namespace {
 
-bool IsValidArch(std::string_view word) {
-  for (std::string_view arch : kValidArch) {
-    if (arch == word) return true;
-  }
-  return false;
-}
-
 Status CheckArch(std::string_view arch) {
-  if (IsValidArch(arch)) return Status();
-  return Status::Error("arch " + Quote(arch) + " ungueltig (amd64|arm64|aarch64)");
+  if (IsMember(kValidArch, arch)) return Status();
+  return Status::Error("arch " + Quote(arch) + " ungueltig (" + Choices(kValidArch) + ")");
 }
 
 // A reference retired with its host, as its confirmation line names it.
@@ -60,35 +54,35 @@ Result<std::vector<RetiredSecret>> LiveSecretsOf(store::Db& db, const std::strin
 
 }  // namespace
 
-Status AddHost(store::Db& db, Words words, OutStream& out) {
-  if (words.size() < 3) {
-    return Status::Error("usage: host add <name> <arch> <os> [rolle] [vpn_ip] [public_ip]");
-  }
+Status AddHost(cli::Context& c) {
+  store::Db& db = c.store();
+  const cli::Words words = c.args;
   const std::string& name = words[0];
   const std::string& arch = words[1];
   // Checked before the store is touched, so a bad word never costs a lookup.
   Status checked = CheckArch(arch);
   if (!checked.ok()) return checked;
   const std::string id = store::NewId();
-  Status st = store::Run(db,
-                         "INSERT INTO host (id,name,arch,os,rolle,vpn_ip,public_ip)\n\t\t\t"
-                         "VALUES (?,?,?,?,?,?,?)",
-                         {id, name, arch, words[2], store::NullIf(WordAt(words, 3)),
-                          store::NullIf(WordAt(words, 4)), store::NullIf(WordAt(words, 5))});
+  Status st =
+      store::Run(db,
+                 "INSERT INTO host (id,name,arch,os,rolle,vpn_ip,public_ip)\n\t\t\t"
+                 "VALUES (?,?,?,?,?,?,?)",
+                 {id, name, arch, words[2], store::NullIf(cli::WordAt(words, 3)),
+                  store::NullIf(cli::WordAt(words, 4)), store::NullIf(cli::WordAt(words, 5))});
   if (!st.ok()) return st;
-  Confirm(out, "Host angelegt: ", name, store::ShortId(id));
+  cli::Confirm(c.out, "Host angelegt: ", name, store::ShortId(id));
   return Status();
 }
 
-Status ListHosts(store::Db& db, Words words, OutStream& out) {
-  static constexpr store::TextColumn kText[] = {{"name"}, {"arch"}, {"os"}, {"rolle"}};
-  const ListingWords listing = ReadListingWords(words);
+Status ListHosts(cli::Context& c) {
+  static constexpr cli::TextColumn kText[] = {{"name"}, {"arch"}, {"os"}, {"rolle"}};
+  const cli::ListingWords listing = cli::ReadListingWords(c.args);
   if (!listing.json && listing.filters.empty()) {
-    return store::ListRows(db, out,
-                           {store::kHostListing, "HOST\tARCH\tOS\tROLLE\n", "(keine Hosts)\n"});
+    return cli::ListRows(c.store(), c.out,
+                         {store::kHostListing, "HOST\tARCH\tOS\tROLLE\n", "(keine Hosts)\n"});
   }
-  return store::ListRecords(
-      db, out, {store::kHostRecords, "HOST\tARCH\tOS\tROLLE\n", "(keine Hosts)\n", kText},
+  return cli::ListRecords(
+      c.store(), c.out, {store::kHostRecords, "HOST\tARCH\tOS\tROLLE\n", "(keine Hosts)\n", kText},
       {.json = listing.json, .filters = listing.filters});
 }
 
@@ -97,50 +91,54 @@ namespace {
 // The host's record with its live secret references and latest operations
 // as the text form lists them.
 Status ShowHostJson(store::Db& db, const std::string& id, OutStream& out) {
-  const store::ExtraMember extras[] = {
+  const cli::ExtraMember extras[] = {
       {"secrets",
        [&](JsonOut& json) {
-         return store::WriteRecords(db, json, store::kSecretRecordsOfHost, {id});
+         return cli::WriteRecords(db, json, store::kSecretRecordsOfHost, {id});
        }},
       {"vorgaenge",
        [&](JsonOut& json) {
-         return store::WriteRecords(db, json, store::kVorgangRecordsOfHost, {id});
+         return cli::WriteRecords(db, json, store::kVorgangRecordsOfHost, {id});
        }},
   };
-  return store::WriteRecordById(db, out, store::kHostRecordById, id,
-                                "kein Host mit id " + Quote(id), extras);
+  return cli::WriteRecordById(db, out, store::kHostRecordById, id, "kein Host mit id " + Quote(id),
+                              extras);
 }
 
 }  // namespace
 
-Status ShowHost(store::Db& db, Words words, OutStream& out) {
-  const ListingWords listing = ReadListingWords(words, false);
-  if (listing.others.empty()) return Status::Error("usage: host show <name>");
+Status ShowHost(cli::Context& c) {
+  store::Db& db = c.store();
+  OutStream& out = c.out;
+  // The listing words do not count as the name.
+  const cli::ListingWords listing = cli::ReadListingWords(c.args, false);
+  if (listing.others.empty()) return c.Usage();
   // One read transaction: the three blocks show one state of the store.
   auto tx = store::Transaction::Begin(db);
   if (!tx) return tx.error();
   auto id = store::FindLiveIdByName(db, store::LookupTable::kHost, listing.others[0]);
   if (!id) return id.error();
   if (listing.json) return ShowHostJson(db, *id, out);
-  const store::Listing blocks[] = {
+  const cli::Listing blocks[] = {
       {store::kHostFields, "", ""},
       {store::kSecretsOfHost, "DIENST\tNAME\tZWECK\tSPEICHER\tROTIERT\n",
        "(keine Secret-Referenzen)\n"},
       {store::kVorgaengeOfHost, "ID\tTYP\tDIENST\tSTATUS\tWANN\n", "(keine Vorgaenge)\n"},
   };
-  for (const store::Listing& block : blocks) {
+  for (const cli::Listing& block : blocks) {
     if (&block != blocks) {
       Status st = out.Write("\n");
       if (!st.ok()) return st;
     }
-    Status st = store::ListRows(db, out, block, {*id});
+    Status st = cli::ListRows(db, out, block, {*id});
     if (!st.ok()) return st;
   }
   return Status();
 }
 
-Status ChangeHost(store::Db& db, Words words, OutStream& out) {
-  if (words.size() < 3) return Status::Error("usage: host set <name> <feld> <wert>");
+Status ChangeHost(cli::Context& c) {
+  store::Db& db = c.store();
+  const cli::Words words = c.args;
   const std::string& name = words[0];
   const std::string& wert = words[2];
   auto field = FindField(kHostFields, words[1]);
@@ -171,12 +169,13 @@ Status ChangeHost(store::Db& db, Words words, OutStream& out) {
       },
       change);
   if (!id) return id.error();
-  Confirm(out, "Host geaendert: ", rename ? wert : name, store::ShortId(*id));
+  cli::Confirm(c.out, "Host geaendert: ", rename ? wert : name, store::ShortId(*id));
   return Status();
 }
 
-Status RemoveHost(store::Db& db, Words words, OutStream& out) {
-  if (words.empty()) return Status::Error("usage: host rm <name>");
+Status RemoveHost(cli::Context& c) {
+  store::Db& db = c.store();
+  const cli::Words words = c.args;
   std::string id;
   std::vector<RetiredSecret> secrets;
   Status st = store::InWriteTransaction(db, [&]() -> Status {
@@ -198,9 +197,9 @@ Status RemoveHost(store::Db& db, Words words, OutStream& out) {
     return Status();
   });
   if (!st.ok()) return st;
-  Confirm(out, "Host entfernt: ", words[0], store::ShortId(id));
+  cli::Confirm(c.out, "Host entfernt: ", words[0], store::ShortId(id));
   for (const RetiredSecret& secret : secrets) {
-    Confirm(out, "Secret-Referenz entfernt: ", secret.named, store::ShortId(secret.id));
+    cli::Confirm(c.out, "Secret-Referenz entfernt: ", secret.named, store::ShortId(secret.id));
   }
   return Status();
 }

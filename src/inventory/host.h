@@ -7,11 +7,9 @@
 #include <array>
 #include <string_view>
 
-#include "base/io.h"
 #include "base/status.h"
-#include "base/words.h"
+#include "cli/command.h"
 #include "inventory/change.h"
-#include "store/sqlite_db.h"
 
 namespace korvane::inventory {
 
@@ -25,19 +23,22 @@ inline constexpr Field kHostFields[] = {
     {"vpn_ip", false}, {"public_ip", false}, {"kommentar", false},
 };
 
-// words: <name> <arch> <os> [rolle] [vpn_ip] [public_ip]
-Status AddHost(store::Db& db, Words words, OutStream& out);
-// Live hosts by name; words: listing words (base/listing_words.h).
-Status ListHosts(store::Db& db, Words words, OutStream& out);
-// words: <name>, and --json anywhere. Every field of the live host, its live
-// secret references and its 5 latest live operations, as aligned blocks or
-// one JSON object.
-Status ShowHost(store::Db& db, Words words, OutStream& out);
-// words: <name> <feld> <wert>; one transaction.
-Status ChangeHost(store::Db& db, Words words, OutStream& out);
-// words: <name>. Marks the live host and its live secret references deleted,
-// all with one change time, in one transaction; prints the host's line, then
-// one line per reference by service, then name.
-Status RemoveHost(store::Db& db, Words words, OutStream& out);
+// The handlers of "host" (inventory/inventory.cpp routes them); c.args are
+// the words after the subcommand word, at least the row's min_args of them.
+
+// c.args: <name> <arch> <os> [rolle] [vpn_ip] [public_ip]
+Status AddHost(cli::Context& c);
+// Live hosts by name; c.args: listing words (cli/listing_words.h).
+Status ListHosts(cli::Context& c);
+// c.args: <name>, and --json anywhere. Every field of the live host, its
+// live secret references and its 5 latest live operations, as aligned blocks
+// or one JSON object.
+Status ShowHost(cli::Context& c);
+// c.args: <name> <feld> <wert>; one transaction.
+Status ChangeHost(cli::Context& c);
+// c.args: <name>. Marks the live host and its live secret references
+// deleted, all with one change time, in one transaction; prints the host's
+// line, then one line per reference by service, then name.
+Status RemoveHost(cli::Context& c);
 
 }  // namespace korvane::inventory

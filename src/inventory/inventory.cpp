@@ -1,9 +1,10 @@
-// The inventory's command words and what the completion offers for their
-// arguments: fixed words from the tables where the commands check them, and
-// stored names by the completion's lookup names.
+// The inventory's command words: one row per word with its synopsis,
+// description, argument count and what the completion offers for its
+// arguments (fixed words from the tables where the commands check them,
+// stored names by the completion's lookup names).
 #include "inventory/inventory.h"
 
-#include "base/listing_words.h"
+#include "cli/listing_words.h"
 #include "inventory/ansible.h"
 #include "inventory/host.h"
 #include "inventory/secret.h"
@@ -14,35 +15,60 @@ namespace korvane::inventory {
 
 namespace {
 
-using store::CommandContext;
-using store::Subcommand;
+using cli::Command;
+using cli::Context;
+using cli::Needs;
+using cli::Offer;
+using cli::OfferStored;
+using cli::OfferWords;
+using cli::OfferWordsAfter;
 
 constexpr auto kHostFieldNames = FieldNames(kHostFields);
 constexpr auto kSecretFieldNames = FieldNames(kSecretFields);
 constexpr auto kStammdatenFieldNames = FieldNames(kStammdatenFields);
 
 // May stand anywhere after a listing's words.
-constexpr std::string_view kJsonWords[] = {kJsonWord};
+constexpr std::string_view kJsonWords[] = {cli::kJsonWord};
+constexpr std::string_view kFilters = "[FELD=MUSTER]...";
 
 constexpr Offer kHostAdd[] = {{}, OfferWords(kValidArch)};
 constexpr Offer kHostName[] = {OfferStored("host")};
 constexpr Offer kHostSet[] = {OfferStored("host"), OfferWords(kHostFieldNames),
                               OfferWordsAfter(1, "arch", kValidArch)};
 
-constexpr Subcommand kHostWords[] = {
-    {"list",
-     "",
-     [](CommandContext& c) { return ListHosts(c.db, c.args, c.out); },
-     {},
-     Access::kReads,
-     kJsonWords},
-    {"add", "<name> <arch> <os> [rolle] [vpn_ip] [public_ip]",
-     [](CommandContext& c) { return AddHost(c.db, c.args, c.out); }, kHostAdd},
-    {"show", "<name>", [](CommandContext& c) { return ShowHost(c.db, c.args, c.out); }, kHostName,
-     Access::kReads, kJsonWords},
-    {"set", "<name> <feld> <wert>",
-     [](CommandContext& c) { return ChangeHost(c.db, c.args, c.out); }, kHostSet},
-    {"rm", "<name>", [](CommandContext& c) { return RemoveHost(c.db, c.args, c.out); }, kHostName},
+constexpr Command kHostWords[] = {
+    {.word = "list",
+     .synopsis = kFilters,
+     .description = "die Hosts auflisten",
+     .needs = Needs::kStoreToRead,
+     .run = ListHosts,
+     .anywhere = kJsonWords},
+    {.word = "add",
+     .synopsis = "<name> <arch> <os> [rolle] [vpn_ip] [public_ip]",
+     .description = "einen Host anlegen",
+     .min_args = 3,
+     .run = AddHost,
+     .offers = kHostAdd},
+    {.word = "show",
+     .synopsis = "<name>",
+     .description = "einen Host zeigen, mit Secret-Referenzen und letzten Vorgaengen",
+     .min_args = 1,
+     .needs = Needs::kStoreToRead,
+     .run = ShowHost,
+     .offers = kHostName,
+     .anywhere = kJsonWords},
+    {.word = "set",
+     .synopsis = "<name> <feld> <wert>",
+     .description = "ein Feld eines Hosts aendern",
+     .min_args = 3,
+     .run = ChangeHost,
+     .offers = kHostSet},
+    {.word = "rm",
+     .synopsis = "<name>",
+     .description = "einen Host mit seinen Secret-Referenzen stilllegen",
+     .min_args = 1,
+     .run = RemoveHost,
+     .offers = kHostName},
 };
 
 // A reference is named by its host, service and name; each offer reads the
@@ -52,21 +78,37 @@ constexpr Offer kSecretRef[] = {OfferStored("host"), OfferStored("dienst"), Offe
 constexpr Offer kSecretSet[] = {OfferStored("host"), OfferStored("dienst"), OfferStored("secret"),
                                 OfferWords(kSecretFieldNames)};
 
-constexpr Subcommand kSecretWords[] = {
-    {"list",
-     "",
-     [](CommandContext& c) { return ListSecrets(c.db, c.args, c.out); },
-     {},
-     Access::kReads,
-     kJsonWords},
-    {"add", "<host> <dienst> <name> <speicher> [zweck]",
-     [](CommandContext& c) { return AddSecret(c.db, c.args, c.out); }, kSecretHost},
-    {"rm", "<host> <dienst> <name>",
-     [](CommandContext& c) { return RemoveSecret(c.db, c.args, c.out); }, kSecretRef},
-    {"rotiert", "<host> <dienst> <name> [zeit]",
-     [](CommandContext& c) { return RotateSecret(c.db, c.args, c.out); }, kSecretRef},
-    {"set", "<host> <dienst> <name> <feld> <wert>",
-     [](CommandContext& c) { return ChangeSecret(c.db, c.args, c.out); }, kSecretSet},
+constexpr Command kSecretWords[] = {
+    {.word = "list",
+     .synopsis = kFilters,
+     .description = "die Secret-Referenzen auflisten",
+     .needs = Needs::kStoreToRead,
+     .run = ListSecrets,
+     .anywhere = kJsonWords},
+    {.word = "add",
+     .synopsis = "<host> <dienst> <name> <speicher> [zweck]",
+     .description = "eine Secret-Referenz anlegen (ein leerer host: an keinem Host)",
+     .min_args = 4,
+     .run = AddSecret,
+     .offers = kSecretHost},
+    {.word = "rm",
+     .synopsis = "<host> <dienst> <name>",
+     .description = "eine Secret-Referenz stilllegen",
+     .min_args = 3,
+     .run = RemoveSecret,
+     .offers = kSecretRef},
+    {.word = "rotiert",
+     .synopsis = "<host> <dienst> <name> [zeit]",
+     .description = "vermerken, dass ein Secret rotiert wurde (ohne zeit: jetzt)",
+     .min_args = 3,
+     .run = RotateSecret,
+     .offers = kSecretRef},
+    {.word = "set",
+     .synopsis = "<host> <dienst> <name> <feld> <wert>",
+     .description = "ein Feld einer Secret-Referenz aendern",
+     .min_args = 5,
+     .run = ChangeSecret,
+     .offers = kSecretSet},
 };
 
 // The names of a kind are looked up under its table's name.
@@ -77,20 +119,30 @@ constexpr Offer kStammdatenSet[] = {OfferStored(TableName(kKind)),
                                     OfferWords(kStammdatenFieldNames)};
 
 template <StammdatenKind kKind>
-constexpr Subcommand kStammdatenWords[] = {
-    {"list",
-     "",
-     [](CommandContext& c) { return ListStammdaten(c.db, kKind, c.args, c.out); },
-     {},
-     Access::kReads,
-     kJsonWords},
-    {"add", "<name> [kommentar]",
-     [](CommandContext& c) { return AddStammdaten(c.db, kKind, c.args, c.out); }},
-    {"rm", "<name>", [](CommandContext& c) { return RemoveStammdaten(c.db, kKind, c.args, c.out); },
-     kStammdatenName<kKind>},
-    {"set", "<name> <feld> <wert>",
-     [](CommandContext& c) { return ChangeStammdaten(c.db, kKind, c.args, c.out); },
-     kStammdatenSet<kKind>},
+constexpr Command kStammdatenWords[] = {
+    {.word = "list",
+     .synopsis = kFilters,
+     .description = "die Eintraege auflisten",
+     .needs = Needs::kStoreToRead,
+     .run = [](Context& c) { return ListStammdaten(c, kKind); },
+     .anywhere = kJsonWords},
+    {.word = "add",
+     .synopsis = "<name> [kommentar]",
+     .description = "einen Eintrag anlegen",
+     .min_args = 1,
+     .run = [](Context& c) { return AddStammdaten(c, kKind); }},
+    {.word = "rm",
+     .synopsis = "<name>",
+     .description = "einen Eintrag stilllegen",
+     .min_args = 1,
+     .run = [](Context& c) { return RemoveStammdaten(c, kKind); },
+     .offers = kStammdatenName<kKind>},
+    {.word = "set",
+     .synopsis = "<name> <feld> <wert>",
+     .description = "ein Feld eines Eintrags aendern",
+     .min_args = 3,
+     .run = [](Context& c) { return ChangeStammdaten(c, kKind); },
+     .offers = kStammdatenSet<kKind>},
 };
 
 constexpr std::string_view kStammdatenUsage = "<list | add <name> [kommentar]>";
@@ -98,39 +150,53 @@ constexpr std::string_view kStammdatenUsage = "<list | add <name> [kommentar]>";
 constexpr std::string_view kAnsibleModes[] = {"--list", "--host"};
 constexpr Offer kAnsible[] = {OfferWords(kAnsibleModes), OfferStored("host")};
 
-constexpr store::Command kCommands[] = {
-    {"host", "<list | add <name> <arch> <os> [rolle] [vpn_ip] [public_ip]>", nullptr, kHostWords},
-    {"hosts",
-     "",
-     [](CommandContext& c) { return ListHosts(c.db, c.args, c.out); },
-     {},
-     {},
-     false,
-     Access::kReads,
-     kJsonWords},
-    {"secret", "<list | add <host> <dienst> <name> <speicher> [zweck]>", nullptr, kSecretWords},
-    {"hersteller", kStammdatenUsage, nullptr, kStammdatenWords<StammdatenKind::kHersteller>},
-    {"lieferant", kStammdatenUsage, nullptr, kStammdatenWords<StammdatenKind::kLieferant>},
-    {"verkaeufer", kStammdatenUsage, nullptr, kStammdatenWords<StammdatenKind::kVerkaeufer>},
+constexpr Command kCommands[] = {
+    {.word = "host",
+     .synopsis = "<list | add <name> <arch> <os> [rolle] [vpn_ip] [public_ip]>",
+     .description = "die Hosts der Flotte",
+     .needs = Needs::kStoreToRead,
+     .subcommands = kHostWords},
+    {.word = "hosts",
+     .synopsis = kFilters,
+     .description = "die Hosts auflisten, wie host list",
+     .needs = Needs::kStoreToRead,
+     .run = ListHosts,
+     .anywhere = kJsonWords},
+    {.word = "secret",
+     .synopsis = "<list | add <host> <dienst> <name> <speicher> [zweck]>",
+     .description = "Secret-Referenzen: wo ein Secret liegt, nie sein Wert",
+     .needs = Needs::kStoreToRead,
+     .subcommands = kSecretWords},
+    {.word = "hersteller",
+     .synopsis = kStammdatenUsage,
+     .description = "die Hersteller",
+     .needs = Needs::kStoreToRead,
+     .subcommands = kStammdatenWords<StammdatenKind::kHersteller>},
+    {.word = "lieferant",
+     .synopsis = kStammdatenUsage,
+     .description = "die Lieferanten",
+     .needs = Needs::kStoreToRead,
+     .subcommands = kStammdatenWords<StammdatenKind::kLieferant>},
+    {.word = "verkaeufer",
+     .synopsis = kStammdatenUsage,
+     .description = "die Verkaeufer",
+     .needs = Needs::kStoreToRead,
+     .subcommands = kStammdatenWords<StammdatenKind::kVerkaeufer>},
     // Reading commands for the tools that take hosts from elsewhere.
-    {"ansible",
-     "--list | --host <name>",
-     [](CommandContext& c) { return AnsibleInventory(c.db, c.args, c.out); },
-     {},
-     kAnsible,
-     false,
-     Access::kReads},
-    {"ssh-config",
-     "",
-     [](CommandContext& c) { return SshConfig(c.db, c.out, c.err); },
-     {},
-     {},
-     false,
-     Access::kReads},
+    {.word = "ansible",
+     .synopsis = "--list | --host <name>",
+     .description = "die Hosts als dynamisches Inventar fuer Ansible",
+     .needs = Needs::kStoreToRead,
+     .run = AnsibleInventory,
+     .offers = kAnsible},
+    {.word = "ssh-config",
+     .description = "die Hosts als Konfiguration fuer OpenSSH (Include)",
+     .needs = Needs::kStoreToRead,
+     .run = SshConfig},
 };
 
 }  // namespace
 
-store::CommandTable Commands() { return kCommands; }
+cli::CommandTable Commands() { return kCommands; }
 
 }  // namespace korvane::inventory

@@ -1,7 +1,7 @@
 // The inventory and the master data as command words: "host", "hosts",
 // "secret", the three master-data kinds "hersteller", "lieferant" and
 // "verkaeufer", and the hosts for other tools, "ansible" and "ssh-config",
-// as one table (store/command.h). Each command runs on one
+// as one table (cli/command.h). Each command runs on one
 // thread with the handle it is given, writes its result to out and returns
 // the error that stopped it. Commands that change or retire a row change
 // only live rows, in one transaction, each change with a change time later
@@ -9,7 +9,7 @@
 #pragma once
 #include <string_view>
 
-#include "store/command.h"
+#include "cli/command.h"
 
 namespace korvane::inventory {
 
@@ -28,7 +28,7 @@ constexpr std::string_view TableName(StammdatenKind kind) {
 // host list | add <name> <arch> <os> [rolle] [vpn_ip] [public_ip] | show <name>
 //      | set <name> <feld> <wert> | rm <name>
 // hosts: the live hosts, as "host list" prints them.
-// Every list (and hosts) takes the listing words of base/listing_words.h,
+// Every list (and hosts) takes the listing words of cli/listing_words.h,
 // host show "--json".
 // ansible --list | --host <name>: the Ansible inventory (inventory/ansible.h).
 // ssh-config: the OpenSSH configuration (inventory/ssh_config.h).
@@ -40,6 +40,6 @@ constexpr std::string_view TableName(StammdatenKind kind) {
 // The completion offers the architectures, the fields of "set", and the
 // stored names through the lookups "host", "dienst", "secret" and the
 // master-data table names.
-store::CommandTable Commands();
+cli::CommandTable Commands();
 
 }  // namespace korvane::inventory

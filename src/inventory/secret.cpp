@@ -6,13 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include "base/confirm.h"
-#include "base/listing_words.h"
 #include "base/quote.h"
+#include "cli/confirm.h"
+#include "cli/listing.h"
+#include "cli/listing_words.h"
+#include "cli/record_listing.h"
 #include "inventory/change.h"
 #include "store/ids.h"
-#include "store/listing.h"
-#include "store/record_listing.h"
 #include "store/secret_queries.h"
 
 namespace korvane::inventory {
@@ -21,18 +21,17 @@ namespace {
 
 // The live reference named by the first three words, found inside the
 // change's transaction.
-auto FindSecret(store::Db& db, Words words) {
+auto FindSecret(store::Db& db, cli::Words words) {
   return [&db, words] { return store::FindLiveSecretId(db, words[0], words[1], words[2]); };
 }
 
-std::string Named(Words words) { return words[1] + "/" + words[2]; }
+std::string Named(cli::Words words) { return words[1] + "/" + words[2]; }
 
 }  // namespace
 
-Status AddSecret(store::Db& db, Words words, OutStream& out) {
-  if (words.size() < 4) {
-    return Status::Error("usage: secret add <host> <dienst> <name> <speicher> [zweck]");
-  }
+Status AddSecret(cli::Context& c) {
+  store::Db& db = c.store();
+  const cli::Words words = c.args;
   auto host_id = store::FindLiveId(db, store::LookupTable::kHost, words[0]);
   if (!host_id) return host_id.error();
   const std::string& dienst = words[1];
@@ -41,43 +40,47 @@ Status AddSecret(store::Db& db, Words words, OutStream& out) {
   const std::string id = store::NewId();
   std::optional<std::string_view> host_ref;
   if (*host_id) host_ref = **host_id;
-  Status st = store::Run(db,
-                         "INSERT INTO secret_ref (id,host_id,dienst,name,speicher,zweck)\n\t\t\t"
-                         "VALUES (?,?,?,?,?,?)",
-                         {id, host_ref, dienst, name, speicher, store::NullIf(WordAt(words, 4))});
+  Status st =
+      store::Run(db,
+                 "INSERT INTO secret_ref (id,host_id,dienst,name,speicher,zweck)\n\t\t\t"
+                 "VALUES (?,?,?,?,?,?)",
+                 {id, host_ref, dienst, name, speicher, store::NullIf(cli::WordAt(words, 4))});
   if (!st.ok()) return st;
-  Confirm(out, "Secret-Referenz angelegt: ", dienst + "/" + name + " -> " + speicher,
-          store::ShortId(id));
+  cli::Confirm(c.out, "Secret-Referenz angelegt: ", dienst + "/" + name + " -> " + speicher,
+               store::ShortId(id));
   return Status();
 }
 
-Status ListSecrets(store::Db& db, Words words, OutStream& out) {
-  static constexpr store::TextColumn kText[] = {{"host"},  {"dienst"},   {"name"},
-                                                {"zweck"}, {"speicher"}, {"rotiert_am"}};
-  const ListingWords listing = ReadListingWords(words);
+Status ListSecrets(cli::Context& c) {
+  store::Db& db = c.store();
+  OutStream& out = c.out;
+  static constexpr cli::TextColumn kText[] = {{"host"},  {"dienst"},   {"name"},
+                                              {"zweck"}, {"speicher"}, {"rotiert_am"}};
+  const cli::ListingWords listing = cli::ReadListingWords(c.args);
   if (!listing.json && listing.filters.empty()) {
-    return store::ListRows(db, out,
-                           {store::kSecretListing, "HOST\tDIENST\tNAME\tZWECK\tSPEICHER\tROTIERT\n",
-                            "(keine Secret-Referenzen)\n"});
+    return cli::ListRows(db, out,
+                         {store::kSecretListing, "HOST\tDIENST\tNAME\tZWECK\tSPEICHER\tROTIERT\n",
+                          "(keine Secret-Referenzen)\n"});
   }
-  return store::ListRecords(
-      db, out,
-      {store::kSecretRecords, "HOST\tDIENST\tNAME\tZWECK\tSPEICHER\tROTIERT\n",
-       "(keine Secret-Referenzen)\n", kText},
-      {.json = listing.json, .filters = listing.filters});
+  return cli::ListRecords(db, out,
+                          {store::kSecretRecords, "HOST\tDIENST\tNAME\tZWECK\tSPEICHER\tROTIERT\n",
+                           "(keine Secret-Referenzen)\n", kText},
+                          {.json = listing.json, .filters = listing.filters});
 }
 
-Status RemoveSecret(store::Db& db, Words words, OutStream& out) {
-  if (words.size() < 3) return Status::Error("usage: secret rm <host> <dienst> <name>");
+Status RemoveSecret(cli::Context& c) {
+  store::Db& db = c.store();
+  const cli::Words words = c.args;
   auto id = RetireOne(db, "secret_ref", FindSecret(db, words));
   if (!id) return id.error();
-  Confirm(out, "Secret-Referenz entfernt: ", Named(words), store::ShortId(*id));
+  cli::Confirm(c.out, "Secret-Referenz entfernt: ", Named(words), store::ShortId(*id));
   return Status();
 }
 
-Status RotateSecret(store::Db& db, Words words, OutStream& out) {
-  if (words.size() < 3) return Status::Error("usage: secret rotiert <host> <dienst> <name> [zeit]");
-  std::string zeit(WordAt(words, 3));
+Status RotateSecret(cli::Context& c) {
+  store::Db& db = c.store();
+  const cli::Words words = c.args;
+  std::string zeit(cli::WordAt(words, 3));
   if (!zeit.empty() && !store::IsStoreTime(zeit, false)) {
     std::string message = "zeit ";
     message += Quote(zeit);
@@ -92,14 +95,14 @@ Status RotateSecret(store::Db& db, Words words, OutStream& out) {
   const store::ColumnValue change[] = {{"rotiert_am", zeit}};
   auto id = ChangeOne(db, "secret_ref", FindSecret(db, words), change);
   if (!id) return id.error();
-  Confirm(out, "Secret-Referenz rotiert: ", Named(words) + " am " + zeit, store::ShortId(*id));
+  cli::Confirm(c.out, "Secret-Referenz rotiert: ", Named(words) + " am " + zeit,
+               store::ShortId(*id));
   return Status();
 }
 
-Status ChangeSecret(store::Db& db, Words words, OutStream& out) {
-  if (words.size() < 5) {
-    return Status::Error("usage: secret set <host> <dienst> <name> <feld> <wert>");
-  }
+Status ChangeSecret(cli::Context& c) {
+  store::Db& db = c.store();
+  const cli::Words words = c.args;
   auto field = FindField(kSecretFields, words[3]);
   if (!field) return field.error();
   auto value = FieldValue(**field, words[4]);
@@ -107,7 +110,7 @@ Status ChangeSecret(store::Db& db, Words words, OutStream& out) {
   const store::ColumnValue change[] = {{(*field)->name, *value}};
   auto id = ChangeOne(db, "secret_ref", FindSecret(db, words), change);
   if (!id) return id.error();
-  Confirm(out, "Secret-Referenz geaendert: ", Named(words), store::ShortId(*id));
+  cli::Confirm(c.out, "Secret-Referenz geaendert: ", Named(words), store::ShortId(*id));
   return Status();
 }
 

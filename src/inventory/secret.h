@@ -5,11 +5,9 @@
 // host (by a merge) is named by that host's name when no live host of the
 // name holds one.
 #pragma once
-#include "base/io.h"
 #include "base/status.h"
-#include "base/words.h"
+#include "cli/command.h"
 #include "inventory/change.h"
-#include "store/sqlite_db.h"
 
 namespace korvane::inventory {
 
@@ -17,17 +15,21 @@ namespace korvane::inventory {
 inline constexpr Field kSecretFields[] = {
     {"speicher", true}, {"zweck", false}, {"kommentar", false}};
 
-// words: <host> <dienst> <name> <speicher> [zweck]; an empty host word means no host.
-Status AddSecret(store::Db& db, Words words, OutStream& out);
-// Live secret references by host name, service and name; words: listing
-// words (base/listing_words.h).
-Status ListSecrets(store::Db& db, Words words, OutStream& out);
-// words: <host> <dienst> <name>. Marks the live reference deleted.
-Status RemoveSecret(store::Db& db, Words words, OutStream& out);
-// words: <host> <dienst> <name> [zeit]. Sets rotiert_am to zeit (a store
+// The handlers of "secret" (inventory/inventory.cpp routes them); c.args are
+// the words after the subcommand word, at least the row's min_args of them.
+
+// c.args: <host> <dienst> <name> <speicher> [zweck]; an empty host word
+// means no host.
+Status AddSecret(cli::Context& c);
+// Live secret references by host name, service and name; c.args: listing
+// words (cli/listing_words.h).
+Status ListSecrets(cli::Context& c);
+// c.args: <host> <dienst> <name>. Marks the live reference deleted.
+Status RemoveSecret(cli::Context& c);
+// c.args: <host> <dienst> <name> [zeit]. Sets rotiert_am to zeit (a store
 // time "YYYY-MM-DD HH:MM:SS") or, when it is missing or empty, to now.
-Status RotateSecret(store::Db& db, Words words, OutStream& out);
-// words: <host> <dienst> <name> <feld> <wert>.
-Status ChangeSecret(store::Db& db, Words words, OutStream& out);
+Status RotateSecret(cli::Context& c);
+// c.args: <host> <dienst> <name> <feld> <wert>.
+Status ChangeSecret(cli::Context& c);
 
 }  // namespace korvane::inventory

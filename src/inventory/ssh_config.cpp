@@ -31,7 +31,10 @@ bool IsPlainSshWord(std::string_view word, std::string_view also_refused) {
 
 bool IsPlainSshPattern(std::string_view name) { return IsPlainSshWord(name, "*?!,"); }
 
-Status SshConfig(store::Db& db, OutStream& out, OutStream& err) {
+Status SshConfig(cli::Context& c) {
+  store::Db& db = c.store();
+  OutStream& out = c.out;
+  OutStream& err = c.err;
   auto stmt = db.Prepare(store::kHostReach, {std::nullopt});
   if (!stmt) return stmt.error();
   std::string text, notes;

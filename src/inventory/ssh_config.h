@@ -8,14 +8,13 @@
 #pragma once
 #include <string_view>
 
-#include "base/io.h"
 #include "base/status.h"
-#include "store/sqlite_db.h"
+#include "cli/command.h"
 
 namespace korvane::inventory {
 
-// err: where the notes on left-out hosts go.
-Status SshConfig(store::Db& db, OutStream& out, OutStream& err);
+// The configuration on c.out; the notes on left-out hosts go to c.err.
+Status SshConfig(cli::Context& c);
 
 // Whether OpenSSH reads name as a host pattern that matches only itself.
 bool IsPlainSshPattern(std::string_view name);

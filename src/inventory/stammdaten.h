@@ -3,26 +3,28 @@
 // name stands for its live row created first, then the one with the
 // smallest id.
 #pragma once
-#include "base/io.h"
 #include "base/status.h"
-#include "base/words.h"
+#include "cli/command.h"
 #include "inventory/change.h"
 #include "inventory/inventory.h"
-#include "store/sqlite_db.h"
 
 namespace korvane::inventory {
 
 // The fields "set" of every master-data kind may change.
 inline constexpr Field kStammdatenFields[] = {{"name", true}, {"kommentar", false}};
 
-// words: <name> [kommentar]
-Status AddStammdaten(store::Db& db, StammdatenKind kind, Words words, OutStream& out);
-// Live entries of one kind by name; words: listing words
-// (base/listing_words.h).
-Status ListStammdaten(store::Db& db, StammdatenKind kind, Words words, OutStream& out);
-// words: <name>. Marks the entry deleted; one transaction.
-Status RemoveStammdaten(store::Db& db, StammdatenKind kind, Words words, OutStream& out);
-// words: <name> <feld> <wert>; one transaction.
-Status ChangeStammdaten(store::Db& db, StammdatenKind kind, Words words, OutStream& out);
+// The handlers of "hersteller", "lieferant" and "verkaeufer", one kind each
+// (inventory/inventory.cpp routes them); c.args are the words after the
+// subcommand word, at least the row's min_args of them.
+
+// c.args: <name> [kommentar]
+Status AddStammdaten(cli::Context& c, StammdatenKind kind);
+// Live entries of one kind by name; c.args: listing words
+// (cli/listing_words.h).
+Status ListStammdaten(cli::Context& c, StammdatenKind kind);
+// c.args: <name>. Marks the entry deleted; one transaction.
+Status RemoveStammdaten(cli::Context& c, StammdatenKind kind);
+// c.args: <name> <feld> <wert>; one transaction.
+Status ChangeStammdaten(cli::Context& c, StammdatenKind kind);
 
 }  // namespace korvane::inventory

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "base/confirm.h"
 #include "base/quote.h"
+#include "cli/confirm.h"
 #include "journal/vorgang_input.h"
 #include "journal/vorgang_reader.h"
 #include "store/ids.h"
@@ -110,8 +110,8 @@ Status AddVorgang(store::Db& db, InStream& in, OutStream& out, OutStream& err) {
 
   auto id = Book(db, *input, *host_id, *verkaeufer_id);
   if (!id) return id.error();
-  Confirm(out, "Vorgang gebucht: ", store::ShortId(*id),
-          std::to_string(input->positionen.size()) + " Position(en), status=" + input->status);
+  cli::Confirm(out, "Vorgang gebucht: ", store::ShortId(*id),
+               std::to_string(input->positionen.size()) + " Position(en), status=" + input->status);
   return Status();
 }
 

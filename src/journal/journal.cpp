@@ -1,9 +1,9 @@
-// The subcommands of "vorgang", and what the completion offers for their
-// arguments: the status words where the journal checks them, and the short
-// ids of live operations.
+// The subcommands of "vorgang", one row each, and what the completion
+// offers for their arguments: the status words where the journal checks
+// them, and the short ids of live operations.
 #include "journal/journal.h"
 
-#include "base/listing_words.h"
+#include "cli/listing_words.h"
 #include "journal/booking.h"
 #include "journal/listing.h"
 #include "journal/vorgang_change.h"
@@ -13,41 +13,70 @@ namespace korvane::journal {
 
 namespace {
 
-using store::CommandContext;
+using cli::Command;
+using cli::Context;
+using cli::Needs;
+using cli::Offer;
+using cli::OfferStored;
+using cli::OfferWords;
 
 constexpr int kListLimit = 15;
 
 // May stand anywhere after the words of list and show.
-constexpr std::string_view kListWords[] = {kJsonWord, kAllWord};
-constexpr std::string_view kJsonWords[] = {kJsonWord};
+constexpr std::string_view kListWords[] = {cli::kJsonWord, cli::kAllWord};
+constexpr std::string_view kJsonWords[] = {cli::kJsonWord};
 constexpr Offer kVorgangId[] = {OfferStored("vorgang")};
 constexpr Offer kVorgangStatus[] = {OfferStored("vorgang"), OfferWords(kValidStatus)};
 constexpr Offer kPositionStatus[] = {OfferStored("vorgang"), {}, OfferWords(kValidPosStatus)};
 
-constexpr store::Subcommand kVorgangWords[] = {
-    {"list",
-     "",
-     [](CommandContext& c) { return ListVorgaenge(c.db, c.out, c.args, kListLimit); },
-     {},
-     Access::kReads,
-     kListWords},
-    {"show", "<id>", [](CommandContext& c) { return ShowVorgang(c.db, c.out, c.args); }, kVorgangId,
-     Access::kReads, kJsonWords},
-    {"add", "", [](CommandContext& c) { return AddVorgang(c.db, c.in, c.out, c.err); }},
-    {"status", "<id> <status>",
-     [](CommandContext& c) { return ChangeVorgangStatus(c.db, c.args, c.out); }, kVorgangStatus},
-    {"position", "<id> <nr> <status>",
-     [](CommandContext& c) { return ChangePositionStatus(c.db, c.args, c.out); }, kPositionStatus},
-    {"rm", "<id>", [](CommandContext& c) { return RemoveVorgang(c.db, c.args, c.out); },
-     kVorgangId},
+constexpr Command kVorgangWords[] = {
+    {.word = "list",
+     .synopsis = "[FELD=MUSTER]...",
+     .description = "die neuesten 15 Vorgaenge auflisten (--alle: alle; seit=, bis=: Tage)",
+     .needs = Needs::kStoreToRead,
+     .run = [](Context& c) { return ListVorgaenge(c, kListLimit); },
+     .anywhere = kListWords},
+    {.word = "show",
+     .synopsis = "<id>",
+     .description = "einen Vorgang mit seinen Positionen zeigen (id: ein Anfang genuegt)",
+     .min_args = 1,
+     .needs = Needs::kStoreToRead,
+     .run = ShowVorgang,
+     .offers = kVorgangId,
+     .anywhere = kJsonWords},
+    {.word = "add",
+     .description = "einen Vorgang buchen, als JSON von stdin",
+     .run = [](Context& c) { return AddVorgang(c.store(), c.in, c.out, c.err); }},
+    {.word = "status",
+     .synopsis = "<id> <status>",
+     .description = "den Status eines Vorgangs aendern",
+     .min_args = 2,
+     .run = ChangeVorgangStatus,
+     .offers = kVorgangStatus},
+    {.word = "position",
+     .synopsis = "<id> <nr> <status>",
+     .description = "den Status einer Position aendern",
+     .min_args = 3,
+     .run = ChangePositionStatus,
+     .offers = kPositionStatus},
+    {.word = "rm",
+     .synopsis = "<id>",
+     .description = "einen Vorgang mit seinen Positionen stilllegen",
+     .min_args = 1,
+     .run = RemoveVorgang,
+     .offers = kVorgangId},
 };
 
-constexpr store::Command kCommands[] = {
-    {"vorgang", "<add (JSON von stdin) | list | show <id>>", nullptr, kVorgangWords},
+constexpr Command kCommands[] = {
+    {.word = "vorgang",
+     .synopsis = "<add (JSON von stdin) | list | show <id>>",
+     .description = "das Journal der Vorgaenge mit ihren Positionen",
+     .needs = Needs::kStoreToRead,
+     .subcommands = kVorgangWords},
 };
 
 }  // namespace
 
-store::CommandTable Commands() { return kCommands; }
+cli::CommandTable Commands() { return kCommands; }
 
 }  // namespace korvane::journal

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "base/json_out.h"
-#include "base/listing_words.h"
 #include "base/quote.h"
 #include "base/terminal_stream.h"
 #include "base/utf8.h"
+#include "cli/listing.h"
+#include "cli/listing_words.h"
+#include "cli/record_listing.h"
 #include "journal/vorgang_prefix.h"
-#include "store/listing.h"
-#include "store/record_listing.h"
 #include "store/vorgang_queries.h"
 
 namespace korvane::journal {
@@ -74,7 +74,7 @@ void AppendVorgangColumns(const store::Stmt& row, const OutStream& out, std::str
 }
 
 // The day bound of a "seit=" or "bis=" word, checked: YYYY-MM-DD.
-Result<std::optional<std::string>> DayBound(const FieldFilter& filter) {
+Result<std::optional<std::string>> DayBound(const cli::FieldFilter& filter) {
   const std::string& day = filter.pattern;
   bool ok = day.size() == 10 && day[4] == '-' && day[7] == '-';
   for (size_t i = 0; ok && i < day.size(); ++i) {
@@ -91,12 +91,12 @@ Result<std::optional<std::string>> DayBound(const FieldFilter& filter) {
 
 // The operation's record with its live items.
 Status ShowVorgangJson(store::Db& db, OutStream& out, const std::string& id) {
-  const store::ExtraMember extras[] = {
+  const cli::ExtraMember extras[] = {
       {"positionen",
-       [&](JsonOut& json) { return store::WriteRecords(db, json, store::kPositionRecords, {id}); }},
+       [&](JsonOut& json) { return cli::WriteRecords(db, json, store::kPositionRecords, {id}); }},
   };
-  return store::WriteRecordById(db, out, store::kVorgangRecordById, id,
-                                "kein Vorgang mit id " + Quote(id), extras);
+  return cli::WriteRecordById(db, out, store::kVorgangRecordById, id,
+                              "kein Vorgang mit id " + Quote(id), extras);
 }
 
 // An item: its number, kind, status and the INHALT cell.
@@ -111,13 +111,15 @@ void AppendPositionColumns(const store::Stmt& row, const OutStream& out, std::st
 
 }  // namespace
 
-Status ListVorgaenge(store::Db& db, OutStream& out, Words words, int limit) {
-  static constexpr store::TextColumn kText[] = {
-      {"id", kListIdChars}, {"typ"}, {"dienst"}, {"status"}, {"host"}, {"erstellt_am", 16}};
-  ListingWords listing = ReadListingWords(words);
+Status ListVorgaenge(cli::Context& c, int limit) {
+  store::Db& db = c.store();
+  OutStream& out = c.out;
+  static constexpr cli::TextColumn kText[] = {{"id", kListIdChars}, {"typ"},  {"dienst"},
+                                              {"status"},           {"host"}, {"erstellt_am", 16}};
+  cli::ListingWords listing = cli::ReadListingWords(c.args);
   std::optional<std::string> seit, bis;
-  std::vector<FieldFilter> filters;
-  for (const FieldFilter& filter : listing.filters) {
+  std::vector<cli::FieldFilter> filters;
+  for (const cli::FieldFilter& filter : listing.filters) {
     if (filter.field != "seit" && filter.field != "bis") {
       filters.push_back(filter);
       continue;
@@ -127,7 +129,7 @@ Status ListVorgaenge(store::Db& db, OutStream& out, Words words, int limit) {
     (filter.field == "seit" ? seit : bis) = *day;
   }
   if (!listing.json && listing.filters.empty()) {
-    return store::ListRows(
+    return cli::ListRows(
         db, out,
         {store::kVorgangListing, "ID\tTYP\tDIENST\tSTATUS\tHOST\tWANN\n", "(keine Vorgaenge)\n"},
         {listing.all ? -1 : limit}, AppendVorgangColumns);
@@ -136,16 +138,19 @@ Status ListVorgaenge(store::Db& db, OutStream& out, Words words, int limit) {
   // Without filters the store stops at the limit itself; with them, only
   // after the rows that pass.
   const int64_t sql_limit = filters.empty() && !listing.all ? limit : -1;
-  return store::ListRecords(db, out,
-                            {store::kVorgangRecords, "ID\tTYP\tDIENST\tSTATUS\tHOST\tWANN\n",
-                             "(keine Vorgaenge)\n", kText},
-                            {.json = listing.json, .filters = filters, .limit = shown},
-                            {store::Param(seit), store::Param(bis), sql_limit});
+  return cli::ListRecords(db, out,
+                          {store::kVorgangRecords, "ID\tTYP\tDIENST\tSTATUS\tHOST\tWANN\n",
+                           "(keine Vorgaenge)\n", kText},
+                          {.json = listing.json, .filters = filters, .limit = shown},
+                          {store::Param(seit), store::Param(bis), sql_limit});
 }
 
-Status ShowVorgang(store::Db& db, OutStream& out, Words words) {
-  const ListingWords listing = ReadListingWords(words, false);
-  if (listing.others.empty()) return Status::Error("usage: vorgang show <id>");
+Status ShowVorgang(cli::Context& c) {
+  store::Db& db = c.store();
+  OutStream& out = c.out;
+  // The listing words do not count as the id.
+  const cli::ListingWords listing = cli::ReadListingWords(c.args, false);
+  if (listing.others.empty()) return c.Usage();
   // One read transaction: the operation and its items show one state.
   auto tx = store::Transaction::Begin(db);
   if (!tx) return tx.error();
@@ -172,8 +177,8 @@ Status ShowVorgang(store::Db& db, OutStream& out, Words words) {
   head += ")\n";
   Status st = out.Write(head);
   if (!st.ok()) return st;
-  return store::ListRows(db, out, {store::kPositionListing, "  #\tART\tSTATUS\tINHALT\n", ""},
-                         {v.id}, AppendPositionColumns);
+  return cli::ListRows(db, out, {store::kPositionListing, "  #\tART\tSTATUS\tINHALT\n", ""}, {v.id},
+                       AppendPositionColumns);
 }
 
 }  // namespace korvane::journal

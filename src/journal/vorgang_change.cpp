@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "base/confirm.h"
 #include "base/quote.h"
+#include "cli/confirm.h"
 #include "journal/vorgang_input.h"
 #include "journal/vorgang_prefix.h"
 #include "store/change.h"
@@ -85,9 +85,11 @@ Result<std::string> ChangeVorgang(store::Db& db, std::string_view prefix, Change
 
 }  // namespace
 
-Status ChangeVorgangStatus(store::Db& db, Words words, OutStream& out) {
-  if (words.size() < 2 || words[0].empty())
-    return Status::Error("usage: vorgang status <id> <status>");
+Status ChangeVorgangStatus(cli::Context& c) {
+  store::Db& db = c.store();
+  const cli::Words words = c.args;
+  // An empty prefix would name every operation.
+  if (words[0].empty()) return c.Usage();
   const std::string& status = words[1];
   Status st = CheckVorgangStatus(status);
   if (!st.ok()) return st;
@@ -97,14 +99,14 @@ Status ChangeVorgangStatus(store::Db& db, Words words, OutStream& out) {
     return ChangeStatus(db, "vorgang", vorgang_id, status);
   });
   if (!id) return id.error();
-  Confirm(out, "Vorgang geaendert: ", store::ShortId(*id), "status=" + status);
+  cli::Confirm(c.out, "Vorgang geaendert: ", store::ShortId(*id), "status=" + status);
   return Status();
 }
 
-Status ChangePositionStatus(store::Db& db, Words words, OutStream& out) {
-  if (words.size() < 3 || words[0].empty()) {
-    return Status::Error("usage: vorgang position <id> <nr> <status>");
-  }
+Status ChangePositionStatus(cli::Context& c) {
+  store::Db& db = c.store();
+  const cli::Words words = c.args;
+  if (words[0].empty()) return c.Usage();
   const std::string& status = words[2];
   std::optional<int64_t> nr = ParseNumber(words[1]);
   if (!nr) return Status::Error("position " + Quote(words[1]) + " nicht gefunden");
@@ -123,13 +125,15 @@ Status ChangePositionStatus(store::Db& db, Words words, OutStream& out) {
     return ChangeStatus(db, "vorgang_position", *position, status);
   });
   if (!id) return id.error();
-  Confirm(out, "Vorgang geaendert: ", store::ShortId(*id),
-          "Position " + std::to_string(*nr) + ": " + status);
+  cli::Confirm(c.out, "Vorgang geaendert: ", store::ShortId(*id),
+               "Position " + std::to_string(*nr) + ": " + status);
   return Status();
 }
 
-Status RemoveVorgang(store::Db& db, Words words, OutStream& out) {
-  if (words.empty() || words[0].empty()) return Status::Error("usage: vorgang rm <id>");
+Status RemoveVorgang(cli::Context& c) {
+  store::Db& db = c.store();
+  const cli::Words words = c.args;
+  if (words[0].empty()) return c.Usage();
   int64_t positionen = 0;
   auto id = ChangeVorgang(db, words[0], [&](const std::string& vorgang_id) -> Status {
     auto items = store::RetireLiveRows(db, "vorgang_position", "vorgang_id", vorgang_id);
@@ -139,8 +143,8 @@ Status RemoveVorgang(store::Db& db, Words words, OutStream& out) {
     return retired ? Status() : retired.error();
   });
   if (!id) return id.error();
-  Confirm(out, "Vorgang entfernt: ", store::ShortId(*id),
-          std::to_string(positionen) + " Position(en)");
+  cli::Confirm(c.out, "Vorgang entfernt: ", store::ShortId(*id),
+               std::to_string(positionen) + " Position(en)");
   return Status();
 }
 

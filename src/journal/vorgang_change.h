@@ -5,18 +5,16 @@
 // and gives every changed row a change time later than its previous one;
 // the success gate holds before and after.
 #pragma once
-#include "base/io.h"
 #include "base/status.h"
-#include "base/words.h"
-#include "store/sqlite_db.h"
+#include "cli/command.h"
 
 namespace korvane::journal {
 
-// words: <id> <status>
-Status ChangeVorgangStatus(store::Db& db, Words words, OutStream& out);
-// words: <id> <nr> <status>; nr is the line item's reihenfolge.
-Status ChangePositionStatus(store::Db& db, Words words, OutStream& out);
-// words: <id>
-Status RemoveVorgang(store::Db& db, Words words, OutStream& out);
+// c.args: <id> <status>; an empty id: the row's usage message.
+Status ChangeVorgangStatus(cli::Context& c);
+// c.args: <id> <nr> <status>; nr is the line item's reihenfolge.
+Status ChangePositionStatus(cli::Context& c);
+// c.args: <id>
+Status RemoveVorgang(cli::Context& c);
 
 }  // namespace korvane::journal

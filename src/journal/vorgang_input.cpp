@@ -1,18 +1,12 @@
 // Validate: defaults and rules in a fixed order, the success gate last.
 #include "journal/vorgang_input.h"
 
-#include <algorithm>
-#include <span>
-
 #include "base/quote.h"
+#include "base/value_set.h"
 
 namespace korvane::journal {
 
 namespace {
-
-bool IsMember(std::span<const std::string_view> set, std::string_view value) {
-  return std::find(set.begin(), set.end(), value) != set.end();
-}
 
 std::string PositionError(size_t n, std::string_view rest) {
   return "position " + std::to_string(n) + ": " + std::string(rest);
@@ -21,7 +15,7 @@ std::string PositionError(size_t n, std::string_view rest) {
 Status ValidatePosition(PositionInput& position, size_t n) {
   if (!IsMember(kValidArt, position.art))
     return Status::Error(
-        PositionError(n, "art " + Quote(position.art) + " ungueltig (material|dienstleistung)"));
+        PositionError(n, "art " + Quote(position.art) + " ungueltig (" + Choices(kValidArt) + ")"));
   if (position.inhalt.empty()) return Status::Error(PositionError(n, "inhalt fehlt"));
   if (position.status.empty()) position.status = "offen";
   return CheckPositionStatus(n, position.status);
@@ -31,20 +25,20 @@ Status ValidatePosition(PositionInput& position, size_t n) {
 
 Status CheckVorgangStatus(std::string_view status) {
   if (IsMember(kValidStatus, status)) return Status();
-  return Status::Error("ungueltiger status " + Quote(status) + " (laufend|erfolg|fehler)");
+  return Status::Error("ungueltiger status " + Quote(status) + " (" + Choices(kValidStatus) + ")");
 }
 
 Status CheckPositionStatus(size_t n, std::string_view status) {
   if (IsMember(kValidPosStatus, status)) return Status();
-  return Status::Error(PositionError(n, "status " + Quote(status) + " ungueltig (offen|ok)"));
+  return Status::Error(PositionError(
+      n, "status " + Quote(status) + " ungueltig (" + Choices(kValidPosStatus) + ")"));
 }
 
 Status Validate(VorgangInput& input) {
   if (input.typ.empty() || input.dienst.empty() || input.admin.empty())
     return Status::Error("typ, dienst und admin sind Pflicht");
   if (!IsMember(kValidTyp, input.typ))
-    return Status::Error("ungueltiger typ " + Quote(input.typ) +
-                         " (install|update|reconfig|rechnung)");
+    return Status::Error("ungueltiger typ " + Quote(input.typ) + " (" + Choices(kValidTyp) + ")");
   if (input.status.empty()) input.status = "laufend";
   Status st = CheckVorgangStatus(input.status);
   if (!st.ok()) return st;

@@ -29,7 +29,7 @@ namespace {
 // file, but held in memory, its temporary tables and journals too, so that
 // nothing reaches the disk. Only this thread uses it.
 Result<store::Db> MemoryStore() {
-  auto db = store::Open(":memory:", store::Sharing::kOneThread);
+  auto db = store::Open(":memory:", store::Mode::kWrite);
   if (!db) return db;
   Status st = db->Exec("PRAGMA temp_store = MEMORY");
   if (!st.ok()) return Fail(st);
@@ -134,9 +134,6 @@ Status MergeFiles(std::string_view base, std::string_view ours, std::string_view
   return Status();
 }
 
-Status CmdMerge(Words words, OutStream& err) {
-  if (words.size() < 3) return Status::Error("usage: merge <basis> <unsere> <ihre>");
-  return MergeFiles(words[0], words[1], words[2], err);
-}
+Status CmdMerge(cli::Context& c) { return MergeFiles(c.args[0], c.args[1], c.args[2], c.err); }
 
 }  // namespace korvane::replication

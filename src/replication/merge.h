@@ -9,7 +9,7 @@
 
 #include "base/io.h"
 #include "base/status.h"
-#include "base/words.h"
+#include "cli/command.h"
 
 namespace korvane::replication {
 
@@ -26,7 +26,7 @@ namespace korvane::replication {
 Status MergeFiles(std::string_view base, std::string_view ours, std::string_view theirs,
                   OutStream& err);
 
-// merge <basis> <unsere> <ihre>
-Status CmdMerge(Words words, OutStream& err);
+// c.args: <basis> <unsere> <ihre>; the warnings go to c.err.
+Status CmdMerge(cli::Context& c);
 
 }  // namespace korvane::replication

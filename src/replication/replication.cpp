@@ -1,56 +1,68 @@
-// The replication command words over export, import and sync, and their table.
+// The replication command words over export, import, sync and merge, and
+// their table.
 #include "replication/replication.h"
 
 #include <string>
 
 #include "replication/dump_writer.h"
 #include "replication/import.h"
+#include "replication/merge.h"
 #include "replication/merge_warnings.h"
 #include "replication/sync.h"
 
 namespace korvane::replication {
 
-Status CmdExport(store::Db& db, OutStream& out) { return Export(db, out); }
+Status CmdExport(cli::Context& c) { return Export(c.store(), c.out); }
 
-Status CmdImport(store::Db& db, InStream& in, OutStream& out, OutStream& err) {
-  auto counts = Import(db, in);
+Status CmdImport(cli::Context& c) {
+  auto counts = Import(c.store(), c.in);
   if (!counts) return counts.error();
-  WriteWarnings(counts->warnings, err);
+  WriteWarnings(counts->warnings, c.err);
   // The merge is committed; a lost counts line changes nothing in the store.
-  (void)out.Write("import: +" + std::to_string(counts->inserted) + " eingefuegt, ~" +
-                  std::to_string(counts->updated) + " aktualisiert\n");
+  (void)c.out.Write("import: +" + std::to_string(counts->inserted) + " eingefuegt, ~" +
+                    std::to_string(counts->updated) + " aktualisiert\n");
   return Status();
 }
 
-Status CmdSync(store::Db& db, Words words, OutStream& out, OutStream& err) {
-  if (words.empty()) return Status::Error("usage: sync <peer.db>");
-  return SyncFile(db, words[0], out, err);
-}
+Status CmdSync(cli::Context& c) { return SyncFile(c.store(), c.args[0], c.out, c.err); }
 
 namespace {
 
-using store::CommandContext;
+using cli::Command;
+using cli::Needs;
+using cli::Offer;
+using cli::OfferFiles;
 
 constexpr Offer kPeerFile[] = {OfferFiles()};
+constexpr Offer kThreeFiles[] = {OfferFiles(), OfferFiles(), OfferFiles()};
 
-constexpr store::Command kCommands[] = {
-    {"export",
-     "",
-     [](CommandContext& c) { return CmdExport(c.db, c.out); },
-     {},
-     {},
-     false,
-     Access::kReads},
-    {"import", "", [](CommandContext& c) { return CmdImport(c.db, c.in, c.out, c.err); }},
-    {"sync",
-     "<peer.db>",
-     [](CommandContext& c) { return CmdSync(c.db, c.args, c.out, c.err); },
-     {},
-     kPeerFile},
+constexpr Command kCommands[] = {
+    {.word = "export",
+     .description = "den Speicher als JSON-Dump auf stdout schreiben",
+     .needs = Needs::kStoreToRead,
+     .run = CmdExport},
+    {.word = "import",
+     .description = "einen JSON-Dump von stdin einmischen (der neuere Stand jeder Zeile gewinnt)",
+     .run = CmdImport},
+    {.word = "sync",
+     .synopsis = "<peer.db>",
+     .description = "den Speicher und eine Peer-Datei in beide Richtungen abgleichen",
+     .min_args = 1,
+     .run = CmdSync,
+     .offers = kPeerFile},
+    // git's merge driver runs inside any repository: a config.json there,
+    // broken or not, is none of its business.
+    {.word = "merge",
+     .synopsis = "<basis> <unsere> <ihre>",
+     .description = "zwei Dump-Dateien zusammenfuehren, als Merge-Treiber fuer git",
+     .min_args = 3,
+     .needs = Needs::kNothing,
+     .run = CmdMerge,
+     .offers = kThreeFiles},
 };
 
 }  // namespace
 
-store::CommandTable Commands() { return kCommands; }
+cli::CommandTable Commands() { return kCommands; }
 
 }  // namespace korvane::replication

@@ -1,23 +1,25 @@
 // Replication as command words: "export" writes the store as one JSON dump,
 // "import" merges a dump read from standard input, "sync <peer.db>" brings
-// the store and a peer file to the same state. Each runs on one thread with
-// the handle it is given; Commands() is their table (store/command.h).
+// the store and a peer file to the same state, and "merge" is git's merge
+// driver for dump files (replication/merge.h), which reads no configuration
+// and opens no store. Each runs on one thread; Commands() is their table
+// (cli/command.h).
 #pragma once
-#include "base/io.h"
 #include "base/status.h"
-#include "base/words.h"
-#include "store/command.h"
-#include "store/sqlite_db.h"
+#include "cli/command.h"
 
 namespace korvane::replication {
 
-Status CmdExport(store::Db& db, OutStream& out);
-// Merges the dump, prints its warnings on err and the counts line on out.
-Status CmdImport(store::Db& db, InStream& in, OutStream& out, OutStream& err);
-// sync <peer.db>
-Status CmdSync(store::Db& db, Words words, OutStream& out, OutStream& err);
+// The dump of the store on c.out.
+Status CmdExport(cli::Context& c);
+// Merges the dump read from c.in, prints its warnings on c.err and the
+// counts line on c.out.
+Status CmdImport(cli::Context& c);
+// c.args: <peer.db>
+Status CmdSync(cli::Context& c);
 
-// export, import, sync <peer.db>; the completion offers file names for the peer.
-store::CommandTable Commands();
+// export, import, sync <peer.db>, merge <basis> <unsere> <ihre>; the
+// completion offers file names for the files.
+cli::CommandTable Commands();
 
 }  // namespace korvane::replication

@@ -51,7 +51,7 @@ Result<Summary> SyncWith(store::Db& local, store::Db& peer, std::string_view pee
 // Opens the peer, giving a new (missing or empty) file the schema, and
 // syncs with it. The peer's connection is closed on return.
 Result<Summary> OpenAndSync(store::Db& local, std::string_view peer_path, bool fresh) {
-  auto peer = store::Open(peer_path, store::Sharing::kOneThread);
+  auto peer = store::Open(peer_path, store::Mode::kWrite);
   if (!peer) return Fail(peer.error().Wrap("peer " + std::string(peer_path) + " oeffnen"));
   if (fresh) {
     Status st = store::Migrate(*peer, store::SchemaFiles()).status;

@@ -85,6 +85,21 @@ Result<int> PendingMigrations(Db& db, std::span<const EmbeddedFile> files) {
   return pending;
 }
 
+MigrateResult MigrateStore(Db& db, std::string_view path) {
+  if (!db.IsReadOnly()) return Migrate(db, SchemaFiles());
+  MigrateResult result;
+  auto pending = PendingMigrations(db, SchemaFiles());
+  if (!pending) {
+    result.status = pending.error().Wrap(path);
+  } else if (*pending > 0) {
+    result.status = Status::Error(std::string(path) + ": " + std::to_string(*pending) +
+                                  " Migration(en) ausstehend, die Datei ist hier nicht "
+                                  "beschreibbar: \"korvane migrate\" als ein Benutzer "
+                                  "ausfuehren, der sie schreiben darf");
+  }
+  return result;
+}
+
 MigrateResult Migrate(Db& db, std::span<const EmbeddedFile> files) {
   MigrateResult result;
   result.status = db.Exec(kCreateMigrations);

@@ -1,10 +1,30 @@
-// Opening a store file: read-write with creation, URI names, extended
-// result codes, then foreign keys on, the write-ahead log and a busy timeout
-// of 5000 ms. A handle for threads to share is opened in serialized mode;
-// one for a single thread without SQLite's connection mutex, which every
-// call into SQLite would otherwise take and give back. Read-only
-// connections of a single thread for readers beside it.
+// Opening a store file: the one way the program makes a connection. The mode
+// says what the connection is for; whether this process may write the file
+// and its folder (MayWrite) is decided here, once, and decides for the modes
+// that read which kind of connection they get:
+//
+//   an ordinary connection: URI names, extended result codes, the busy
+//     timeout; for kWrite, kShared and kRead read-write, the file created
+//     when missing (its folder is not) and set up: foreign keys on, the
+//     write-ahead log; for kLook read-write, but neither created nor set up;
+//     for kReadOnly SQLite's read-only connection with the usual locks.
+//   the read-only file connection, for a user who may read the store but
+//     not write it (a service's user, say), which creates, changes and
+//     leaves behind no file whether or not the folder is writable and the
+//     write-ahead log files exist, and sees what the store's owner commits:
+//     it joins the write-ahead log read-only when the owner's log files are
+//     there, and else reads the file as it is, taking no lock (SQLite's
+//     "immutable"), which the owner's next commit outdates: its reader
+//     watches the file (store/file_identity.h) to open it anew. Its errors
+//     name the path.
+//
+// A connection for one thread is opened without SQLite's connection mutex,
+// which every call would otherwise take and give back; a shared one in
+// serialized mode. Migrations are a step of their own (store/migrate.h).
+// Errors of an ordinary connection are SQLite's, unwrapped; a failed
+// opening leaves no connection open.
 #pragma once
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,25 +34,46 @@
 
 namespace korvane::store {
 
-// Who uses a connection: threads that share it, or one thread at a time.
-enum class Sharing { kThreads, kOneThread };
+// How long a statement that meets another connection's lock waits before it
+// fails with SQLite's busy error; every connection Open makes is set up so.
+inline constexpr std::chrono::milliseconds kBusyTimeout{5000};
 
-// Opens the file at path (created when missing; its folder is not). On
-// failure the connection is closed and SQLite's error returned unwrapped.
-Result<Db> Open(std::string_view path, Sharing sharing = Sharing::kThreads);
+enum class Mode {
+  // For a command that changes the store: an ordinary connection, one thread.
+  kWrite,
+  // For a command that only reads: where this process may write the store,
+  // as kWrite (so the store is created and can be migrated as by any other
+  // command); elsewhere the read-only file connection. One thread.
+  kRead,
+  // As kRead, shared between threads: the web overview's connection, and
+  // stores in memory that threads share.
+  kShared,
+  // A look at an existing file that must leave no trace (the shell
+  // completion): neither created nor set up; where this process may write
+  // the store, an ordinary read-write connection, so that closing the last
+  // one folds and removes the write-ahead log as the owner's would;
+  // elsewhere the read-only file connection. One thread.
+  kLook,
+  // A reader beside the connections that own an existing file, which never
+  // changes it, not even by closing (the web overview's threads, which
+  // watch the file's identity to know when to read it anew): SQLite's
+  // read-only connection where this process may write the store, elsewhere
+  // the read-only file connection. One thread.
+  kReadOnly,
+};
 
-// Opens an existing store file read-only, for one thread at a time (no
-// connection mutex), with extended result codes and the same busy timeout.
-// For readers beside the connection that Open made, which has set the file
-// up; SQLite's error, unwrapped, when it cannot be opened.
-Result<Db> OpenReadOnly(std::string_view path);
+// Opens the store at path (relative to the working directory, a URI, or
+// ":memory:") for mode.
+Result<Db> Open(std::string_view path, Mode mode = Mode::kShared);
 
-// Opens a store file only if it exists: read-write, so that closing the last
-// connection removes the write-ahead log files again, but never creating the
-// file, and setting nothing up (no write-ahead log switch, no migrations).
-// For lookups that must leave no trace, such as the shell completion's; one
-// thread at a time. A missing file gives SQLite's error, unwrapped.
-Result<Db> OpenExisting(std::string_view path);
+// Whether this process may write the store at path and its folder, so that
+// an ordinary connection works and leaves nothing behind once closed; also
+// true for a missing file, a URI and ":memory:" (nothing to spare there).
+bool MayWrite(std::string_view path);
+
+// Whether db reads its file as immutable (the read-only file connection
+// without a write-ahead log).
+bool IsImmutable(const Db& db);
 
 // What a file holds, looked at without changing it: whether it exists, is
 // a regular file, and the names of its tables (none for an empty file). A
@@ -48,11 +89,5 @@ Result<FileTables> ReadFileTables(std::string_view path);
 // Removes a store file and its write-ahead log files; what is missing is
 // skipped. REQUIRES: no connection to the file is open.
 void RemoveStoreFiles(std::string_view path);
-
-// Sets SQLite up for this program before its first connection: no memory
-// statistics, which nothing reads and which would take a process-wide
-// mutex on every allocation. Every opening of a connection calls it first;
-// later calls do nothing. Thread-safe.
-void ConfigureSqlite();
 
 }  // namespace korvane::store

@@ -56,6 +56,14 @@ std::string Db::FileName() const {
   return file ? std::string(file) : std::string();
 }
 
+Status Db::SetBusyTimeout(std::chrono::milliseconds wait) {
+  return Exec("PRAGMA busy_timeout = " + std::to_string(wait.count()));
+}
+
+bool Db::IsReadOnly() const {
+  return handle_ != nullptr && sqlite3_db_readonly(handle_, "main") == 1;
+}
+
 Status Db::Exec(std::string_view sql) {
   std::string text(sql);
   DbLock lock(*this);

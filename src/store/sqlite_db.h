@@ -1,9 +1,12 @@
 // A small RAII wrapper over the SQLite C API: a connection, statements, the
-// values bound to and read from them, and the store's error text. It is the
-// only code that calls SQLite; the C header stays inside store/, so the
-// other folders see only these types. A Db opened in serialized mode may be
-// shared between threads; a Stmt belongs to one thread at a time.
+// values bound to and read from them, and the store's error text. Only this
+// wrapper (sqlite_db.cpp) and the opening of a connection (open.cpp: its
+// flags, set-up and the library's configuration) call SQLite; the C header
+// stays inside those two files, so every other file sees only these types.
+// A Db opened in serialized mode may be shared between threads; a Stmt
+// belongs to one thread at a time.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -81,7 +84,7 @@ class Db {
   Db& operator=(const Db&) = delete;
   ~Db() { Close(); }
 
-  // For store/ and for tools that copy whole files (sqlite3_backup).
+  // For the opening of a connection (store/open.cpp).
   sqlite3* get() const { return handle_; }
   explicit operator bool() const { return handle_ != nullptr; }
   // Closes the connection; the result is ignored, as every caller does.
@@ -98,6 +101,11 @@ class Db {
   int64_t Changes() const;
   // The path of the main database file; empty for a store without a file.
   std::string FileName() const;
+  // Whether the connection may only read its file.
+  bool IsReadOnly() const;
+  // How long a statement that meets another connection's lock waits before
+  // it fails with the busy error ("PRAGMA busy_timeout").
+  Status SetBusyTimeout(std::chrono::milliseconds wait);
 
  private:
   sqlite3* handle_ = nullptr;

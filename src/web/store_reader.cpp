@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "store/host_queries.h"
+#include "store/open.h"
 #include "store/secret_queries.h"
 #include "store/vorgang_queries.h"
 #include "web/api_json.h"
@@ -95,11 +96,10 @@ Result<SharedText> StoreReader::Body(BodyKind kind, int retries_left) {
       // A server that may write the store reads it as its other readers
       // do, with the usual locks; only one that may not write it needs the
       // reading that leaves no file behind.
-      auto opened =
-          store::MayWrite(path_) ? store::OpenReadOnly(path_) : store::OpenReadOnlyFile(path_);
+      auto opened = store::Open(path_, store::Mode::kReadOnly);
       if (!opened) {
         if (retries_left > 0) return Again(kind, retries_left);
-        return Fail(path_ + ": " + opened.error().message());
+        return Fail(opened.error());
       }
       own_ = std::move(*opened);
     }

@@ -1,5 +1,5 @@
 // One server thread's reader of the store and the bodies last made from it.
-// A store file is watched by its identity (store/reading.h: the file's inode,
+// A store file is watched by its identity (store/file_identity.h: the file's inode,
 // size and change time and those of its write-ahead log), which every commit
 // and every replacement of the file changes: while it stays the same, the
 // kept bodies are served and no query runs; once it changes, they are made
@@ -20,7 +20,7 @@
 #include <string>
 
 #include "base/status.h"
-#include "store/reading.h"
+#include "store/file_identity.h"
 #include "store/sqlite_db.h"
 #include "web/reply.h"
 

@@ -18,11 +18,11 @@
 
 #include "base/io.h"
 #include "base/json_out.h"
-#include "base/listing_words.h"
 #include "base/status.h"
+#include "cli/listing_words.h"
 #include "store/sqlite_db.h"
 
-namespace korvane::store {
+namespace korvane::cli {
 
 // A cell of the text form: the column of that name, cut to its first
 // max_chars characters (0: whole), "-" when it has no value.
@@ -42,7 +42,7 @@ struct RecordListing {
 class RecordLayout {
  public:
   // REQUIRES: stmt is prepared.
-  explicit RecordLayout(const Stmt& stmt);
+  explicit RecordLayout(const store::Stmt& stmt);
   // The column names, sorted.
   const std::vector<std::string>& names() const { return names_; }
   // The column of a name, if the query has it.
@@ -62,15 +62,15 @@ struct ExtraMember {
 
 // Writes the current row of row as one object: its columns and the extra
 // members (given in byte order of their names) merged by name.
-Status WriteRecord(JsonOut& json, const Stmt& row, const RecordLayout& layout,
+Status WriteRecord(JsonOut& json, const store::Stmt& row, const RecordLayout& layout,
                    std::span<const ExtraMember> extras = {});
 
 // Writes every row of sql (params bound) as a JSON array of row objects.
-Status WriteRecords(Db& db, JsonOut& json, std::string_view sql, Params params = {});
+Status WriteRecords(store::Db& db, JsonOut& json, std::string_view sql, store::Params params = {});
 
 // Writes the row of sql (id bound) as one JSON object with the extra
 // members, and a newline; `missing` is the error when there is no row.
-Status WriteRecordById(Db& db, OutStream& out, std::string_view sql, std::string_view id,
+Status WriteRecordById(store::Db& db, OutStream& out, std::string_view sql, std::string_view id,
                        std::string_view missing, std::span<const ExtraMember> extras = {});
 
 struct ListRequest {
@@ -82,7 +82,7 @@ struct ListRequest {
 // The rows of listing.sql (params bound) that pass every filter, at most
 // request.limit of them, in the query's order. A filter's field that is
 // not a column: UnknownField, before anything is written.
-Status ListRecords(Db& db, OutStream& out, const RecordListing& listing, const ListRequest& request,
-                   Params params = {});
+Status ListRecords(store::Db& db, OutStream& out, const RecordListing& listing,
+                   const ListRequest& request, store::Params params = {});
 
-}  // namespace korvane::store
+}  // namespace korvane::cli

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "base/status.h"
-#include "base/words.h"
+#include "cli/words.h"
 
-namespace korvane {
+namespace korvane::cli {
 
 inline constexpr std::string_view kJsonWord = "--json";
 inline constexpr std::string_view kAllWord = "--alle";
@@ -42,4 +42,4 @@ bool FilterMatches(const FieldFilter& filter, std::optional<std::string_view> va
 // `unbekanntes Feld "<feld>" (<allowed, joined by ", ">)`.
 Status UnknownField(std::string_view field, std::span<const std::string> allowed);
 
-}  // namespace korvane
+}  // namespace korvane::cli

@@ -1,6 +1,6 @@
 // Reads config.json with a reader of ours: keys matched exactly, else
 // ignoring letter case; the last duplicate wins; null changes nothing.
-#include "app/config.h"
+#include "cli/config.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 
 #include "base/json_read.h"
 
-namespace korvane::app {
+namespace korvane::cli {
 
 namespace {
 
@@ -151,4 +151,4 @@ Result<Config> LoadConfig(std::string_view path, const char* env_db) {
   return config;
 }
 
-}  // namespace korvane::app
+}  // namespace korvane::cli

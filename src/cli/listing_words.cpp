@@ -1,12 +1,12 @@
 // Listing words and the filter match, through fnmatch(3) so that a pattern
 // means what it means in the shell.
-#include "base/listing_words.h"
+#include "cli/listing_words.h"
 
 #include <fnmatch.h>
 
 #include "base/quote.h"
 
-namespace korvane {
+namespace korvane::cli {
 
 ListingWords ReadListingWords(Words words, bool filters) {
   ListingWords read;
@@ -46,4 +46,4 @@ Status UnknownField(std::string_view field, std::span<const std::string> allowed
   return Status::Error(std::move(message));
 }
 
-}  // namespace korvane
+}  // namespace korvane::cli

@@ -8,7 +8,7 @@
 
 #include "base/status.h"
 
-namespace korvane::app {
+namespace korvane::cli {
 
 struct Config {
   std::string db_pfad;                  // "dbPfad": the store file
@@ -30,4 +30,4 @@ Result<Config> LoadConfig(std::string_view path, const char* env_db);
 // left as it was.
 Status ParseConfig(std::string_view text, Config& out);
 
-}  // namespace korvane::app
+}  // namespace korvane::cli

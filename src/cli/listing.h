@@ -11,7 +11,7 @@
 #include "base/status.h"
 #include "store/sqlite_db.h"
 
-namespace korvane::store {
+namespace korvane::cli {
 
 // A query (from its table's query home) and the texts around its rows.
 struct Listing {
@@ -22,16 +22,17 @@ struct Listing {
 
 // Appends the cells of the current row of stmt to line, for out (see
 // AppendValue): tab-separated, without the final line feed.
-using RowFormat = std::function<void(const Stmt& row, const OutStream& out, std::string& line)>;
+using RowFormat =
+    std::function<void(const store::Stmt& row, const OutStream& out, std::string& line)>;
 
 // Every column as it is, joined by tabs (the query gives "-" for absent
 // values itself).
-void AppendColumns(const Stmt& row, const OutStream& out, std::string& line);
+void AppendColumns(const store::Stmt& row, const OutStream& out, std::string& line);
 
 // Prints listing.header, one line per row of listing.sql with params bound
 // to its parameters 1, 2, ..., each made by format, or listing.none when
 // there is no row.
-Status ListRows(Db& db, OutStream& out, const Listing& listing, Params params = {},
+Status ListRows(store::Db& db, OutStream& out, const Listing& listing, store::Params params = {},
                 const RowFormat& format = AppendColumns);
 
-}  // namespace korvane::store
+}  // namespace korvane::cli

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace korvane {
+namespace korvane::cli {
 
 // The words after a command word, in order.
 using Words = std::span<const std::string>;
@@ -16,4 +16,4 @@ inline std::string_view WordAt(Words words, size_t position) {
   return position < words.size() ? std::string_view(words[position]) : std::string_view();
 }
 
-}  // namespace korvane
+}  // namespace korvane::cli

@@ -1,10 +1,14 @@
 // Listing rows through the column writer; nothing is flushed on an error.
-#include "store/listing.h"
+#include "cli/listing.h"
 
 #include "base/column_writer.h"
 #include "base/terminal_stream.h"
 
-namespace korvane::store {
+namespace korvane::cli {
+
+using store::Db;
+using store::Params;
+using store::Stmt;
 
 void AppendColumns(const Stmt& row, const OutStream& out, std::string& line) {
   for (int column = 0; column < row.ColumnCount(); ++column) {
@@ -40,4 +44,4 @@ Status ListRows(Db& db, OutStream& out, const Listing& listing, Params params,
   return writer.Flush();
 }
 
-}  // namespace korvane::store
+}  // namespace korvane::cli

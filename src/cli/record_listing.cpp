@@ -1,6 +1,6 @@
 // Record listings: the row objects, the filter check per row, and the text
 // form through the column writer, all of it held until the end.
-#include "store/record_listing.h"
+#include "cli/record_listing.h"
 
 #include <algorithm>
 #include <numeric>
@@ -9,7 +9,13 @@
 #include "base/terminal_stream.h"
 #include "base/utf8.h"
 
-namespace korvane::store {
+namespace korvane::cli {
+
+using store::Db;
+using store::Params;
+using store::Stmt;
+using store::Value;
+using store::ValueType;
 
 namespace {
 
@@ -202,4 +208,4 @@ Status ListRecords(Db& db, OutStream& out, const RecordListing& listing, const L
   return writer.Flush();
 }
 
-}  // namespace korvane::store
+}  // namespace korvane::cli

@@ -1,11 +1,11 @@
 // Reading config.json: key matching, duplicates, null, and every malformed form.
-#include "app/config.h"
+#include "cli/config.h"
 
 #include <gtest/gtest.h>
 
 #include "support/case_name.h"
 
-namespace korvane::app {
+namespace korvane::cli {
 namespace {
 
 struct FillCase {
@@ -101,4 +101,4 @@ INSTANTIATE_TEST_SUITE_P(
     test::NameFromWhat());
 
 }  // namespace
-}  // namespace korvane::app
+}  // namespace korvane::cli

@@ -8,7 +8,7 @@
 
 #include "base/io.h"
 
-namespace korvane {
+namespace korvane::cli {
 
 inline void Confirm(OutStream& out, std::string_view what, std::string_view subject,
                     std::string_view detail) {
@@ -20,4 +20,4 @@ inline void Confirm(OutStream& out, std::string_view what, std::string_view subj
   (void)out.Write(line);
 }
 
-}  // namespace korvane
+}  // namespace korvane::cli
