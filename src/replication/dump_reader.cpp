@@ -264,34 +264,6 @@ constexpr std::string_view kJsonInteger = "Ganzzahl";
 constexpr std::string_view kObject = JsonKindName(JsonKind::kObject);
 constexpr std::string_view kArray = JsonKindName(JsonKind::kArray);
 
-bool IsUtf8(std::string_view text) {
-  for (size_t pos = 0; pos < text.size();) {
-    // ASCII eight bytes at a time, then umlauts and the like inline.
-    uint64_t word;
-    if (text.size() - pos >= sizeof word) {
-      std::memcpy(&word, text.data() + pos, sizeof word);
-      if ((word & 0x8080808080808080u) == 0) {
-        pos += sizeof word;
-        continue;
-      }
-    }
-    const auto b0 = static_cast<unsigned char>(text[pos]);
-    if (b0 < 0x80) {
-      ++pos;
-      continue;
-    }
-    if (b0 >= 0xc2 && b0 <= 0xdf && pos + 1 < text.size() &&
-        (static_cast<unsigned char>(text[pos + 1]) & 0xc0) == 0x80) {
-      pos += 2;
-      continue;
-    }
-    DecodedRune r = DecodeRune(text, pos);
-    if (!r.valid) return false;
-    pos += r.size;
-  }
-  return true;
-}
-
 // The dump's state table: where in the document the reader stands, which
 // table, row and column a value belongs to.
 class DumpReader : public JsonEventReader<DumpReader> {
