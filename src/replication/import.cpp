@@ -19,6 +19,7 @@
 #include "base/quote.h"
 #include "replication/catalogue.h"
 #include "replication/dump_reader.h"
+#include "replication/dump_rows.h"
 #include "replication/live_key.h"
 #include "replication/local_copies.h"
 #include "replication/merge_warnings.h"
