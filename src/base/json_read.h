@@ -193,12 +193,17 @@ class JsonStackAllocator : public rapidjson::CrtAllocator {
   static void* Checked(void* block, size_t size);
 };
 
+// The parser that ParseJson runs, named for the stream specialisations of
+// base/json_input_stream.h.
+using JsonParser =
+    rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, JsonStackAllocator>;
+
 // Parses one JSON value from a RapidJSON input stream into reader. Numbers
 // are handed over as text: RapidJSON's full-precision conversion reads past
 // the digits of some long numbers and crashes.
 template <unsigned kFlags = rapidjson::kParseDefaultFlags, class Stream, class Reader>
 rapidjson::ParseResult ParseJson(Stream& stream, Reader& reader) {
-  rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, JsonStackAllocator> parser;
+  JsonParser parser;
   return parser.Parse<kFlags | rapidjson::kParseNumbersAsStringsFlag>(stream, reader);
 }
 
