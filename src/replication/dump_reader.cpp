@@ -9,6 +9,7 @@
 
 #include "base/json_input_stream.h"
 #include "base/json_read.h"
+#include "base/key_match.h"
 #include "base/utf8.h"
 
 namespace korvane::replication {
