@@ -65,7 +65,7 @@ std::string ScanText(const SyncTable& table) {
 
 // The table's rowids in id order, read from the id index alone.
 std::string IdOrderText(const SyncTable& table) {
-  return "SELECT rowid FROM " + std::string(table.name) + " ORDER BY id";
+  return "SELECT rowid FROM " + std::string(table.name) + " ORDER BY " + std::string(kIdColumn);
 }
 
 // Writes one row member: its lead and its value, each value read once in

@@ -82,7 +82,7 @@ size_t ColumnPosition(const SyncTable& table, std::string_view column) {
 }
 
 Result<TableStatements> PrepareTable(Db& db, const SyncTable& table) {
-  const std::string name(table.name);
+  const std::string name(table.name), id(kIdColumn), changed(kChangedColumn);
   auto empty = TableEmpty(db, name);
   if (!empty) return Fail(empty.error());
   auto local = LocalCopies::Prepare(db, table);
@@ -93,16 +93,17 @@ Result<TableStatements> PrepareTable(Db& db, const SyncTable& table) {
                            ") VALUES (" + marks + ")");
   if (!insert) return Fail(insert.error());
   auto update = db.Prepare("UPDATE " + name + " SET " +
-                           JoinColumns(table.columns.subspan(1), "=?") + " WHERE id=?");
+                           JoinColumns(table.columns.subspan(1), "=?") + " WHERE " + id + "=?");
   if (!update) return Fail(update.error());
-  auto nudge = db.Prepare("UPDATE " + name + " SET geaendert_am=geaendert_am||'~' WHERE id=?");
+  auto nudge =
+      db.Prepare("UPDATE " + name + " SET " + changed + "=" + changed + "||'~' WHERE " + id + "=?");
   if (!nudge) return Fail(nudge.error());
   return TableStatements{std::move(*local),
                          std::move(*insert),
                          std::move(*update),
                          std::move(*nudge),
-                         ColumnPosition(table, "geaendert_am"),
-                         ColumnPosition(table, "geloescht_am"),
+                         ColumnPosition(table, kChangedColumn),
+                         ColumnPosition(table, kDeletedColumn),
                          *empty};
 }
 
@@ -157,7 +158,7 @@ Status BindCell(Stmt& stmt, int index, const DumpRow& row, size_t column, std::s
       return Status::Error("Spalte " + Quote(name) + ": Objekt kann nicht gespeichert werden");
     default: break;
   }
-  const store::Value value = StoredValue(row, column, name == "geaendert_am");
+  const store::Value value = StoredValue(row, column, name == kChangedColumn);
   switch (value.type) {
     case store::ValueType::kInteger: return stmt.BindInt64(index, value.integer);
     case store::ValueType::kReal: return stmt.BindDouble(index, value.real);
@@ -404,8 +405,9 @@ Status MergeTable(Db& db, TableMerge& merge, const DumpRows& rows, const ImportL
   // A table that was empty has no live row to retire or replace.
   std::vector<Plan> plans;
   if (key != nullptr && !stmts.insert_first) {
-    auto park = db.Prepare("UPDATE " + std::string(table.name) +
-                           " SET geloescht_am=?1, geaendert_am=?1 WHERE id=?2");
+    const std::string id(kIdColumn), changed(kChangedColumn), deleted(kDeletedColumn);
+    auto park = db.Prepare("UPDATE " + std::string(table.name) + " SET " + deleted + "=?1, " +
+                           changed + "=?1 WHERE " + id + "=?2");
     if (!park) return park.error().Wrap(table.name);
     plans.resize(rows.size(), Plan::kMerge);
     for (size_t r = 0; r < rows.size(); ++r) {
