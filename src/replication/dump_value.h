@@ -4,7 +4,9 @@
 // it must see exactly the bytes the export writes. Pure functions,
 // thread-safe.
 #pragma once
+#include <charconv>
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "base/json_write.h"
@@ -27,8 +29,22 @@ constexpr size_t DumpValueRoom(const store::Value& value) {
 // as a JSON string (PutJsonString). Returns the end of what it wrote; an
 // infinite or NaN real, which JSON cannot carry, gives nullptr and writes
 // nothing.
+// Inline, as the export writes every value of the store through it.
 // REQUIRES: at has room for DumpValueRoom(value) bytes.
-char* PutDumpValue(char* at, const store::Value& value);
+inline char* PutDumpValue(char* at, const store::Value& value) {
+  switch (value.type) {
+    case store::ValueType::kNull: std::memcpy(at, "null", 4); return at + 4;
+    case store::ValueType::kInteger:
+      return std::to_chars(at, at + kDumpNumberRoom, value.integer).ptr;
+    case store::ValueType::kReal: {
+      auto json = JsonReal(value.real);
+      if (!json) return nullptr;
+      std::memcpy(at, json->data(), json->size());
+      return at + json->size();
+    }
+    default: return PutJsonString(at, value.text);  // a text, or a BLOB as its bytes
+  }
+}
 
 // Appends the value's text as PutDumpValue writes it; nothing for an
 // infinite or NaN real.
