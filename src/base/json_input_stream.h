@@ -4,10 +4,11 @@
 // refilled only when the parser looks past its end, so a complete value
 // returns at once instead of waiting for more input (a pipe whose writer
 // keeps it open). White space and the plain runs of strings are taken a
-// buffer at a time rather than a call per byte: the specialisations at the
-// end of this header give the stream RapidJSON's fast paths for memory, so
-// this header must be included wherever ParseJson (base/json_read.h) reads
-// from a BufferedJsonStream. A stream serves one parse on one thread.
+// buffer at a time rather than a call per byte: the versions of RapidJSON's
+// scanning templates for this stream at the end of this header give it the
+// fast paths RapidJSON has for memory, so this header must be included
+// wherever ParseJson (base/json_read.h) reads from a BufferedJsonStream.
+// A stream serves one parse on one thread.
 #pragma once
 #if defined(__SSE2__)
 #include <emmintrin.h>

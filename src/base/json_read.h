@@ -177,8 +177,8 @@ class JsonStackAllocator : public rapidjson::CrtAllocator {
   static void* Checked(void* block, size_t size);
 };
 
-// The parser that ParseJson runs, named for the stream specialisations of
-// base/json_input_stream.h.
+// The parser that ParseJson runs, named for the fast paths that
+// base/json_input_stream.h gives it for its stream.
 using JsonParser =
     rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, JsonStackAllocator>;
 
