@@ -9,6 +9,7 @@
 #include <string>
 
 #include "replication/dump_reader.h"
+#include "replication/dump_rows.h"
 #include "targets.h"
 
 namespace korvane::fuzz {

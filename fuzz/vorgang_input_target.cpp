@@ -16,8 +16,6 @@ namespace {
 using journal::PositionInput;
 using journal::VorgangInput;
 
-bool IsUtf8(std::string_view text) { return ReplaceInvalidUtf8(text) == text; }
-
 void CheckValidRecord(const VorgangInput& v) {
   Require(!v.typ.empty() && !v.dienst.empty() && !v.admin.empty(), "required field empty");
   Require(v.status == "laufend" || v.status == "erfolg" || v.status == "fehler", "bad status");

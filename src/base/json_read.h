@@ -1,6 +1,7 @@
 // Reading JSON with RapidJSON's SAX interface straight into our own records:
-// key matching, the German texts of syntax faults, and JsonEventReader, the
-// base of every reader (configuration, operation input, dump).
+// JsonEventReader, the base of every reader (configuration, operation input,
+// dump), and the parse of a stream or a whole text. Readers match their keys
+// with base/key_match.h; syntax faults read as base/json_syntax_error.h says.
 // Pure functions; a reader object serves one parse on one thread. Memory
 // that runs out during a parse throws std::bad_alloc, as operator new does;
 // a reader of input of any size catches it and reports an error.
@@ -11,27 +12,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
 namespace korvane {
-
-// Keys equal but for letter case (simple Unicode case folding).
-bool EqualFoldKey(std::string_view a, std::string_view b);
-
-// Index of the field that key names: an exact match first, else one that
-// differs only in letter case; -1 when none does.
-int MatchKey(std::string_view key, std::span<const std::string_view> fields);
-
-// Index of the field that key, which names none, was most likely meant to
-// name: the one nearest to it within two edits (Levenshtein distance over
-// characters, letters equal but for case counting as equal), of equally
-// near ones the first; -1 when none is that near.
-int NearKey(std::string_view key, std::span<const std::string_view> fields);
-
-// A German description of a syntax fault at a byte offset.
-std::string DescribeParseError(rapidjson::ParseErrorCode code, size_t offset);
 
 enum class JsonKind { kNull, kBool, kNumber, kString, kObject, kArray };
 
@@ -193,12 +177,17 @@ class JsonStackAllocator : public rapidjson::CrtAllocator {
   static void* Checked(void* block, size_t size);
 };
 
+// The parser that ParseJson runs, named for the fast paths that
+// base/json_input_stream.h gives it for its stream.
+using JsonParser =
+    rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, JsonStackAllocator>;
+
 // Parses one JSON value from a RapidJSON input stream into reader. Numbers
 // are handed over as text: RapidJSON's full-precision conversion reads past
 // the digits of some long numbers and crashes.
 template <unsigned kFlags = rapidjson::kParseDefaultFlags, class Stream, class Reader>
 rapidjson::ParseResult ParseJson(Stream& stream, Reader& reader) {
-  rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, JsonStackAllocator> parser;
+  JsonParser parser;
   return parser.Parse<kFlags | rapidjson::kParseNumbersAsStringsFlag>(stream, reader);
 }
 

@@ -1,5 +1,9 @@
-// Strict UTF-8 decoding shared by quoting, JSON escaping and the column widths.
+// Strict UTF-8 decoding shared by quoting, JSON escaping, the column widths
+// and the dump reader's check of texts.
 #include "base/utf8.h"
+
+#include <cstdint>
+#include <cstring>
 
 namespace korvane {
 
@@ -88,6 +92,40 @@ std::string_view CutAtCharBoundary(std::string_view text, size_t max_bytes) {
     end = pos = next;
   }
   return text.substr(0, end);
+}
+
+std::string_view FirstChars(std::string_view text, size_t count) {
+  size_t pos = 0;
+  for (size_t n = 0; n < count && pos < text.size(); ++n) pos += DecodeRune(text, pos).size;
+  return text.substr(0, pos);
+}
+
+bool IsUtf8(std::string_view text) {
+  for (size_t pos = 0; pos < text.size();) {
+    // ASCII eight bytes at a time, then umlauts and the like inline.
+    uint64_t word;
+    if (text.size() - pos >= sizeof word) {
+      std::memcpy(&word, text.data() + pos, sizeof word);
+      if ((word & 0x8080808080808080u) == 0) {
+        pos += sizeof word;
+        continue;
+      }
+    }
+    const auto b0 = static_cast<unsigned char>(text[pos]);
+    if (b0 < 0x80) {
+      ++pos;
+      continue;
+    }
+    if (b0 >= 0xc2 && b0 <= 0xdf && pos + 1 < text.size() &&
+        (static_cast<unsigned char>(text[pos + 1]) & 0xc0) == 0x80) {
+      pos += 2;
+      continue;
+    }
+    DecodedRune r = DecodeRune(text, pos);
+    if (!r.valid) return false;
+    pos += r.size;
+  }
+  return true;
 }
 
 }  // namespace korvane

@@ -31,4 +31,11 @@ std::string ReplaceInvalidUtf8(std::string_view text);
 // The longest prefix of at most max_bytes bytes that does not split a character.
 std::string_view CutAtCharBoundary(std::string_view text, size_t max_bytes);
 
+// The first count characters of text (all of it when it is shorter), each
+// bad byte counting as one.
+std::string_view FirstChars(std::string_view text, size_t count);
+
+// Whether text is UTF-8 throughout: no bad byte, no surrogate.
+bool IsUtf8(std::string_view text);
+
 }  // namespace korvane

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "base/json_read.h"
+#include "base/key_match.h"
 
 namespace korvane::cli {
 

@@ -42,13 +42,6 @@ Status WriteValue(JsonOut& json, const Stmt& row, int column) {
   return Status();
 }
 
-// The first count characters of text (all of it when it is shorter).
-std::string_view FirstChars(std::string_view text, size_t count) {
-  size_t pos = 0;
-  for (size_t n = 0; n < count && pos < text.size(); ++n) pos += DecodeRune(text, pos).size;
-  return text.substr(0, pos);
-}
-
 // The filters with their columns, or the error for the first unknown field.
 Result<std::vector<int>> FilterColumns(const RecordLayout& layout,
                                        std::span<const FieldFilter> filters) {

@@ -2,7 +2,7 @@
 // table's "records" query): printed as the aligned text table, showing some
 // of the columns, or as a JSON array of row objects holding all of them,
 // each under its column's name, in the dump's layout. Both forms keep only
-// the rows that pass every filter (base/listing_words.h), whose fields are
+// the rows that pass every filter (cli/listing_words.h), whose fields are
 // the query's column names. Runs on the caller's thread with its handle.
 // On an error the text form writes nothing; the JSON form, written in
 // pieces of 1 MiB, may have written its first pieces (of a listing of more

@@ -25,13 +25,6 @@ constexpr size_t kInhaltMaxBytes = 60;
 constexpr size_t kInhaltCutBytes = 57;
 constexpr size_t kHashBytes = 8;
 
-// The first count characters of text (all of it when it is shorter).
-std::string_view FirstChars(std::string_view text, size_t count) {
-  size_t pos = 0;
-  for (size_t n = 0; n < count && pos < text.size(); ++n) pos += DecodeRune(text, pos).size;
-  return text.substr(0, pos);
-}
-
 // The INHALT cell: long contents cut, the hash's beginning behind. Cuts fall
 // on character boundaries so that no character is split.
 std::string InhaltCell(std::string_view inhalt, std::string_view hash) {

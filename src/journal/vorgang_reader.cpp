@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/json_read.h"
+#include "base/key_match.h"
 #include "base/utf8.h"
 
 namespace korvane::journal {

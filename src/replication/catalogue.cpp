@@ -1,7 +1,8 @@
 // The catalogue: each table's replicated columns, parents before children.
 #include "replication/catalogue.h"
 
-#include <iterator>
+#include <algorithm>
+#include <span>
 
 namespace korvane::replication {
 
@@ -31,11 +32,17 @@ constexpr std::string_view kSecretColumns[] = {
     "id",         "host_id",   "dienst",      "name",         "zweck",       "speicher",
     "rotiert_am", "kommentar", "erstellt_am", "geaendert_am", "geloescht_am"};
 
-static_assert(std::size(kHostColumns) <= kMaxSyncColumns &&
-              std::size(kArtikelColumns) <= kMaxSyncColumns &&
-              std::size(kVorgangColumns) <= kMaxSyncColumns &&
-              std::size(kPositionColumns) <= kMaxSyncColumns &&
-              std::size(kSecretColumns) <= kMaxSyncColumns);
+// What catalogue.h promises of every column list: no more than
+// kMaxSyncColumns, the id first, a change time and a deletion mark.
+constexpr bool WellFormed(std::span<const std::string_view> columns) {
+  return columns.size() <= kMaxSyncColumns && columns[0] == kIdColumn &&
+         std::ranges::find(columns, kChangedColumn) != columns.end() &&
+         std::ranges::find(columns, kDeletedColumn) != columns.end();
+}
+static_assert(WellFormed(kStammdatenColumns) && WellFormed(kHostColumns) &&
+              WellFormed(kDeployColumns) && WellFormed(kArtikelColumns) &&
+              WellFormed(kLagerColumns) && WellFormed(kVorgangColumns) &&
+              WellFormed(kPositionColumns) && WellFormed(kSecretColumns));
 
 }  // namespace
 

@@ -1,6 +1,11 @@
 // The catalogue of replicated tables: which tables travel in a dump, with
-// which columns, in which order. Table and column names reach SQL texts only
-// from here. Constant data, thread-safe.
+// which columns, in which order. Table and column names reach the SQL texts
+// that replication/ builds only from here: the tables with their columns,
+// and the three columns below that the export and the merge name
+// themselves. The live keys (live_key.cpp) and the warnings
+// (merge_warnings.cpp) name a few more tables and columns, but only to find
+// them in these lists; the queries of store/ that they run as they are name
+// their own, as every query of the store does. Constant data, thread-safe.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -10,7 +15,8 @@
 namespace korvane::replication {
 
 // One replicated table and its replicated columns in select/bind order.
-// Every column list begins with id and holds geaendert_am.
+// Every column list begins with kIdColumn and holds kChangedColumn and
+// kDeletedColumn.
 struct SyncTable {
   std::string_view name;
   std::span<const std::string_view> columns;
@@ -21,5 +27,11 @@ struct SyncTable {
 extern const std::array<SyncTable, 10> kSyncTables;
 // No catalogue table has more columns than this.
 inline constexpr size_t kMaxSyncColumns = 16;
+
+// The row's id, its change time (by which a merge keeps the later copy)
+// and its deletion mark (NULL for a live row).
+inline constexpr std::string_view kIdColumn = "id";
+inline constexpr std::string_view kChangedColumn = "geaendert_am";
+inline constexpr std::string_view kDeletedColumn = "geloescht_am";
 
 }  // namespace korvane::replication

@@ -5,16 +5,15 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "base/json_write.h"
 #include "base/mapped_buffer.h"
 #include "base/staged_output.h"
 #include "replication/catalogue.h"
+#include "replication/dump_value.h"
 
 namespace korvane::replication {
 
@@ -66,41 +65,16 @@ std::string ScanText(const SyncTable& table) {
 
 // The table's rowids in id order, read from the id index alone.
 std::string IdOrderText(const SyncTable& table) {
-  return "SELECT rowid FROM " + std::string(table.name) + " ORDER BY id";
+  return "SELECT rowid FROM " + std::string(table.name) + " ORDER BY " + std::string(kIdColumn);
 }
 
 // Writes one row member: its lead and its value, each value read once in
 // its storage class and written straight into the buffer.
 Status PutMember(MappedBuffer& text, const Lead& lead, const store::Value& value) {
-  char* at;
-  switch (value.type) {
-    case store::ValueType::kNull:
-      at = text.Room(kLeadRoom + 4);
-      std::memcpy(at, lead.bytes, kLeadRoom);
-      at += lead.size;
-      std::memcpy(at, "null", 4);
-      at += 4;
-      break;
-    case store::ValueType::kInteger:
-      at = text.Room(kLeadRoom + 24);
-      std::memcpy(at, lead.bytes, kLeadRoom);
-      at = std::to_chars(at + lead.size, at + kLeadRoom + 24, value.integer).ptr;
-      break;
-    case store::ValueType::kReal: {
-      auto json = JsonReal(value.real);
-      if (!json) return Status::Error("unendliche Zahl hat keine JSON-Form");
-      at = text.Room(kLeadRoom + json->size());
-      std::memcpy(at, lead.bytes, kLeadRoom);
-      at += lead.size;
-      std::memcpy(at, json->data(), json->size());
-      at += json->size();
-      break;
-    }
-    default:  // text, and a BLOB as a text of the same bytes
-      at = text.Room(kLeadRoom + JsonStringRoom(value.text.size()));
-      std::memcpy(at, lead.bytes, kLeadRoom);
-      at = PutJsonString(at + lead.size, value.text);
-  }
+  char* at = text.Room(kLeadRoom + DumpValueRoom(value));
+  std::memcpy(at, lead.bytes, kLeadRoom);
+  at = PutDumpValue(at + lead.size, value);
+  if (at == nullptr) return Status::Error("unendliche Zahl hat keine JSON-Form");
   text.Advance(at);
   return Status();
 }

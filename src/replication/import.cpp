@@ -19,6 +19,7 @@
 #include "base/quote.h"
 #include "replication/catalogue.h"
 #include "replication/dump_reader.h"
+#include "replication/dump_rows.h"
 #include "replication/live_key.h"
 #include "replication/local_copies.h"
 #include "replication/merge_warnings.h"
@@ -81,7 +82,7 @@ size_t ColumnPosition(const SyncTable& table, std::string_view column) {
 }
 
 Result<TableStatements> PrepareTable(Db& db, const SyncTable& table) {
-  const std::string name(table.name);
+  const std::string name(table.name), id(kIdColumn), changed(kChangedColumn);
   auto empty = TableEmpty(db, name);
   if (!empty) return Fail(empty.error());
   auto local = LocalCopies::Prepare(db, table);
@@ -92,16 +93,17 @@ Result<TableStatements> PrepareTable(Db& db, const SyncTable& table) {
                            ") VALUES (" + marks + ")");
   if (!insert) return Fail(insert.error());
   auto update = db.Prepare("UPDATE " + name + " SET " +
-                           JoinColumns(table.columns.subspan(1), "=?") + " WHERE id=?");
+                           JoinColumns(table.columns.subspan(1), "=?") + " WHERE " + id + "=?");
   if (!update) return Fail(update.error());
-  auto nudge = db.Prepare("UPDATE " + name + " SET geaendert_am=geaendert_am||'~' WHERE id=?");
+  auto nudge =
+      db.Prepare("UPDATE " + name + " SET " + changed + "=" + changed + "||'~' WHERE " + id + "=?");
   if (!nudge) return Fail(nudge.error());
   return TableStatements{std::move(*local),
                          std::move(*insert),
                          std::move(*update),
                          std::move(*nudge),
-                         ColumnPosition(table, "geaendert_am"),
-                         ColumnPosition(table, "geloescht_am"),
+                         ColumnPosition(table, kChangedColumn),
+                         ColumnPosition(table, kDeletedColumn),
                          *empty};
 }
 
@@ -110,22 +112,57 @@ Status BindText(Stmt& stmt, int index, std::string_view text) {
   return stmt.BindTextView(index, text);
 }
 
-Status BindCell(Stmt& stmt, int index, const DumpRow& row, size_t column, std::string_view name) {
+// The change time of a dump row as the merge takes it: a change time that
+// is not a text (a number, null, none, a list or an object) counts as the
+// empty time, which no store time precedes. Never a null pointer.
+std::string_view ChangeTime(const DumpRow& row, size_t column) {
+  return row.cells[column].kind == DumpCell::kText ? row.Text(column) : std::string_view("", 0);
+}
+
+// The dump's cell as the value the store holds once it is bound: absent and
+// null as NULL. A number as change time is the empty time (ChangeTime), and
+// is stored as that: the text of the number, which a TEXT column would make
+// of it, would rank after real times and keep later changes from ever
+// replacing the row. Lists and objects are NULL here; binding refuses them.
+store::Value StoredValue(const DumpRow& row, size_t column, bool change_time) {
   const DumpCell& cell = row.cells[column];
-  // A number as change time counts as the empty time, and is stored as that:
-  // the text of the number, which a TEXT column would make of it, would
-  // rank after real times and keep later changes from ever replacing the row.
-  if ((cell.kind == DumpCell::kInteger || cell.kind == DumpCell::kReal) && name == "geaendert_am") {
-    return BindText(stmt, index, std::string_view("", 0));
-  }
+  store::Value value;
   switch (cell.kind) {
-    case DumpCell::kInteger: return stmt.BindInt64(index, cell.integer);
-    case DumpCell::kReal: return stmt.BindDouble(index, cell.real);
-    case DumpCell::kText: return BindText(stmt, index, row.Text(column));
+    case DumpCell::kInteger:
+    case DumpCell::kReal:
+      if (change_time) {
+        value.type = store::ValueType::kText;
+        value.text = ChangeTime(row, column);
+      } else if (cell.kind == DumpCell::kInteger) {
+        value.type = store::ValueType::kInteger;
+        value.integer = cell.integer;
+      } else {
+        value.type = store::ValueType::kReal;
+        value.real = cell.real;
+      }
+      break;
+    case DumpCell::kText:
+      value.type = store::ValueType::kText;
+      value.text = row.Text(column);
+      break;
+    default: break;
+  }
+  return value;
+}
+
+Status BindCell(Stmt& stmt, int index, const DumpRow& row, size_t column, std::string_view name) {
+  switch (row.cells[column].kind) {
     case DumpCell::kArray:
       return Status::Error("Spalte " + Quote(name) + ": Liste kann nicht gespeichert werden");
     case DumpCell::kObject:
       return Status::Error("Spalte " + Quote(name) + ": Objekt kann nicht gespeichert werden");
+    default: break;
+  }
+  const store::Value value = StoredValue(row, column, name == kChangedColumn);
+  switch (value.type) {
+    case store::ValueType::kInteger: return stmt.BindInt64(index, value.integer);
+    case store::ValueType::kReal: return stmt.BindDouble(index, value.real);
+    case store::ValueType::kText: return BindText(stmt, index, value.text);
     default:  // a column that the row lacks is NULL, not the column's default
       return stmt.BindNull(index);
   }
@@ -156,34 +193,6 @@ struct LocalCopy {
   bool tied = false;  // kOlder by the tie rule: both copies carry one change time
 };
 
-// The dump's cell as the value the store would hold; a number as change
-// time is the empty time (BindCell).
-store::Value IncomingValue(const DumpRow& row, size_t column, bool change_time) {
-  const DumpCell& cell = row.cells[column];
-  store::Value value;
-  switch (cell.kind) {
-    case DumpCell::kInteger:
-    case DumpCell::kReal:
-      if (change_time) {
-        value.type = store::ValueType::kText;
-        value.text = std::string_view("", 0);
-      } else if (cell.kind == DumpCell::kInteger) {
-        value.type = store::ValueType::kInteger;
-        value.integer = cell.integer;
-      } else {
-        value.type = store::ValueType::kReal;
-        value.real = cell.real;
-      }
-      break;
-    case DumpCell::kText:
-      value.type = store::ValueType::kText;
-      value.text = row.Text(column);
-      break;
-    default: break;  // absent and null are NULL; lists and objects fail when bound
-  }
-  return value;
-}
-
 // Whether the dump's copy beats the store's one of the same change time;
 // `copy` is the store's.
 bool IncomingWinsTie(const TableStatements& stmts, const Stmt& copy, const DumpRow& row,
@@ -191,7 +200,7 @@ bool IncomingWinsTie(const TableStatements& stmts, const Stmt& copy, const DumpR
   std::array<store::Value, kMaxSyncColumns> local, incoming;
   for (size_t c = 0; c < width; ++c) {
     local[c] = copy.ColumnValue(static_cast<int>(c));
-    incoming[c] = IncomingValue(row, c, c == stmts.changed_column);
+    incoming[c] = StoredValue(row, c, c == stmts.changed_column);
   }
   return replication::IncomingWinsTie(std::span(local.data(), width),
                                       std::span(incoming.data(), width), stmts.deleted_column,
@@ -209,9 +218,7 @@ Result<LocalCopy> CompareWithLocal(TableStatements& stmts, const SyncTable& tabl
   LocalCopy local;
   if (!*found) return local;
   const Stmt& copy = stmts.local.row();
-  const DumpCell& changed = row.cells[stmts.changed_column];
-  std::string_view incoming =
-      changed.kind == DumpCell::kText ? row.Text(stmts.changed_column) : std::string_view();
+  std::string_view incoming = ChangeTime(row, stmts.changed_column);
   std::string_view stored = copy.ColumnText(static_cast<int>(stmts.changed_column));
   if (incoming > stored) {
     local.age = Local::kOlder;
@@ -279,10 +286,7 @@ struct TableMerge {
   WrittenRows written;
 
   void Record(const DumpRow& row) {
-    const DumpCell& changed = row.cells[stmts.changed_column];
-    written.Record(row.Text(0),
-                   changed.kind == DumpCell::kText ? row.Text(stmts.changed_column) : "",
-                   future_limit);
+    written.Record(row.Text(0), ChangeTime(row, stmts.changed_column), future_limit);
     if (parent_column < kMaxSyncColumns && row.cells[parent_column].kind == DumpCell::kText) {
       written.parents.push_back(row.Text(parent_column));
     }
@@ -354,8 +358,9 @@ Result<Plan> FirstPass(TableMerge& merge, Stmt& park, const DumpRow& row, Import
     merge.Record(row);
     return Plan::kSkip;
   }
-  // The incoming time is a store time here (CheckRow), so it is a text.
-  std::string parked_time(row.Text(stmts.changed_column));
+  // A store time here (CheckRow), or the empty time when the stored one is
+  // empty too and the tie rule chose the incoming copy.
+  std::string parked_time(ChangeTime(row, stmts.changed_column));
   parked_time += '~';
   Status st = park.BindText(1, parked_time);
   if (st.ok()) st = BindText(park, 2, row.Text(0));
@@ -400,8 +405,9 @@ Status MergeTable(Db& db, TableMerge& merge, const DumpRows& rows, const ImportL
   // A table that was empty has no live row to retire or replace.
   std::vector<Plan> plans;
   if (key != nullptr && !stmts.insert_first) {
-    auto park = db.Prepare("UPDATE " + std::string(table.name) +
-                           " SET geloescht_am=?1, geaendert_am=?1 WHERE id=?2");
+    const std::string id(kIdColumn), changed(kChangedColumn), deleted(kDeletedColumn);
+    auto park = db.Prepare("UPDATE " + std::string(table.name) + " SET " + deleted + "=?1, " +
+                           changed + "=?1 WHERE " + id + "=?2");
     if (!park) return park.error().Wrap(table.name);
     plans.resize(rows.size(), Plan::kMerge);
     for (size_t r = 0; r < rows.size(); ++r) {

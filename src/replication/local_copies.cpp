@@ -22,7 +22,11 @@ Result<LocalCopies> LocalCopies::Prepare(store::Db& db, const SyncTable& table) 
   sql += table.name;
   // Byte order, whatever the column's collation: the walk compares ids as
   // bytes.
-  sql += " WHERE id >= ?1 ORDER BY id COLLATE BINARY";
+  sql += " WHERE ";
+  sql += kIdColumn;
+  sql += " >= ?1 ORDER BY ";
+  sql += kIdColumn;
+  sql += " COLLATE BINARY";
   auto walk = db.Prepare(sql);
   if (!walk) return Fail(walk.error());
   return LocalCopies(std::move(*walk));

@@ -2,10 +2,9 @@
 #include "replication/tie_rule.h"
 
 #include <bit>
-#include <charconv>
 #include <cstdint>
 
-#include "base/json_write.h"
+#include "replication/dump_value.h"
 
 namespace korvane::replication {
 
@@ -24,21 +23,6 @@ bool SameValue(const store::Value& a, const store::Value& b) {
 }
 
 }  // namespace
-
-void AppendDumpValue(std::string& out, const store::Value& value) {
-  switch (value.type) {
-    case store::ValueType::kNull: out += "null"; break;
-    case store::ValueType::kInteger: {
-      char digits[24];
-      out.append(digits, std::to_chars(digits, digits + sizeof digits, value.integer).ptr);
-      break;
-    }
-    case store::ValueType::kReal:
-      if (auto json = JsonReal(value.real)) out += *json;
-      break;
-    default: AppendJsonString(out, value.text);
-  }
-}
 
 bool IncomingWinsTie(std::span<const store::Value> local, std::span<const store::Value> incoming,
                      size_t deleted_column, std::string& scratch) {

@@ -4,9 +4,9 @@
 // so the rule looks only at the two copies themselves:
 //   1. a copy with the deletion mark beats one without;
 //   2. otherwise the columns are compared in catalogue order, each value as
-//      the JSON text the dump writes for it (a text with its quotes and
-//      escapes, null, a number), and the first column that differs decides:
-//      the greater bytes win.
+//      the JSON text the dump writes for it (replication/dump_value.h: a text
+//      with its quotes and escapes, null, a number), and the first column
+//      that differs decides: the greater bytes win.
 // Pure functions, thread-safe.
 #pragma once
 #include <span>
@@ -15,11 +15,6 @@
 #include "store/sqlite_db.h"
 
 namespace korvane::replication {
-
-// Appends value as the dump writes it: null, an integer's digits, a real's
-// shortest form (nothing for an infinity or NaN), a text or BLOB as a JSON
-// string.
-void AppendDumpValue(std::string& out, const store::Value& value);
 
 // Whether the incoming copy beats the local one under the rule above.
 // Identical copies: false (the local one stays). `scratch` is reused space.
