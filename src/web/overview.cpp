@@ -1,17 +1,15 @@
-// Fills the overview template with the three lists. The template is prepared
-// once, before the server listens, and only read afterwards by every request.
+// Fills the overview template with the routes' lists. The template is
+// prepared once, before the server listens, and only read afterwards by
+// every request.
 #include "web/overview.h"
 
 #include <unistd.h>
 
-#include <array>
 #include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
 
-#include "base/embedded.h"
-#include "store/host_queries.h"
-#include "store/secret_queries.h"
-#include "store/vorgang_queries.h"
-#include "web/page_template.h"
 #include "web/rows.h"
 
 namespace korvane::web {
@@ -19,10 +17,18 @@ namespace korvane::web {
 namespace {
 
 constexpr std::string_view kTemplateName = "overview.html";
-constexpr std::array<std::string_view, 3> kLists = {"Hosts", "Vorgaenge", "Secrets"};
+
+// The sections the template may use: the name of every route's list.
+std::vector<std::string_view> ListNames() {
+  std::vector<std::string_view> names;
+  for (const Route& route : Routes()) {
+    if (!route.list.name.empty()) names.push_back(route.list.name);
+  }
+  return names;
+}
 
 [[noreturn]] void TemplateBroken(std::string_view message) {
-  std::string text = "fatal: " + std::string(kTemplateName) + ": " + std::string(message) + "\n";
+  std::string text = "fatal: " + std::string(message) + "\n";
   [[maybe_unused]] ssize_t n = ::write(2, text.data(), text.size());
   std::_Exit(2);
 }
@@ -32,13 +38,9 @@ constexpr std::array<std::string_view, 3> kLists = {"Hosts", "Vorgaenge", "Secre
 // static initialisation, whose order across files would decide whether the
 // embedded files are there yet.
 PageTemplate PrepareOnce() {
-  for (const EmbeddedFile& file : TemplateFiles()) {
-    if (file.name != kTemplateName) continue;
-    auto prepared = PageTemplate::Prepare(file.data, kLists);
-    if (!prepared) TemplateBroken(prepared.error().message());
-    return std::move(*prepared);
-  }
-  TemplateBroken("nicht im Programm enthalten");
+  auto prepared = PrepareOverviewTemplate(TemplateFiles());
+  if (!prepared) TemplateBroken(prepared.error().message());
+  return std::move(*prepared);
 }
 
 const PageTemplate& Overview() {
@@ -48,17 +50,32 @@ const PageTemplate& Overview() {
 
 }  // namespace
 
+Result<PageTemplate> PrepareOverviewTemplate(std::span<const EmbeddedFile> files) {
+  const std::string context(kTemplateName);
+  for (const EmbeddedFile& file : files) {
+    if (file.name != kTemplateName) continue;
+    auto prepared = PageTemplate::Prepare(file.data, ListNames());
+    if (!prepared) return Fail(prepared.error().Wrap(context));
+    return prepared;
+  }
+  return Fail(context + ": nicht im Programm enthalten");
+}
+
 void PrepareOverview() { Overview(); }
 
-OverviewPage RenderOverview(store::Db& db) {
+RouteBody RenderOverview(store::Db& db) {
   // Query errors are not shown: each section keeps the rows read before one.
-  RowsResult hosts = QueryRows(db, store::kHostOverview);
-  RowsResult vorgaenge = QueryRows(db, store::kVorgangOverview);
-  RowsResult secrets = QueryRows(db, store::kSecretOverview);
-  PageData data = {
-      {"Hosts", &hosts.rows}, {"Vorgaenge", &vorgaenge.rows}, {"Secrets", &secrets.rows}};
-  return {Overview().Execute(data),
-          hosts.status.ok() && vorgaenge.status.ok() && secrets.status.ok()};
+  std::vector<RowsResult> lists(Routes().size());
+  PageData data;
+  bool complete = true;
+  for (size_t route = 0; route < Routes().size(); ++route) {
+    const OverviewList& list = Routes()[route].list;
+    if (list.name.empty()) continue;
+    lists[route] = QueryRows(db, list.query);
+    data.emplace(list.name, &lists[route].rows);
+    complete = complete && lists[route].status.ok();
+  }
+  return {.text = Overview().Execute(data), .complete = complete};
 }
 
 }  // namespace korvane::web
