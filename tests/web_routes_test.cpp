@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_name.h"
 #include "web/overview.h"
 #include "web/path.h"
 #include "web/routes.h"
@@ -48,6 +49,33 @@ TEST(WebRoutesTest, TheTemplateShowsEveryListAndNoOther) {
         << route.list.name << " has no section in overview.html";
   }
 }
+
+struct TemplateFault {
+  const char* what;
+  std::vector<EmbeddedFile> files;
+  const char* message;
+};
+
+class WebOverviewTemplateFault : public ::testing::TestWithParam<TemplateFault> {};
+
+// A template that does not prepare is an error to return, not the end of the
+// process.
+TEST_P(WebOverviewTemplateFault, IsAnError) {
+  const TemplateFault& c = GetParam();
+  auto page = PrepareOverviewTemplate(c.files);
+  ASSERT_FALSE(page);
+  EXPECT_EQ(page.error().message(), c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Templates, WebOverviewTemplateFault,
+    ::testing::Values(
+        TemplateFault{
+            "missing", {{"other.html", "<p>"}}, "overview.html: nicht im Programm enthalten"},
+        TemplateFault{"section without a route",
+                      {{"overview.html", "{{#Hosts}}{{/Hosts}}{{#Dienste}}{{/Dienste}}"}},
+                      "overview.html: Vorlage, Zeichen 20: unbekannte Liste \"Dienste\""}),
+    test::NameFromWhat());
 
 }  // namespace
 }  // namespace korvane::web

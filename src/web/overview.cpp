@@ -3,9 +3,6 @@
 // every request.
 #include "web/overview.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,24 +24,10 @@ std::vector<std::string_view> ListNames() {
   return names;
 }
 
-[[noreturn]] void TemplateBroken(std::string_view message) {
-  std::string text = "fatal: " + std::string(message) + "\n";
-  [[maybe_unused]] ssize_t n = ::write(2, text.data(), text.size());
-  std::_Exit(2);
-}
-
-// The template is compiled into the program, so a fault here is a fault of
-// the build, not of any input. Prepared on first use rather than during
-// static initialisation, whose order across files would decide whether the
-// embedded files are there yet.
-PageTemplate PrepareOnce() {
-  auto prepared = PrepareOverviewTemplate(TemplateFiles());
-  if (!prepared) TemplateBroken(prepared.error().message());
-  return std::move(*prepared);
-}
-
-const PageTemplate& Overview() {
-  static const PageTemplate prepared = PrepareOnce();
+// Prepared on first use rather than during static initialisation, whose
+// order across files would decide whether the embedded files are there yet.
+const Result<PageTemplate>& Prepared() {
+  static const Result<PageTemplate> prepared = PrepareOverviewTemplate(TemplateFiles());
   return prepared;
 }
 
@@ -61,7 +44,7 @@ Result<PageTemplate> PrepareOverviewTemplate(std::span<const EmbeddedFile> files
   return Fail(context + ": nicht im Programm enthalten");
 }
 
-void PrepareOverview() { Overview(); }
+Status PrepareOverview() { return Prepared().error(); }
 
 RouteBody RenderOverview(store::Db& db) {
   // Query errors are not shown: each section keeps the rows read before one.
@@ -75,7 +58,7 @@ RouteBody RenderOverview(store::Db& db) {
     data.emplace(list.name, &lists[route].rows);
     complete = complete && lists[route].status.ok();
   }
-  return {.text = Overview().Execute(data), .complete = complete};
+  return {.text = Prepared()->Execute(data), .complete = complete};
 }
 
 }  // namespace korvane::web

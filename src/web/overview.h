@@ -1,6 +1,6 @@
-// The overview page at "/": its template, overview.html, prepared once before
-// the server listens for the lists of the routes (web/routes.h), and the page
-// filled with the rows of every route's list.
+// The overview page at "/": its template, overview.html, whose sections are
+// the lists of the routes (web/routes.h), prepared once before the server
+// listens; and the page filled with the rows of every route's list.
 #pragma once
 #include <span>
 
@@ -18,17 +18,19 @@ std::span<const EmbeddedFile> TemplateFiles();
 
 // overview.html among files, prepared with the routes' list names as the
 // known sections. The error, prefixed with the file's name, when files lack
-// it or it does not prepare (a section that no route's list is named by).
+// it or it does not prepare (a section that names no route's list).
 Result<PageTemplate> PrepareOverviewTemplate(std::span<const EmbeddedFile> files);
 
-// Prepares the template from TemplateFiles() on the first call; later calls
-// do nothing. A template that cannot be prepared is a fault of the build:
-// the process ends at once with status 2.
-void PrepareOverview();
+// Prepares the template from TemplateFiles() on the first call and returns
+// that preparation's error on every call; safe from several threads at once.
+// The template is compiled into the program, so an error is a fault of the
+// build, not of any input.
+Status PrepareOverview();
 
-// The page with every route's list, in the order of the routes. A query
-// that fails shows the rows it read before failing and leaves the body
-// incomplete. Safe from several threads; db as QueryRows (web/rows.h) takes it.
+// The page with every route's list. A query that fails shows the rows it
+// read before failing and leaves the body incomplete. Safe from several
+// threads; db as QueryRows (web/rows.h) takes it.
+// REQUIRES: PrepareOverview() has returned success.
 RouteBody RenderOverview(store::Db& db);
 
 }  // namespace korvane::web
