@@ -7,31 +7,11 @@
 #include <utility>
 
 #include "web/path.h"
+#include "web/routes.h"
 
 namespace korvane::web {
 
 namespace {
-
-constexpr std::string_view kJson = "application/json; charset=utf-8";
-constexpr std::string_view kHtml = "text/html; charset=utf-8";
-
-struct Endpoint {
-  std::string_view path;
-  BodyKind body;
-};
-
-constexpr Endpoint kEndpoints[] = {
-    {"/api/hosts", BodyKind::kHosts},
-    {"/api/vorgaenge", BodyKind::kVorgaenge},
-    {"/api/secrets", BodyKind::kSecrets},
-};
-
-std::optional<BodyKind> EndpointBody(std::string_view path) {
-  for (const Endpoint& endpoint : kEndpoints) {
-    if (endpoint.path == path) return endpoint.body;
-  }
-  return std::nullopt;
-}
 
 Reply Redirect(const RequestPath& request, const std::string& clean) {
   Reply reply = BareReply(301);
@@ -53,14 +33,10 @@ Reply Respond(StoreReader& reader, std::string_view target) {
   if (!request) return BareReply(400);
   std::string clean = CleanPath(request->path);
   if (clean != request->path) return Redirect(*request, clean);
-  if (auto kind = EndpointBody(request->path)) {
-    auto json = reader.Body(*kind);
-    if (!json) return ErrorReply(500, json.error().message());
-    return Ok(std::move(*json), kJson);
-  }
-  if (request->path == "/") {
-    auto page = reader.Body(BodyKind::kPage);
-    return page ? Ok(std::move(*page), kHtml) : ErrorReply(500, page.error().message());
+  if (std::optional<size_t> route = FindRoute(request->path)) {
+    auto body = reader.Body(*route);
+    if (!body) return ErrorReply(500, body.error().message());
+    return Ok(std::move(*body), Routes()[*route].handler->content_type);
   }
   return ErrorReply(404, "404 page not found");
 }

@@ -1,6 +1,6 @@
 // The answers of the web overview for one request target: 400 for a target
-// that is malformed, the redirect of unclean paths, the three JSON endpoints,
-// the page at "/" and the 404 for the rest. The same for every method.
+// that is malformed, the redirect of unclean paths, the body of a route
+// (web/routes.h) and the 404 for the rest. The same for every method.
 #pragma once
 #include <string_view>
 

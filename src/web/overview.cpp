@@ -1,17 +1,12 @@
-// Fills the overview template with the three lists. The template is prepared
-// once, before the server listens, and only read afterwards by every request.
+// Fills the overview template with the routes' lists. The template is
+// prepared once, before the server listens, and only read afterwards by
+// every request.
 #include "web/overview.h"
 
-#include <unistd.h>
+#include <string>
+#include <string_view>
+#include <vector>
 
-#include <array>
-#include <cstdlib>
-
-#include "base/embedded.h"
-#include "store/host_queries.h"
-#include "store/secret_queries.h"
-#include "store/vorgang_queries.h"
-#include "web/page_template.h"
 #include "web/rows.h"
 
 namespace korvane::web {
@@ -19,46 +14,51 @@ namespace korvane::web {
 namespace {
 
 constexpr std::string_view kTemplateName = "overview.html";
-constexpr std::array<std::string_view, 3> kLists = {"Hosts", "Vorgaenge", "Secrets"};
 
-[[noreturn]] void TemplateBroken(std::string_view message) {
-  std::string text = "fatal: " + std::string(kTemplateName) + ": " + std::string(message) + "\n";
-  [[maybe_unused]] ssize_t n = ::write(2, text.data(), text.size());
-  std::_Exit(2);
-}
-
-// The template is compiled into the program, so a fault here is a fault of
-// the build, not of any input. Prepared on first use rather than during
-// static initialisation, whose order across files would decide whether the
-// embedded files are there yet.
-PageTemplate PrepareOnce() {
-  for (const EmbeddedFile& file : TemplateFiles()) {
-    if (file.name != kTemplateName) continue;
-    auto prepared = PageTemplate::Prepare(file.data, kLists);
-    if (!prepared) TemplateBroken(prepared.error().message());
-    return std::move(*prepared);
+// The sections the template may use: the name of every route's list.
+std::vector<std::string_view> ListNames() {
+  std::vector<std::string_view> names;
+  for (const Route& route : Routes()) {
+    if (!route.list.name.empty()) names.push_back(route.list.name);
   }
-  TemplateBroken("nicht im Programm enthalten");
+  return names;
 }
 
-const PageTemplate& Overview() {
-  static const PageTemplate prepared = PrepareOnce();
+// Prepared on first use rather than during static initialisation, whose
+// order across files would decide whether the embedded files are there yet.
+const Result<PageTemplate>& Prepared() {
+  static const Result<PageTemplate> prepared = PrepareOverviewTemplate(TemplateFiles());
   return prepared;
 }
 
 }  // namespace
 
-void PrepareOverview() { Overview(); }
+Result<PageTemplate> PrepareOverviewTemplate(std::span<const EmbeddedFile> files) {
+  const std::string context(kTemplateName);
+  for (const EmbeddedFile& file : files) {
+    if (file.name != kTemplateName) continue;
+    auto prepared = PageTemplate::Prepare(file.data, ListNames());
+    if (!prepared) return Fail(prepared.error().Wrap(context));
+    return prepared;
+  }
+  return Fail(context + ": nicht im Programm enthalten");
+}
 
-OverviewPage RenderOverview(store::Db& db) {
+Status PrepareOverview() { return Prepared().error(); }
+
+RouteBody RenderOverview(store::Db& db) {
   // Query errors are not shown: each section keeps the rows read before one.
-  RowsResult hosts = QueryRows(db, store::kHostOverview);
-  RowsResult vorgaenge = QueryRows(db, store::kVorgangOverview);
-  RowsResult secrets = QueryRows(db, store::kSecretOverview);
-  PageData data = {
-      {"Hosts", &hosts.rows}, {"Vorgaenge", &vorgaenge.rows}, {"Secrets", &secrets.rows}};
-  return {Overview().Execute(data),
-          hosts.status.ok() && vorgaenge.status.ok() && secrets.status.ok()};
+  std::vector<RowsResult> lists(Routes().size());
+  PageData data;
+  bool complete = true;
+  for (size_t route = 0; route < Routes().size(); ++route) {
+    const OverviewList& list = Routes()[route].list;
+    if (list.name.empty()) continue;
+    lists[route] = QueryRows(db, list.query);
+    data.emplace(list.name, &lists[route].rows);
+    complete = complete && lists[route].status.ok();
+  }
+  return {.text = Prepared()->Execute(data), .complete = complete};
 }
 
 }  // namespace korvane::web

@@ -1,12 +1,14 @@
-// The overview page: its template, prepared once from overview.html
-// before the server listens, and the page for the rows of the three queries.
+// The overview page at "/": its template, overview.html, whose sections are
+// the lists of the routes (web/routes.h), prepared once before the server
+// listens; and the page filled with the rows of every route's list.
 #pragma once
 #include <span>
-#include <string>
 
 #include "base/embedded.h"
-
+#include "base/status.h"
 #include "store/sqlite_db.h"
+#include "web/page_template.h"
+#include "web/routes.h"
 
 namespace korvane::web {
 
@@ -14,18 +16,21 @@ namespace korvane::web {
 // bare file name.
 std::span<const EmbeddedFile> TemplateFiles();
 
-// Prepares the page template on the first call; later calls do nothing. A
-// template that cannot be prepared is a fault of the build: the process
-// ends at once with status 2.
-void PrepareOverview();
+// overview.html among files, prepared with the routes' list names as the
+// known sections. The error, prefixed with the file's name, when files lack
+// it or it does not prepare (a section that names no route's list).
+Result<PageTemplate> PrepareOverviewTemplate(std::span<const EmbeddedFile> files);
 
-struct OverviewPage {
-  std::string html;
-  bool complete = true;  // false when a query failed, so a section may lack rows
-};
+// Prepares the template from TemplateFiles() on the first call and returns
+// that preparation's error on every call; safe from several threads at once.
+// The template is compiled into the program, so an error is a fault of the
+// build, not of any input.
+Status PrepareOverview();
 
-// The page with the hosts, the latest operations and the secret references.
-// A query that fails shows the rows it read before failing.
-OverviewPage RenderOverview(store::Db& db);
+// The page with every route's list. A query that fails shows the rows it
+// read before failing and leaves the body incomplete. Safe from several
+// threads; db as QueryRows (web/rows.h) takes it.
+// REQUIRES: PrepareOverview() has returned success.
+RouteBody RenderOverview(store::Db& db);
 
 }  // namespace korvane::web

@@ -1,18 +1,20 @@
 // The overview's server on Boost.Asio with Beast's HTTP parser. This is the
 // only file that includes them: they take long to compile, and the rest of
-// the web code stays plain C++. Errors travel as error codes, never as
+// the web code stays plain C++. Their errors travel as error codes, never as
 // exceptions. Connections are chains of completion handlers rather than C++
 // coroutines, which this Asio supports with g++ only, not with the clang of
 // the fuzz builds.
 #include "web/server.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -503,14 +505,33 @@ Result<tcp::acceptor> Listen(asio::io_context& io, const ListenAddress& listen,
   return Fail(last);
 }
 
+// Writes "serve: Verbindung abgebrochen: <what>" to standard error as one
+// line. It allocates nothing, so that it also works when memory ran out: a
+// long text is cut, a line feed in it becomes a space.
+void ReportAbandoned(const char* what) noexcept {
+  constexpr std::string_view kPrefix = "serve: Verbindung abgebrochen: ";
+  char line[512];
+  size_t size = kPrefix.copy(line, kPrefix.size());
+  const size_t length = ::strnlen(what, sizeof line - 1 - size);
+  std::memcpy(line + size, what, length);
+  std::replace(line + size, line + size + length, '\n', ' ');
+  size += length;
+  line[size++] = '\n';
+  [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, line, size);
+}
+
 // Runs the io_context on this thread until it is stopped. An exception from
-// one handler (memory running out, say) ends only that handler's connection.
+// a handler (memory running out, say) is reported and the io_context runs
+// on. A connection's step held its connection, which ends with it while the
+// others go on; a step of accepting that throws leaves no accept pending, so
+// accepting ends with it.
 void RunUntilStopped(asio::io_context& io) {
   for (;;) {
     try {
       io.run();
       return;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+      ReportAbandoned(error.what());
     }
   }
 }

@@ -4,32 +4,17 @@
 // request.
 #include "web/store_reader.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
-#include "store/host_queries.h"
 #include "store/open.h"
-#include "store/secret_queries.h"
-#include "store/vorgang_queries.h"
-#include "web/api_json.h"
-#include "web/overview.h"
+#include "web/routes.h"
 
 namespace korvane::web {
 
-namespace {
-
-std::string_view JsonQuery(BodyKind kind) {
-  switch (kind) {
-    case BodyKind::kHosts: return store::kHostOverview;
-    case BodyKind::kVorgaenge: return store::kVorgangOverview;
-    default: return store::kSecretOverview;
-  }
-}
-
-}  // namespace
-
 StoreReader::StoreReader(store::Db* shared, std::string path)
-    : shared_(shared), path_(std::move(path)) {}
+    : shared_(shared), path_(std::move(path)), bodies_(Routes().size()) {}
 
 Result<std::unique_ptr<StoreReader>> StoreReader::Open(store::Db& shared) {
   std::unique_ptr<StoreReader> reader(new StoreReader(&shared, shared.FileName()));
@@ -39,6 +24,8 @@ Result<std::unique_ptr<StoreReader>> StoreReader::Open(store::Db& shared) {
   reader->data_version_ = std::move(*stmt);
   return reader;
 }
+
+void StoreReader::DropBodies() { std::fill(bodies_.begin(), bodies_.end(), nullptr); }
 
 std::optional<int64_t> StoreReader::DataVersion() {
   store::DbLock lock(*shared_);
@@ -53,42 +40,30 @@ std::optional<int64_t> StoreReader::DataVersion() {
 bool StoreReader::KeepsUpToDate() {
   if (path_.empty()) {
     std::optional<int64_t> now = DataVersion();
-    if (!now || *now != version_) bodies_ = {};
+    if (!now || *now != version_) DropBodies();
     version_ = now.value_or(-1);
     return now.has_value();
   }
   store::FileIdentity now = store::IdentifyFile(path_);
   if (!now.exists) return true;  // the kept bodies stand for the store
   if (now != identity_) {
-    bodies_ = {};
+    DropBodies();
     own_ = store::Db();
     identity_ = now;
   }
   return true;
 }
 
-Result<SharedText> StoreReader::Make(store::Db& db, BodyKind kind, bool* complete) {
-  if (kind == BodyKind::kPage) {
-    OverviewPage page = RenderOverview(db);
-    *complete = page.complete;
-    return std::make_shared<const std::string>(std::move(page.html));
-  }
-  auto json = QueryJson(db, JsonQuery(kind));
-  if (!json) return Fail(json.error());
-  *complete = true;
-  return std::make_shared<const std::string>(std::move(*json));
-}
-
-Result<SharedText> StoreReader::Again(BodyKind kind, int retries_left) {
+Result<SharedText> StoreReader::Again(size_t route, int retries_left) {
   own_ = store::Db();
-  bodies_ = {};
+  DropBodies();
   identity_ = store::IdentifyFile(path_);
-  return Body(kind, retries_left - 1);
+  return Body(route, retries_left - 1);
 }
 
-Result<SharedText> StoreReader::Body(BodyKind kind, int retries_left) {
+Result<SharedText> StoreReader::Body(size_t route, int retries_left) {
   const bool may_keep = KeepsUpToDate();
-  SharedText& kept = bodies_[static_cast<size_t>(kind)];
+  SharedText& kept = bodies_[route];
   if (kept) return kept;
   store::Db* db = shared_;
   if (!path_.empty()) {
@@ -98,22 +73,22 @@ Result<SharedText> StoreReader::Body(BodyKind kind, int retries_left) {
       // reading that leaves no file behind.
       auto opened = store::Open(path_, store::Mode::kReadOnly);
       if (!opened) {
-        if (retries_left > 0) return Again(kind, retries_left);
+        if (retries_left > 0) return Again(route, retries_left);
         return Fail(opened.error());
       }
       own_ = std::move(*opened);
     }
     db = &own_;
   }
-  bool complete = false;
-  auto made = Make(*db, kind, &complete);
+  const Route& served = Routes()[route];
+  Result<RouteBody> made = served.handler->make(*db, served.list);
   if (!path_.empty()) {
     if (store::IsImmutable(own_)) {
       // An immutable reading takes no lock: when the owner wrote the file
       // meanwhile (a checkpoint), what it read may mix both states, so it
       // is read again from the file as it is now.
       if (store::IdentifyFile(path_) != identity_ && retries_left > 0) {
-        return Again(kind, retries_left);
+        return Again(route, retries_left);
       }
     } else {
       // A connection in the log would keep the owner's last connection from
@@ -123,10 +98,11 @@ Result<SharedText> StoreReader::Body(BodyKind kind, int retries_left) {
   }
   // A writer that removes its log while this reader opens it makes the
   // reading fail for a moment; the file as it is then is read again.
-  if (!made && !path_.empty() && retries_left > 0) return Again(kind, retries_left);
-  if (!made) return made;
-  if (may_keep && complete) kept = *made;
-  return made;
+  if (!made && !path_.empty() && retries_left > 0) return Again(route, retries_left);
+  if (!made) return Fail(made.error());
+  SharedText body = std::make_shared<const std::string>(std::move(made->text));
+  if (may_keep && made->complete) kept = body;
+  return body;
 }
 
 }  // namespace korvane::web

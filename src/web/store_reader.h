@@ -1,23 +1,27 @@
-// One server thread's reader of the store and the bodies last made from it.
-// A store file is watched by its identity (store/file_identity.h: the file's inode,
-// size and change time and those of its write-ahead log), which every commit
-// and every replacement of the file changes: while it stays the same, the
-// kept bodies are served and no query runs; once it changes, they are made
-// anew from the file the path names now. So every answer shows what the
+// One server thread's reader of the store and the bodies last made from it,
+// one per route (web/routes.h). A store file is watched by its identity
+// (store/file_identity.h: the file's device, inode, size and modification time,
+// and the size and modification time of its write-ahead log), which every
+// commit and every replacement of the file changes: while it stays the same,
+// the kept bodies are served and no query runs; once it changes, they are
+// made anew from the file the path names now. So every answer shows what the
 // store holds at the moment of the request, a store replaced (or restored
 // from a backup) is followed at the next request, and while the path names
-// no file the kept bodies are served. The connection is opened read-only and
-// leaves no file behind; one that has joined the write-ahead log is closed
-// after each body, so that the reader never keeps the owner from removing
-// the log or the log from outliving its file. A store without a file
-// (":memory:") is read through the shared handle, kept per data version.
-// Used by one thread at a time; never writes.
+// no file the kept bodies are served. The connection is read-only: a server
+// that may write the store reads it as its other readers do, one that may
+// not through a connection that leaves no file behind (store/open.h). One
+// that has joined the write-ahead log is closed after each body, so that the
+// reader never keeps the owner from removing the log or the log from
+// outliving its file. A store without a file (":memory:") is read through
+// the shared handle, kept per data version. Used by one thread at a time;
+// never writes.
 #pragma once
-#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/status.h"
 #include "store/file_identity.h"
@@ -26,9 +30,6 @@
 
 namespace korvane::web {
 
-// The bodies the overview serves.
-enum class BodyKind { kHosts, kVorgaenge, kSecrets, kPage };
-
 class StoreReader {
  public:
   // A reader of the store behind shared: of the file it has, or of shared
@@ -36,10 +37,12 @@ class StoreReader {
   // REQUIRES: shared outlives the reader when it has no file.
   static Result<std::unique_ptr<StoreReader>> Open(store::Db& shared);
 
-  // The body as the store holds it now. A JSON body whose query fails gives
-  // the query's error; a page whose query fails shows the rows read before.
-  // Bodies that miss rows for a failure are never kept.
-  Result<SharedText> Body(BodyKind kind) { return Body(kind, kRetries); }
+  // The body of the route at that place in Routes() as the store holds it
+  // now. A JSON body whose query fails gives the query's error; a page whose
+  // query fails shows the rows read before. Bodies that miss rows for a
+  // failure are never kept.
+  // REQUIRES: route < Routes().size().
+  Result<SharedText> Body(size_t route) { return Body(route, kRetries); }
 
   StoreReader(const StoreReader&) = delete;
   StoreReader& operator=(const StoreReader&) = delete;
@@ -50,23 +53,23 @@ class StoreReader {
   static constexpr int kRetries = 3;
 
   StoreReader(store::Db* shared, std::string path);
-  Result<SharedText> Body(BodyKind kind, int retries_left);
+  Result<SharedText> Body(size_t route, int retries_left);
   // Body() once more, from a new connection to the file as it is now.
-  Result<SharedText> Again(BodyKind kind, int retries_left);
+  Result<SharedText> Again(size_t route, int retries_left);
   // Drops the kept bodies when the store changed since they were made;
   // false when that cannot be known, so nothing made now may be kept.
   bool KeepsUpToDate();
   // The shared handle's data version; nullopt when it cannot be read.
   std::optional<int64_t> DataVersion();
-  Result<SharedText> Make(store::Db& db, BodyKind kind, bool* complete);
+  void DropBodies();
 
   store::Db* shared_;  // for a store without a file
   std::string path_;   // of the store file; empty for the shared handle
-  store::Db own_;      // open while it reads the file as immutable
+  store::Db own_;      // the file's; kept between bodies only when immutable
   store::FileIdentity identity_;
   std::optional<store::Stmt> data_version_;
   int64_t version_ = -1;
-  std::array<SharedText, 4> bodies_;
+  std::vector<SharedText> bodies_;  // per route, by its place in Routes()
 };
 
 }  // namespace korvane::web

@@ -1,5 +1,6 @@
-// Serve: prints the start-up line, opens one reader of the store per server
-// thread and runs the server until accepting fails.
+// Serve: prepares the page template, prints the start-up line, opens one
+// reader of the store per server thread and runs the server until accepting
+// fails.
 #include "web/web.h"
 
 #include <sys/resource.h>
@@ -38,7 +39,8 @@ void RaiseOpenFileLimit() {
 }  // namespace
 
 Status Serve(store::Db& db, std::string_view address, OutStream& out) {
-  PrepareOverview();
+  Status prepared = PrepareOverview();
+  if (!prepared.ok()) return prepared;
   // The line goes out before listening, so it is there when listening fails.
   std::string line = "Korvane-Overview (read-only) auf http://";
   line += address;
