@@ -120,6 +120,18 @@ TEST(CompletionTest, OffersCommandSubcommandAndValueWords) {
   EXPECT_EQ(Entries(empty.path()), Reply{});
 }
 
+// "hilfe" takes a command word, then one of its subcommand words.
+TEST(CompletionTest, OffersTheWordsHelpTakes) {
+  TempDir empty;
+  EXPECT_EQ(Complete(empty.path(), {"hilfe", "ho"}), (Reply{"host", "hosts"}));
+  EXPECT_EQ(Complete(empty.path(), {"hilfe", "--"}), Reply{"--version"});
+  EXPECT_EQ(Complete(empty.path(), {"hilfe", "secret", "r"}), (Reply{"rm", "rotiert"}));
+  EXPECT_EQ(Complete(empty.path(), {"hilfe", "export", ""}), Reply{});
+  EXPECT_EQ(Complete(empty.path(), {"hilfe", "Host", ""}), Reply{});
+  EXPECT_EQ(Complete(empty.path(), {"hilfe", "host", "add", ""}), Reply{});
+  EXPECT_EQ(Entries(empty.path()), Reply{});
+}
+
 // The command words the entry routes, from its tables: every visible word
 // with its subcommand words, and the hidden ones apart.
 struct RoutedWords {
