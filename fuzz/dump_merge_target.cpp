@@ -81,13 +81,13 @@ std::string FirstValue(Db& db, std::string_view sql) {
 // filled once, as migrating for every input would take most of the time.
 Db FreshStore() {
   static Db* filled = [] {
-    auto db = Open(":memory:");
+    auto db = Open(":memory:", store::Mode::kShared);
     Require(db.has_value(), "opening an in-memory store failed");
     Require(Migrate(*db, store::SchemaFiles()).status.ok(), "migrating an in-memory store failed");
     Require(db->Exec(kStoreRows).ok(), "filling the store failed");
     return new Db(std::move(*db));
   }();
-  auto db = Open(":memory:");
+  auto db = Open(":memory:", store::Mode::kShared);
   Require(db.has_value(), "opening an in-memory store failed");
   sqlite3_backup* copy = sqlite3_backup_init(db->get(), "main", filled->get(), "main");
   Require(copy != nullptr && sqlite3_backup_step(copy, -1) == SQLITE_DONE,

@@ -76,7 +76,7 @@ TEST_F(SshConfigTest, RealSshResolvesEachHost) {
   // A block named "web-*" would have matched every web host.
   EXPECT_EQ(HostNameFor(file, "web-02"), "web-02");
 
-  // Through Include, as the README shows it.
+  // Through Include, as docs/data-out.md shows it.
   const std::string main = dir_ / "config";
   WriteFile(main, "Include " + file + "\n");
   EXPECT_EQ(HostNameFor(main, "db-01"), "10.8.0.2");

@@ -155,7 +155,7 @@ std::vector<InputCase> Cases() {
 class FreshStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto db = store::Open(dir_ / "korvane.db");
+    auto db = store::Open(dir_ / "korvane.db", store::Mode::kShared);
     ASSERT_TRUE(db) << db.error().message();
     db_ = std::move(*db);
     ASSERT_TRUE(store::Migrate(db_, store::SchemaFiles()).status.ok());

@@ -27,7 +27,7 @@ struct ValueCase {
 class DumpValueTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto opened = store::Open(":memory:");
+    auto opened = store::Open(":memory:", store::Mode::kShared);
     ASSERT_TRUE(opened) << opened.error().message();
     db_ = std::move(*opened);
     for (const SyncTable& table : kSyncTables) {

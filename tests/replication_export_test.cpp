@@ -153,7 +153,7 @@ TEST_F(SyncExportTest, FailureWritesNothing) {
 // The catalogue carries every column of every table but lager.daten, in the
 // schema's order, and no other table than the schema's.
 TEST(SyncCatalogueTest, MatchesTheSchema) {
-  auto db = store::Open(":memory:");
+  auto db = store::Open(":memory:", store::Mode::kShared);
   ASSERT_TRUE(db) << db.error().message();
   ASSERT_TRUE(store::Migrate(*db, store::SchemaFiles()).status.ok());
   std::set<std::string> schema_tables;

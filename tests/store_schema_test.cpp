@@ -26,7 +26,7 @@ TEST(SqliteErrorText, Forms) {
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto opened = Open(dir_ / "k.db");
+    auto opened = Open(dir_ / "k.db", Mode::kShared);
     ASSERT_TRUE(opened) << opened.error().message();
     db_ = std::move(*opened);
     MigrateResult m = Migrate(db_, SchemaFiles());
@@ -119,7 +119,7 @@ TEST_F(StoreTest, SecretViewShowsTheNameOfADeletedHost) {
 
 TEST(Migrate, AFailingScriptLeavesNothingAndCountsEarlierOnes) {
   TempDir dir;
-  auto db = Open(dir / "k.db");
+  auto db = Open(dir / "k.db", Mode::kShared);
   ASSERT_TRUE(db);
   const EmbeddedFile files[] = {
       {"schema/0001-a.sql", "CREATE TABLE a (x);"},
@@ -152,7 +152,7 @@ TEST_P(OpenFailure, IsTheSqliteErrorUnwrapped) {
   TempDir dir;
   test::WriteFile(dir / "text.db", "this is not a database file, just some text to fill a page");
   const std::string path = c.name.empty() ? dir.path() : dir / c.name;
-  auto db = Open(path);
+  auto db = Open(path, Mode::kShared);
   ASSERT_FALSE(db) << path;
   EXPECT_EQ(db.error().message(), c.expected) << path;
   EXPECT_FALSE(test::FileExists(dir / "missing"));

@@ -52,7 +52,7 @@ std::string JsonOfRows(const Rows& rows) {
 class WebQueryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto opened = store::Open(":memory:");
+    auto opened = store::Open(":memory:", store::Mode::kShared);
     ASSERT_TRUE(opened) << opened.error().message();
     db_ = std::move(*opened);
   }

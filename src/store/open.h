@@ -64,7 +64,7 @@ enum class Mode {
 
 // Opens the store at path (relative to the working directory, a URI, or
 // ":memory:") for mode.
-Result<Db> Open(std::string_view path, Mode mode = Mode::kShared);
+Result<Db> Open(std::string_view path, Mode mode);
 
 // Whether this process may write the store at path and its folder, so that
 // an ordinary connection works and leaves nothing behind once closed; also

@@ -1,4 +1,4 @@
-// A team shares one fleet through git, as the README sets it up: a bare
+// A team shares one fleet through git, as docs/team.md sets it up: a bare
 // repository and three clones, each admin with a store of their own, and
 // `korvane merge %O %A %B` as the merge driver of fleet.json. In random
 // rounds the admins change their stores, export, commit, pull (the driver
@@ -59,7 +59,7 @@ class GitTeam : public ::testing::Test {
             {"GIT_CONFIG_NOSYSTEM", "1"},
             {"GIT_MERGE_AUTOEDIT", "no"},
             {"LC_ALL", "C"},
-            // The driver is found as the README's set-up names it: korvane on PATH.
+            // The driver is found as the set-up in docs/team.md names it: korvane on PATH.
             {"PATH", std::string(KORVANE_BUILD_DIR) + ":" + (path ? path : "/usr/bin:/bin")}};
     Git(dir_.path(), {"init", "--quiet", "--bare", "--initial-branch=main", "origin.git"});
     for (const char* name : {"anna", "ben", "cem"}) {

@@ -13,7 +13,7 @@ namespace korvane::test {
 class MemoryStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto opened = store::Open(":memory:");
+    auto opened = store::Open(":memory:", store::Mode::kShared);
     ASSERT_TRUE(opened) << opened.error().message();
     db_ = std::move(*opened);
     ASSERT_TRUE(store::Migrate(db_, store::SchemaFiles()).status.ok());
