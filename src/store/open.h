@@ -1,7 +1,7 @@
 // Opening a store file: the one way the program makes a connection. The mode
 // says what the connection is for; whether this process may write the file
-// and its folder (MayWrite) is decided here, once, and decides for the modes
-// that read which kind of connection they get:
+// and its folder is decided here, once, and decides for the modes that read
+// which kind of connection they get:
 //
 //   an ordinary connection: URI names, extended result codes, the busy
 //     timeout; for kWrite, kShared and kRead read-write, the file created
@@ -65,11 +65,6 @@ enum class Mode {
 // Opens the store at path (relative to the working directory, a URI, or
 // ":memory:") for mode.
 Result<Db> Open(std::string_view path, Mode mode);
-
-// Whether this process may write the store at path and its folder, so that
-// an ordinary connection works and leaves nothing behind once closed; also
-// true for a missing file, a URI and ":memory:" (nothing to spare there).
-bool MayWrite(std::string_view path);
 
 // Whether db reads its file as immutable (the read-only file connection
 // without a write-ahead log).
