@@ -15,7 +15,7 @@ namespace korvane::test {
 
 namespace {
 
-constexpr auto kPoll = std::chrono::milliseconds(20);
+constexpr auto kPoll = std::chrono::milliseconds(5);
 // Generous, for slow sanitizer builds; only bounds a wait, never asserted.
 constexpr auto kStartLimit = std::chrono::seconds(30);
 
