@@ -10,6 +10,7 @@
 #include "support/case_name.h"
 #include "support/cli.h"
 #include "support/refusal.h"
+#include "support/sanitizer.h"
 
 namespace korvane::test {
 namespace {
@@ -32,7 +33,7 @@ CliResult RunWithMemoryLimit(const std::string& cwd, size_t limit_kib,
   return RunKorvane(args, {.cwd = cwd, .input = input, .env = {}, .program = "/bin/sh"});
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(KORVANE_TEST_ASAN)
 #define SKIP_UNDER_ASAN() GTEST_SKIP() << "AddressSanitizer needs an unlimited address space"
 #else
 #define SKIP_UNDER_ASAN() (void)0

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support/cli.h"
+#include "support/sanitizer.h"
 #include "support/serve.h"
 #include "support/store_fill.h"
 
@@ -33,11 +34,7 @@ constexpr size_t kMiBBytes = 1024 * 1024;
 
 // Under the sanitizers every process starts far larger and freed memory is
 // held back for a while, so only growth says something there.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+constexpr bool kSanitized = kUnderAddressSanitizer;
 
 bool SendAll(int sock, std::string_view bytes) {
   for (size_t sent = 0; sent < bytes.size();) {
