@@ -19,6 +19,11 @@ namespace korvane::cli {
 inline constexpr std::string_view kJsonWord = "--json";
 inline constexpr std::string_view kAllWord = "--alle";
 
+// The words a listing or a record's view takes anywhere after its command
+// words (a row's "anywhere"): the JSON form alone, or also no limit.
+inline constexpr std::string_view kJsonWords[] = {kJsonWord};
+inline constexpr std::string_view kJsonAndAllWords[] = {kJsonWord, kAllWord};
+
 struct FieldFilter {
   std::string field;
   std::string pattern;  // empty: the field has no value

@@ -22,9 +22,6 @@ using cli::OfferWords;
 
 constexpr int kListLimit = 15;
 
-// May stand anywhere after the words of list and show.
-constexpr std::string_view kListWords[] = {cli::kJsonWord, cli::kAllWord};
-constexpr std::string_view kJsonWords[] = {cli::kJsonWord};
 constexpr Offer kVorgangId[] = {OfferStored("vorgang")};
 constexpr Offer kVorgangStatus[] = {OfferStored("vorgang"), OfferWords(kValidStatus)};
 constexpr Offer kPositionStatus[] = {OfferStored("vorgang"), {}, OfferWords(kValidPosStatus)};
@@ -35,7 +32,7 @@ constexpr Command kVorgangWords[] = {
      .description = "die neuesten 15 Vorgaenge auflisten (--alle: alle; seit=, bis=: Tage)",
      .needs = Needs::kStoreToRead,
      .run = [](Context& c) { return ListVorgaenge(c, kListLimit); },
-     .anywhere = kListWords},
+     .anywhere = cli::kJsonAndAllWords},
     {.word = "show",
      .synopsis = "<id>",
      .description = "einen Vorgang mit seinen Positionen zeigen (id: ein Anfang genuegt)",
@@ -43,7 +40,7 @@ constexpr Command kVorgangWords[] = {
      .needs = Needs::kStoreToRead,
      .run = ShowVorgang,
      .offers = kVorgangId,
-     .anywhere = kJsonWords},
+     .anywhere = cli::kJsonWords},
     {.word = "add",
      .description = "einen Vorgang buchen, als JSON von stdin",
      .run = [](Context& c) { return AddVorgang(c.store(), c.in, c.out, c.err); }},
