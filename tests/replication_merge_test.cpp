@@ -297,7 +297,7 @@ std::vector<RefusedCase> RefusedCases() {
        ours,
        other,
        {"base.json", "ours.json"},
-       "usage: merge <basis> <unsere> <ihre>"},
+       "usage: merge <basis> <unsere> <ihre> [<pfad>]"},
   };
 }
 

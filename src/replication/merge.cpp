@@ -59,7 +59,7 @@ Result<ImportCounts> ImportFile(store::Db& db, std::string_view path, const Impo
 // so that checking it costs no time where a second core is free.
 class BaseCheck {
  public:
-  explicit BaseCheck(std::string_view path) : path_(path) {
+  BaseCheck(std::string_view path, std::string_view name) : path_(path), name_(name) {
     try {
       thread_ = std::thread([this] { result_ = Checked(); });
     } catch (const std::system_error&) {
@@ -79,16 +79,38 @@ class BaseCheck {
  private:
   Status Checked() {
     try {
-      return CheckBase(path_).Wrap(path_);
+      return CheckBase(path_).Wrap(name_);
     } catch (const std::bad_alloc&) {
       return Status::Error("zu wenig Arbeitsspeicher");
     }
   }
 
-  std::string path_;
+  std::string path_, name_;
   Status result_;
   std::thread thread_;
 };
+
+// The words messages use for the three files and the two sides.
+struct SideNames {
+  std::string base_file, ours_file, theirs_file;  // prefixes of errors about a file
+  std::string ours, theirs;                       // "<label>: <name>"
+};
+
+SideNames NamesFor(std::string_view base, std::string_view ours, std::string_view theirs,
+                   const MergeNames& names) {
+  auto name = [&](std::string_view own, std::string_view path) {
+    if (!own.empty()) return std::string(own);
+    return std::string(names.display_path.empty() ? path : names.display_path);
+  };
+  auto file = [&](std::string_view own, std::string_view path, std::string_view label) {
+    if (own.empty() && names.display_path.empty()) return std::string(path);
+    return name(own, path) + " (" + std::string(label) + ")";
+  };
+  return {file({}, base, "basis"), file(names.ours_name, ours, names.ours_label),
+          file(names.theirs_name, theirs, names.theirs_label),
+          std::string(names.ours_label) + ": " + name(names.ours_name, ours),
+          std::string(names.theirs_label) + ": " + name(names.theirs_name, theirs)};
+}
 
 // Both sides in the store, ours first; an error names the side it
 // concerns. A conflict names each row by its side, in the words of the
@@ -98,13 +120,11 @@ class BaseCheck {
 // import's: about the rows that theirs changed, not those that ours held
 // already.
 Status ImportSides(store::Db& db, std::string_view ours, std::string_view theirs,
-                   std::vector<std::string>& warnings) {
-  const std::string our_rows = "unsere: " + std::string(ours);
-  const std::string their_rows = "ihre: " + std::string(theirs);
-  auto first = ImportFile(db, ours, {our_rows, our_rows, false});
-  if (!first) return first.error().Wrap(ours);
-  auto second = ImportFile(db, theirs, {our_rows, their_rows, false});
-  if (!second) return second.error().Wrap(theirs);
+                   const SideNames& names, std::vector<std::string>& warnings) {
+  auto first = ImportFile(db, ours, {names.ours, names.ours, false});
+  if (!first) return first.error().Wrap(names.ours_file);
+  auto second = ImportFile(db, theirs, {names.ours, names.theirs, false});
+  if (!second) return second.error().Wrap(names.theirs_file);
   warnings = std::move(second->warnings);
   return Status();
 }
@@ -112,11 +132,12 @@ Status ImportSides(store::Db& db, std::string_view ours, std::string_view theirs
 }  // namespace
 
 Status MergeFiles(std::string_view base, std::string_view ours, std::string_view theirs,
-                  OutStream& err) {
-  BaseCheck base_check(base);
+                  OutStream& err, const MergeNames& names) {
+  const SideNames sides = NamesFor(base, ours, theirs, names);
+  BaseCheck base_check(base, sides.base_file);
   auto db = MemoryStore();
   std::vector<std::string> warnings;
-  Status st = db ? ImportSides(*db, ours, theirs, warnings) : db.error();
+  Status st = db ? ImportSides(*db, ours, theirs, sides, warnings) : db.error();
   // A bad base is reported first, whatever else went wrong.
   Status base_status = base_check.Result();
   if (!base_status.ok()) return base_status;
@@ -128,12 +149,21 @@ Status MergeFiles(std::string_view base, std::string_view ours, std::string_view
   // The store has done its part; its memory goes before ours is written.
   db->Close();
   st = RewriteFile(ours, merged.view());
-  if (!st.ok()) return st.Wrap(ours);
+  if (!st.ok()) return st.Wrap(sides.ours_file);
   // The merge is written; a lost warning changes nothing in it.
   WriteWarnings(warnings, err);
   return Status();
 }
 
-Status CmdMerge(cli::Context& c) { return MergeFiles(c.args[0], c.args[1], c.args[2], c.err); }
+Status MergeFiles(std::string_view base, std::string_view ours, std::string_view theirs,
+                  OutStream& err) {
+  return MergeFiles(base, ours, theirs, err, MergeNames{});
+}
+
+Status CmdMerge(cli::Context& c) {
+  MergeNames names;
+  if (c.args.size() > 3) names.display_path = c.args[3];
+  return MergeFiles(c.args[0], c.args[1], c.args[2], c.err, names);
+}
 
 }  // namespace korvane::replication
