@@ -4,6 +4,8 @@
 // Every run happens in a folder that holds a broken config.json, with
 // KORVANE_DB naming a file there: merge reads neither, and the folder holds
 // the same files afterwards, TMPDIR none.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -444,6 +446,31 @@ TEST_P(MergeThreeWay, CombinesWhatEachSideChangedSinceTheBase) {
 
 INSTANTIATE_TEST_SUITE_P(Merge, MergeThreeWay, ::testing::ValuesIn(ThreeWayCases()),
                          NameFromWhat());
+
+// A file system that refuses the result's bytes half way, as a full disk
+// without reservation does: the limit on file sizes the merge inherits
+// fails its write with EFBIG, and ours stays as it was, with nothing left
+// beside it.
+TEST(MergeWriteFailure, LeavesOursAsItWas) {
+  const std::string ours = DumpOf(HostRow("a", "db", kT1) + Host("h2", "web-06", "k", kT1)),
+                    theirs = DumpOf(HostRow("b", "web", kT2) + Host("h3", "web-07", "k", kT2));
+  MergeFolder folder(DumpOf(HostRow("a", "db", kT0)), ours, theirs);
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit small = old;
+  small.rlim_cur = ours.size() / 2;
+  // Exceeding the limit raises SIGXFSZ; ignored, the write fails instead,
+  // in the child too, which inherits both.
+  auto* previous = ::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  CliResult r = folder.Merge({"base.json", "ours.json", "theirs.json", "fleet.json"});
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::signal(SIGXFSZ, previous);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "fehler: fleet.json (unsere): schreiben: File too large\n");
+  EXPECT_EQ(folder.Read("ours.json"), ours);
+  folder.ExpectNoFileAdded();
+}
 
 }  // namespace
 }  // namespace korvane::test
