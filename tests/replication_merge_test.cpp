@@ -137,6 +137,23 @@ std::string HostRowsOf(const std::string& dump) {
   return SqlText(store.db(), kHostRows);
 }
 
+// An operation "laufend" with item 1, each retired at `deleted` unless it
+// is empty, the item's result `ergebnis` changed at `item_changed`.
+std::string VorgangRows(const std::string& deleted, const std::string& ergebnis,
+                        const std::string& item_changed) {
+  const std::string mark = deleted.empty() ? "NULL" : "'" + deleted + "'";
+  const std::string changed = deleted.empty() ? "2026-03-01 09:00:00" : deleted;
+  return "INSERT INTO vorgang (id, typ, dienst, admin, status, erstellt_am, geaendert_am, "
+         "geloescht_am) VALUES ('v1aaaaaaaaaaaaaa', 'install', 'pg', 'jo', 'laufend', "
+         "'2026-03-01 09:00:00', '" +
+         changed + "', " + mark +
+         ");"
+         "INSERT INTO vorgang_position (id, vorgang_id, reihenfolge, art, inhalt, status, "
+         "ergebnis, geaendert_am, geloescht_am) VALUES ('p1', 'v1aaaaaaaaaaaaaa', 1, 'material', "
+         "'x', 'ok', '" +
+         ergebnis + "', '" + item_changed + "', " + mark + ");";
+}
+
 enum class Base { kEmpty, kOurs, kNull };
 
 struct MergeCase {
@@ -190,6 +207,11 @@ std::vector<MergeCase> MergeCases() {
            kT1 + "', '" + kT1 + "');",
        Base::kOurs, "h1|web-01|k|" + kT1 + "|NULL|\n",
        "warnung: vorgang v1: status \"erfolg\" ohne Position \"ok\"\n"},
+      {"an item left live under a retired operation is warned about",
+       Host("h1", "web-01", "k", kT1) + VorgangRows(kT1, "", kT1),
+       Host("h1", "web-01", "k", kT1) + VorgangRows("", "erledigt", kT2), Base::kEmpty,
+       "h1|web-01|k|" + kT1 + "|NULL|\n",
+       "warnung: vorgang v1aaaaaaaaaa: stillgelegt, aber Position 1 lebend\n"},
   };
 }
 
@@ -405,6 +427,12 @@ std::vector<ThreeWayCase> ThreeWayCases() {
        "h1|Luefter getauscht|db|" + kT3 + "|" + kT1 + "|\n",
        "hinweis: host \"web-05\": stillgelegt " + kSides + ", zugleich geaendert " + kTheirs +
            ": kommentar; die Aenderung bleibt am stillgelegten Datensatz\n"},
+      {"an item retired with its operation stays retired with the other side's edit",
+       VorgangRows("", "", kT0), VorgangRows(kT1, "", kT1), VorgangRows("", "erledigt", kT2),
+       "SELECT id, ergebnis, geaendert_am, geloescht_am FROM vorgang_position",
+       "p1|erledigt|" + kT3 + "|" + kT1 + "|\n",
+       "hinweis: vorgang v1aaaaaaaaaa position 1: stillgelegt " + kSides + ", zugleich geaendert " +
+           kTheirs + ": ergebnis; die Aenderung bleibt am stillgelegten Datensatz\n"},
       {"a combined row past a day's end is stamped the next day",
        HostRow("a", "db", "2026-03-01 12:00:00"), HostRow("b", "db", "2026-03-01 23:59:58"),
        HostRow("a", "web", "2026-03-01 23:59:59"), kHostFields,
