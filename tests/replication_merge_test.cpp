@@ -329,6 +329,33 @@ std::vector<RefusedCase> RefusedCases() {
        other,
        {},
        "base.json: oeffnen: No such file or directory"},
+      {"two live hosts of one name, the file named as git names it",
+       "",
+       ours,
+       other,
+       {"base.json", "ours.json", "theirs.json", "fleet.json"},
+       "fleet.json (ihre): host: \"web-03\" ist zweimal lebend: aaaaaaaaaaaa (unsere: fleet.json) "
+       "und bbbbbbbbbbbb (ihre: fleet.json); zum Loesen den eigenen stilllegen (korvane host rm "
+       "...), dann git show MERGE_HEAD:fleet.json | korvane import, korvane export > fleet.json, "
+       "git add fleet.json, git commit --no-edit"},
+      {"each file named as git names it",
+       "[1]",
+       ours,
+       other,
+       {"base.json", "ours.json", "theirs.json", "fleet.json"},
+       "fleet.json (basis): JSON ungueltig: Dump: Objekt erwartet, Liste gefunden"},
+      {"ours named as git names it",
+       "",
+       "",
+       other,
+       {"base.json", "ours.json", "theirs.json", "fleet.json"},
+       "fleet.json (unsere): JSON ungueltig: leere Eingabe (Byte 0)"},
+      {"theirs named as git names it",
+       "",
+       ours,
+       std::nullopt,
+       {"base.json", "ours.json", "theirs.json", "fleet.json"},
+       "fleet.json (ihre): oeffnen: No such file or directory"},
       {"two files only",
        "",
        ours,
@@ -474,6 +501,26 @@ TEST_P(MergeThreeWay, CombinesWhatEachSideChangedSinceTheBase) {
 
 INSTANTIATE_TEST_SUITE_P(Merge, MergeThreeWay, ::testing::ValuesIn(ThreeWayCases()),
                          NameFromWhat());
+
+// Past the first 20 notes, one line says how many more there are.
+TEST(MergeNotes, TwentyThenHowManyMore) {
+  std::string base, ours, theirs;
+  for (int i = 10; i < 35; ++i) {
+    const std::string id = "h" + std::to_string(i), name = "web-" + std::to_string(i);
+    base += Host(id, name, "alt", kT0);
+    ours += Host(id, name, "unsere", kT1);
+    theirs += Host(id, name, "ihre", kT2);
+  }
+  MergeFolder folder(DumpOf(base), DumpOf(ours), DumpOf(theirs));
+  CliResult r = folder.Merge();
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string expected;
+  for (int i = 10; i < 30; ++i) {
+    expected += "hinweis: host \"web-" + std::to_string(i) + "\": kommentar: \"ihre\" " + kTheirs +
+                " gilt, \"unsere\" " + kSides + " verworfen\n";
+  }
+  EXPECT_EQ(r.err, expected + "hinweis: 5 weitere Hinweise\n");
+}
 
 // A file system that refuses the result's bytes half way, as a full disk
 // without reservation does: the limit on file sizes the merge inherits
