@@ -1,6 +1,8 @@
-// merge as git runs it (`korvane merge %O %A %B`): the rows of both sides
-// merged as `import` merges them and written over ours in the export's exact
-// format; a conflict or a file that is no dump refused with ours as it was.
+// merge as git runs it (`korvane merge %O %A %B %P`): the rows of both sides
+// merged as `import` merges them where the base does not tell more, field by
+// field against the base where it does, and put in place of ours in the
+// export's exact format; a conflict, a file that is no dump or a failed
+// write refused with ours as it was.
 // Every run happens in a folder that holds a broken config.json, with
 // KORVANE_DB naming a file there: merge reads neither, and the folder holds
 // the same files afterwards, TMPDIR none.
