@@ -39,14 +39,17 @@ struct Copy {
 
 // Finds the rows of a table by id. The ids of a dump that an export wrote
 // come in order, and so do the ids asked for: then the finder walks
-// forward, one step per row; out of order, it falls back to a hash index.
+// forward, one step per row; out of order, it uses a hash index.
 class RowFinder {
  public:
-  explicit RowFinder(const DumpRows& rows) : rows_(rows) { at_.rows = &rows; }
+  explicit RowFinder(const DumpRows& rows) : rows_(rows) {
+    at_.rows = &rows;
+    if (!InOrder()) BuildIndex();
+  }
 
   // Copies the row with id to copy; false when there is none.
   bool Find(std::string_view id, Copy& copy) {
-    if (!index_ && (id < last_asked_ || !Walk(id))) BuildIndex();
+    if (!index_ && id < last_asked_) BuildIndex();
     last_asked_ = id;
     if (index_) {
       auto found = index_->find(id);
@@ -54,20 +57,22 @@ class RowFinder {
       rows_.CopyRow(found->second, copy.cells.data());
       return true;
     }
-    if (next_ == 0 || !at_.IsText(0) || at_.Text(0) != id) return false;
+    while ((next_ == 0 || at_.Text(0) < id) && next_ < rows_.size()) {
+      rows_.CopyRow(next_++, at_.cells.data());
+    }
+    if (next_ == 0 || at_.Text(0) != id) return false;
     copy.cells = at_.cells;
     return true;
   }
 
  private:
-  // Moves to the first row whose id is not less than id; false when the
-  // rows turn out not to be in order.
-  bool Walk(std::string_view id) {
-    while ((next_ == 0 || !at_.IsText(0) || at_.Text(0) < id) && next_ < rows_.size()) {
-      const bool had = next_ > 0 && at_.IsText(0);
-      const std::string_view previous = had ? at_.Text(0) : std::string_view();
-      rows_.CopyRow(next_++, at_.cells.data());
-      if (!at_.IsText(0) || (had && at_.Text(0) <= previous)) return false;
+  // Whether every row has a text id, each greater than the one before.
+  bool InOrder() const {
+    Copy copy{&rows_}, previous{&rows_};
+    for (size_t r = 0; r < rows_.size(); ++r) {
+      rows_.CopyRow(r, copy.cells.data());
+      if (!copy.IsText(0) || (r > 0 && copy.Text(0) <= previous.Text(0))) return false;
+      previous.cells[0] = copy.cells[0];
     }
     return true;
   }
