@@ -4,6 +4,7 @@
 #include "inventory/host.h"
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "cli/record_listing.h"
 #include "inventory/change.h"
 #include "store/host_queries.h"
+#include "store/host_variables.h"
 #include "store/ids.h"
 #include "store/secret_queries.h"
 #include "store/vorgang_queries.h"
@@ -187,7 +189,14 @@ Status RemoveHost(cli::Context& c) {
     secrets = std::move(*listed);
     // A reference must not outlive its host: one change time for all, so
     // that no copy can hold the host retired and its references live.
-    const store::LiveRows retired[] = {{"host", "id", id}, {"secret_ref", "host_id", id}};
+    // Its variables and memberships likewise, where the store has them.
+    auto has_variables = store::HostVariableTablesExist(db);
+    if (!has_variables) return has_variables.error();
+    const store::LiveRows all[] = {{"host", "id", id},
+                                   {"secret_ref", "host_id", id},
+                                   {store::kHostVariableTable, "host_id", id},
+                                   {store::kHostGroupTable, "host_id", id}};
+    const std::span<const store::LiveRows> retired(all, *has_variables ? 4 : 2);
     auto time = store::NextChangeTime(db, retired);
     if (!time) return time.error();
     for (const store::LiveRows& rows : retired) {
