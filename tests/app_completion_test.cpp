@@ -76,9 +76,10 @@ using Reply = std::vector<std::string>;
 // Words that need no store: the same in any folder.
 TEST(CompletionTest, OffersCommandSubcommandAndValueWords) {
   const Case cases[] = {
-      {{""}, {"version",    "hilfe",     "init",       "migrate", "host",       "hosts",   "secret",
-              "hersteller", "lieferant", "verkaeufer", "ansible", "ssh-config", "gruppen", "gruppe",
-              "vorgang",    "export",    "import",     "sync",    "merge",      "serve"}},
+      {{""},
+       {"version", "hilfe",      "init",      "migrate",    "speicher", "host",       "hosts",
+        "secret",  "hersteller", "lieferant", "verkaeufer", "ansible",  "ssh-config", "gruppen",
+        "gruppe",  "vorgang",    "export",    "import",     "sync",     "merge",      "serve"}},
       {{"ve"}, {"version", "verkaeufer"}},
       {{"-"}, {"-v", "--version"}},
       {{"Host"}, {}},
