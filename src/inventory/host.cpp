@@ -94,21 +94,26 @@ Status ListHosts(cli::Context& c) {
   }
   auto extras = ReadHostExtras(c.store());
   if (!extras) return extras.error();
-  // kHostRecords gives the id first.
+  // kHostRecords gives the id first. A store without variables and groups
+  // lists as it did.
+  cli::ListRequest request{.json = listing.json, .filters = columns};
+  if (!extra_filters.empty()) {
+    request.keep = [&](const store::Stmt& row) {
+      const HostExtra& extra = extras->Of(row.ColumnText(0));
+      for (const cli::FieldFilter& filter : extra_filters) {
+        if (!PassesExtraFilter(extra, filter)) return false;
+      }
+      return true;
+    };
+  }
+  if (!extras->by_host.empty()) {
+    request.extras = [&](const store::Stmt& row) {
+      return ExtraMembers(extras->Of(row.ColumnText(0)));
+    };
+  }
   return cli::ListRecords(
       c.store(), c.out, {store::kHostRecords, "HOST\tARCH\tOS\tROLLE\n", "(keine Hosts)\n", kText},
-      {.json = listing.json,
-       .filters = columns,
-       .keep =
-           [&](const store::Stmt& row) {
-             const HostExtra& extra = extras->Of(row.ColumnText(0));
-             for (const cli::FieldFilter& filter : extra_filters) {
-               if (!PassesExtraFilter(extra, filter)) return false;
-             }
-             return true;
-           },
-       .extras =
-           [&](const store::Stmt& row) { return ExtraMembers(extras->Of(row.ColumnText(0))); }});
+      request);
 }
 
 namespace {
