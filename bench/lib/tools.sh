@@ -12,7 +12,8 @@ hosts_json_query="SELECT id, name, arch, os, rolle, vpn_ip, public_ip, kommentar
 # Two groups and three variables for every live host, and variables for
 # each group, as an admin's fleet carries them. korvane creates the tables
 # (with the first group variable); sqlite3 fills them in one go, with random
-# row ids where korvane derives them: the figures only read the rows.
+# row ids where korvane derives them (an import would refuse such a store's
+# dump): the figures only read the rows.
 add_groups_and_variables() {
   local store=$1
   KORVANE_DB=$store "$korvane" gruppe var monitoring interval=60 >/dev/null
