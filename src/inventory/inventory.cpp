@@ -7,6 +7,7 @@
 #include "cli/listing_words.h"
 #include "inventory/ansible.h"
 #include "inventory/host.h"
+#include "inventory/host_variable_commands.h"
 #include "inventory/secret.h"
 #include "inventory/ssh_config.h"
 #include "inventory/stammdaten.h"
@@ -31,6 +32,8 @@ constexpr std::string_view kFilters = "[FELD=MUSTER]...";
 
 constexpr Offer kHostAdd[] = {{}, OfferWords(kValidArch)};
 constexpr Offer kHostName[] = {OfferStored("host")};
+constexpr Offer kHostVar[] = {OfferStored("host"), OfferStored("host_var")};
+constexpr Offer kHostGroup[] = {OfferStored("host"), OfferStored("mitgliedschaft")};
 constexpr Offer kHostSet[] = {OfferStored("host"), OfferWords(kHostFieldNames),
                               OfferWordsAfter(1, "arch", kValidArch)};
 
@@ -67,6 +70,18 @@ constexpr Command kHostWords[] = {
      .min_args = 1,
      .run = RemoveHost,
      .offers = kHostName},
+    {.word = "var",
+     .synopsis = "<name> [<schluessel>=<wert>...]",
+     .description = "Variablen eines Hosts zeigen oder setzen (ein leerer wert entfernt sie)",
+     .min_args = 1,
+     .run = HostVariables,
+     .offers = kHostVar},
+    {.word = "gruppe",
+     .synopsis = "<name> [+<gruppe>|-<gruppe>...]",
+     .description = "die Gruppen eines Hosts zeigen, ihn in Gruppen aufnehmen oder entfernen",
+     .min_args = 1,
+     .run = HostGroups,
+     .offers = kHostGroup},
 };
 
 // A reference is named by its host, service and name; each offer reads the
@@ -148,6 +163,17 @@ constexpr std::string_view kStammdatenUsage = "<list | add <name> [kommentar]>";
 constexpr std::string_view kAnsibleModes[] = {"--list", "--host"};
 constexpr Offer kAnsible[] = {OfferWords(kAnsibleModes), OfferStored("host")};
 
+constexpr Offer kGroupName[] = {OfferStored("gruppe"), OfferStored("gruppe_var")};
+
+constexpr Command kGroupWords[] = {
+    {.word = "var",
+     .synopsis = "<gruppe> [<schluessel>=<wert>...]",
+     .description = "Variablen einer Gruppe zeigen oder setzen (ein leerer wert entfernt sie)",
+     .min_args = 1,
+     .run = GroupVariables,
+     .offers = kGroupName},
+};
+
 constexpr Command kCommands[] = {
     {.word = "host",
      .synopsis = "<list | add <name> <arch> <os> [rolle] [vpn_ip] [public_ip]>",
@@ -191,6 +217,15 @@ constexpr Command kCommands[] = {
      .description = "die Hosts als Konfiguration fuer OpenSSH (Include)",
      .needs = Needs::kStoreToRead,
      .run = SshConfig},
+    {.word = "gruppen",
+     .description = "die Gruppen mit der Zahl ihrer Hosts und Variablen auflisten",
+     .needs = Needs::kStoreToRead,
+     .run = ListGroups},
+    {.word = "gruppe",
+     .synopsis = "<var <gruppe> [<schluessel>=<wert>...]>",
+     .description = "die Variablen einer Gruppe",
+     .needs = Needs::kStoreToRead,
+     .subcommands = kGroupWords},
 };
 
 }  // namespace

@@ -388,8 +388,8 @@ DumpRows Rebuilt(const DumpRows& theirs, size_t width, const std::vector<Combine
 ThreeWayResult CombineRows(const Dump& base, const Dump& ours, Dump& theirs,
                            const ThreeWaySides& sides) {
   ThreeWayResult result;
-  for (size_t t = 0; t < kSyncTables.size(); ++t) {
-    const SyncTable& table = kSyncTables[t];
+  for (size_t t = 0; t < kDumpTableCount; ++t) {
+    const SyncTable& table = TableAt(t);
     TableCombiner combiner(table, sides, result);
     std::vector<Combined> replaced = combiner.Run(base.tables[t], ours.tables[t], theirs.tables[t]);
     if (replaced.empty()) continue;
