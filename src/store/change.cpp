@@ -8,16 +8,6 @@ namespace korvane::store {
 
 namespace {
 
-// The next change time of a row in an UPDATE, from its previous value (SET
-// expressions read the row as it was, so two columns set to it get one
-// value): the current time when it is later, else one second past the
-// previous time; a previous text that this does not pass (no store time, so
-// datetime() gives NULL or another form) gets the current time.
-constexpr std::string_view kNextChangeTime =
-    "CASE WHEN datetime('now') > geaendert_am THEN datetime('now')"
-    " WHEN datetime(geaendert_am, '+1 second') > geaendert_am"
-    " THEN datetime(geaendert_am, '+1 second') ELSE datetime('now') END";
-
 bool Digits(std::string_view text, size_t from, size_t count) {
   for (size_t i = from; i < from + count; ++i) {
     if (text[i] < '0' || text[i] > '9') return false;

@@ -28,6 +28,16 @@ bool IsStoreTime(std::string_view text, bool with_fraction);
 Result<std::string> StoreNow(Db& db);
 Result<std::string> StoreNow(Db& db, std::string_view modifier);
 
+// The next change time of a row in an UPDATE, from its previous value (SET
+// expressions read the row as it was, so two columns set to it get one
+// value): the current time when it is later, else one second past the
+// previous time; a previous text that this does not pass (no store time, so
+// datetime() gives NULL or another form) gets the current time.
+inline constexpr std::string_view kNextChangeTime =
+    "CASE WHEN datetime('now') > geaendert_am THEN datetime('now')"
+    " WHEN datetime(geaendert_am, '+1 second') > geaendert_am"
+    " THEN datetime(geaendert_am, '+1 second') ELSE datetime('now') END";
+
 // One column of an update and its new value (nullopt: NULL).
 struct ColumnValue {
   std::string_view column;

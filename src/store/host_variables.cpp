@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+#include "store/change.h"
+
 namespace korvane::store {
 
 namespace {
@@ -71,13 +73,6 @@ BEGIN
 END;
 )sql";
 
-// The next change time of a row from its previous one, as store/change.cpp
-// computes it.
-constexpr std::string_view kNextTime =
-    "CASE WHEN datetime('now') > geaendert_am THEN datetime('now')"
-    " WHEN datetime(geaendert_am, '+1 second') > geaendert_am"
-    " THEN datetime(geaendert_am, '+1 second') ELSE datetime('now') END";
-
 std::string DerivedId(std::string_view table, std::string_view first, std::string_view second) {
   static const boost::uuids::uuid kNamespace =
       boost::uuids::string_generator()(std::string(kDerivedIdNamespace));
@@ -136,11 +131,11 @@ Status Prepare(Db& db, const TableColumns& t, HostVariableWriter::Statements& st
   if (!insert) return insert.error();
   // A retired row comes back live; a live one gets its new value.
   auto update = db.Prepare(
-      Joined({"UPDATE ", t.table, " SET geloescht_am = NULL, geaendert_am = ", kNextTime,
+      Joined({"UPDATE ", t.table, " SET geloescht_am = NULL, geaendert_am = ", kNextChangeTime,
               has_value ? ", " : "", t.value_column, has_value ? " = ?2" : "", " WHERE id = ?1"}));
   if (!update) return update.error();
-  auto retire = db.Prepare(Joined({"UPDATE ", t.table, " SET geaendert_am = ", kNextTime,
-                                   ", geloescht_am = ", kNextTime, " WHERE id = ?1"}));
+  auto retire = db.Prepare(Joined({"UPDATE ", t.table, " SET geaendert_am = ", kNextChangeTime,
+                                   ", geloescht_am = ", kNextChangeTime, " WHERE id = ?1"}));
   if (!retire) return retire.error();
   stmts = {true, std::move(*read), std::move(*insert), std::move(*update), std::move(*retire)};
   return Status();
