@@ -85,6 +85,47 @@ echo "bench: sync ..." >&2
 bench sync --prepare "cp a.db sa.db; cp b.db sb.db; rm -f sa.db-* sb.db-*; sync" \
   "KORVANE_DB=sa.db $korvane sync sb.db"
 
+# Work in proportion to the change: syncs of a copy of the store that
+# differs in no row, in 10 rows and in a tenth of its rows, beside the floor
+# of reading both stores' ids and change times with the shell; and an import
+# of a 10-row dump (5 hosts, 5 operations, each changed) into the store.
+echo "bench: sync and import of few rows ..." >&2
+cp full.db same.db
+cp full.db ten.db
+sqlite3 ten.db "UPDATE host SET kommentar = 'geaendert' WHERE rowid <= 10"
+cp full.db tenth.db
+for t in "${tables[@]}"; do
+  sqlite3 tenth.db "UPDATE $t SET geaendert_am = geaendert_am WHERE rowid % 10 = 3"
+done
+differ_tenth=$(sqlite3 tenth.db "SELECT $(printf "(SELECT count(*) FROM %s WHERE rowid %% 10 = 3)+" "${tables[@]}")0")
+id_scan=""
+for t in "${tables[@]}"; do id_scan+="SELECT sum(length(id) + length(geaendert_am)) FROM $t;"; done
+pair() { echo "cp full.db sa.db; cp $1.db sb.db; rm -f sa.db-* sb.db-*; sync"; }
+bench syncdiff \
+  --prepare "$(pair same)" "KORVANE_DB=sa.db $korvane sync sb.db" \
+  --prepare "$(pair ten)" "KORVANE_DB=sa.db $korvane sync sb.db" \
+  --prepare "$(pair tenth)" "KORVANE_DB=sa.db $korvane sync sb.db 2>/dev/null" \
+  --prepare sync "sqlite3 full.db '$id_scan' >/dev/null && sqlite3 same.db '$id_scan' >/dev/null"
+small_dump() {  # the dump of 5 hosts and 5 operations of full.db, each a day later
+  local t
+  printf '{"version": 1, "tables": {'
+  for t in host vorgang; do
+    [ "$t" = host ] || printf ', '
+    printf '"%s": ' "$t"
+    sqlite3 -json full.db "SELECT $(columns "$t" | sed "s/geaendert_am/datetime(geaendert_am, '+1 day') AS geaendert_am/")
+                           FROM $t ORDER BY id LIMIT 5"
+  done
+  printf '}}\n'
+}
+small_dump > ten.json
+# The first small import creates the index that its checks look items up
+# by (once per store); the runs start from a store that has it.
+cp full.db small-base.db
+KORVANE_DB=small-base.db "$korvane" import < ten.json >/dev/null 2>&1
+bench smallimport --prepare "cp small-base.db si.db; rm -f si.db-*; sync" \
+  "KORVANE_DB=si.db $korvane import < ten.json" \
+  --prepare "cp full.db si.db; rm -f si.db-*; sync" "KORVANE_DB=si.db $korvane import < ten.json"
+
 peak_kb=()
 for _ in $(seq "$((runs < 3 ? runs : 3))"); do
   eval "$(fresh t.db)"
@@ -187,6 +228,13 @@ printf '%-34s %10s %10s %8s %8s\n' "import into empty vs INSERT script" "$(secs 
 printf '%-34s %10s %10s %8s %8s\n' "re-import (+0/~0) vs INSERT script" "$(secs "$reimport_k")" \
   "$(secs "$import_s")" "$(ratio "$reimport_k" "$import_s")" "<=0.2x"
 printf '%-34s %10s %10s %8s %8s\n' "sync, ~10% of rows differ" "$(secs "$sync_k")" "-" "-" "-"
+for i in 0 1 2; do
+  printf '%-34s %10s %10s %8s %8s\n' "sync, $(echo "0 10 $differ_tenth" | cut -d' ' -f$((i + 1))) rows differ vs id scan" \
+    "$(secs "$(median syncdiff $i)")" "$(secs "$(median syncdiff 3)")" \
+    "$(ratio "$(median syncdiff $i)" "$(median syncdiff 3)")" "-"
+done
+printf '%-34s %10s %10s %8s %8s\n' "import of 10 rows (first, index)" "$(secs "$(median smallimport 0)")" \
+  "$(secs "$(median smallimport 1)")" "-" "-"
 if [ -n "$counted" ]; then
   printf '%-34s %10s %10s %8s %8s\n' "export, instructions" "$(giga "$export_i")" \
     "$(giga "$export_si")" "$(ratio "$export_i" "$export_si")" "<=0.4x"
@@ -225,6 +273,19 @@ if [ -n "${BENCH_FIGURES:-}" ]; then
   figure "import into empty per row" "$(micros "$import_k")" "$(micros "$import_s")" "-" "-"
   figure "re-import per row" "$(micros "$reimport_k")" "$(micros "$import_s")" "-" "-"
   figure "sync, ~10% of rows differ" "$(secs "$sync_k")" "-" "-" "-"
+  # Goals in milliseconds (at 240,000 rows: 60, 60, 600 and 15; at 1,000,000
+  # rows 200 for 10 rows differing, and 25 for the import), so the ratio
+  # column shows ours over the floor, and the goal stands in the name.
+  ms_of() { awk -v s="$1" 'BEGIN { v = s * 1000; printf (v < 10 ? "%.2f ms" : (v < 100 ? "%.1f ms" : "%.0f ms")), v }'; }
+  floor_k=$(median syncdiff 3)
+  figure "sync, 0 rows differ (shell: ids, times)" "$(ms_of "$(median syncdiff 0)")" \
+    "$(ms_of "$floor_k")" "$(plain "$(median syncdiff 0)" "$floor_k")" "-"
+  figure "sync, 10 rows differ (shell: ids, times)" "$(ms_of "$(median syncdiff 1)")" \
+    "$(ms_of "$floor_k")" "$(plain "$(median syncdiff 1)" "$floor_k")" "-"
+  figure "sync, $differ_tenth rows differ (shell: ids, times)" "$(ms_of "$(median syncdiff 2)")" \
+    "$(ms_of "$floor_k")" "$(plain "$(median syncdiff 2)" "$floor_k")" "-"
+  figure "import of a 10-row dump (first: with index)" "$(ms_of "$(median smallimport 0)")" \
+    "$(ms_of "$(median smallimport 1)")" "-" "-"
   if [ -n "$counted" ]; then
     figure "export, instructions (perf stat)" "$(giga "$export_i")" "$(giga "$export_si")" \
       "$(plain "$export_i" "$export_si")" "<=0.4"
