@@ -106,22 +106,24 @@ bench syncdiff \
   --prepare "$(pair ten)" "KORVANE_DB=sa.db $korvane sync sb.db" \
   --prepare "$(pair tenth)" "KORVANE_DB=sa.db $korvane sync sb.db 2>/dev/null" \
   --prepare sync "sqlite3 full.db '$id_scan' >/dev/null && sqlite3 same.db '$id_scan' >/dev/null"
-small_dump() {  # the dump of 5 hosts and 5 operations of full.db, each a day later
+small_dump() {  # OFFSET: 5 hosts and 5 operations of full.db from there on, each a day later
   local t
   printf '{"version": 1, "tables": {'
   for t in host vorgang; do
     [ "$t" = host ] || printf ', '
     printf '"%s": ' "$t"
     sqlite3 -json full.db "SELECT $(columns "$t" | sed "s/geaendert_am/datetime(geaendert_am, '+1 day') AS geaendert_am/")
-                           FROM $t ORDER BY id LIMIT 5"
+                           FROM $t ORDER BY id LIMIT 5 OFFSET $1"
   done
   printf '}}\n'
 }
-small_dump > ten.json
+small_dump 0 > ten.json
 # The first small import creates the index that its checks look items up
-# by (once per store); the runs start from a store that has it.
+# by (once per store); the runs start from a store that has it, made by the
+# import of other rows.
+small_dump 5 > other-ten.json
 cp full.db small-base.db
-KORVANE_DB=small-base.db "$korvane" import < ten.json >/dev/null 2>&1
+KORVANE_DB=small-base.db "$korvane" import < other-ten.json >/dev/null 2>&1
 bench smallimport --prepare "cp small-base.db si.db; rm -f si.db-*; sync" \
   "KORVANE_DB=si.db $korvane import < ten.json" \
   --prepare "cp full.db si.db; rm -f si.db-*; sync" "KORVANE_DB=si.db $korvane import < ten.json"
