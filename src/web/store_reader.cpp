@@ -13,6 +13,14 @@
 
 namespace korvane::web {
 
+namespace {
+
+// Up to 1 GiB of the file mapped: pages of the store, shared with the
+// kernel's cache, not memory of the server's own.
+constexpr std::string_view kMapPragma = "PRAGMA mmap_size = 1073741824";
+
+}  // namespace
+
 StoreReader::StoreReader(store::Db* shared, std::string path)
     : shared_(shared), path_(std::move(path)), bodies_(Routes().size()) {}
 
@@ -88,6 +96,9 @@ Result<SharedText> StoreReader::Body(size_t route, int retries_left) {
         return Fail(opened.error());
       }
       own_ = std::move(*opened);
+      // A new connection starts with an empty page cache; through a map of
+      // the file each body reads its pages without copying them in.
+      (void)own_.Exec(kMapPragma);
     }
     db = &own_;
   }
