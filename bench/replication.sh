@@ -155,6 +155,29 @@ hostile_peak=$(awk -F': ' '/Maximum resident set size/ {print $2}' hostile.time)
 hostile_bytes=$(stat -c %s hostile.json)
 hostile_allowed=$((hostile_bytes * 5 / 2 / 1024 + 32 * 1024))  # KiB
 
+# The program's own peak memory (RssAnon: not the pages of a mapped store
+# file, which are the kernel's cache) of `korvane ARGS...` with KORVANE_DB
+# set, its output to OUT (a file) or, with a leading "|", through cat, in
+# KiB; sampled every few milliseconds.
+anon_peak() {  # STORE INPUT OUT ARGS...
+  local store=$1 input=$2 out=$3 pid max=0 key value _
+  shift 3
+  if [ "${out#|}" != "$out" ]; then
+    KORVANE_DB=$store "$korvane" "$@" <"$input" > >(cat >"${out#|}") 2>/dev/null &
+  else
+    KORVANE_DB=$store "$korvane" "$@" <"$input" >"$out" 2>/dev/null &
+  fi
+  pid=$!
+  while [ -r "/proc/$pid/status" ]; do
+    while read -r key value _; do
+      [ "$key" = RssAnon: ] && [ "$value" -gt "$max" ] && max=$value
+    done <"/proc/$pid/status" 2>/dev/null || true
+    sleep 0.002
+  done
+  wait "$pid" || true
+  echo "$max"
+}
+
 # The export's peak memory, into a file (written in place) and into a pipe
 # (held in a temporary file until the dump is whole).
 export_peak() {  # file|pipe
@@ -173,6 +196,10 @@ export_peak() {  # file|pipe
 echo "bench: export memory ..." >&2
 export_file_peak=$(export_peak file)
 export_pipe_peak=$(export_peak pipe)
+export_file_anon=$(anon_peak full.db /dev/null peak.json export)
+export_pipe_anon=$(anon_peak full.db /dev/null "|peak.json" export)
+eval "$(fresh t.db)"
+import_anon=$(anon_peak t.db dump.json /dev/null import)
 rm -f peak.json
 
 # Instructions counted by perf stat (user space), where the machine allows it:
@@ -249,6 +276,11 @@ printf '%-34s %10s %10s %8s %8s\n' "export peak RSS vs dump, to a file" "$((expo
   "$((dump_bytes / 1024 / 1024)) MiB" "$(ratio "$((export_file_peak * 1024))" "$dump_bytes")" "<=1.2x"
 printf '%-34s %10s %10s %8s %8s\n' "export peak RSS vs dump, to a pipe" "$((export_pipe_peak / 1024)) MiB" \
   "$((dump_bytes / 1024 / 1024)) MiB" "$(ratio "$((export_pipe_peak * 1024))" "$dump_bytes")" "<=1.2x"
+printf '%-34s %10s %10s %8s %8s\n' "export RssAnon vs dump, file/pipe" \
+  "$((export_file_anon / 1024))/$((export_pipe_anon / 1024)) MiB" "$((dump_bytes / 1024 / 1024)) MiB" \
+  "$(ratio "$((export_pipe_anon * 1024))" "$dump_bytes")" "<=0.3x"
+printf '%-34s %10s %10s %8s %8s\n' "import RssAnon vs dump size" "$((import_anon / 1024)) MiB" \
+  "$((dump_bytes / 1024 / 1024)) MiB" "$(ratio "$((import_anon * 1024))" "$dump_bytes")" "<=0.8x"
 printf '%-34s %10s %10s %8s %8s\n' "import peak RSS vs dump size" "$((peak / 1024)) MiB" \
   "$((dump_bytes / 1024 / 1024)) MiB" "$(ratio "$((peak * 1024))" "$dump_bytes")" "<=2.5x"
 printf '%-34s %10s %10s %8s %8s\n' "hostile import vs 2.5x input+32MiB" "$((hostile_peak / 1024)) MiB" \
@@ -300,6 +332,12 @@ if [ -n "${BENCH_FIGURES:-}" ]; then
     "$((dump_bytes / 1024 / 1024)) MiB" "$(plain "$((export_file_peak * 1024))" "$dump_bytes")" "<=1.2"
   figure "export peak memory, to a pipe (dump size)" "$((export_pipe_peak / 1024)) MiB" \
     "$((dump_bytes / 1024 / 1024)) MiB" "$(plain "$((export_pipe_peak * 1024))" "$dump_bytes")" "<=1.2"
+  figure "export RssAnon, to a file (dump size)" "$((export_file_anon / 1024)) MiB" \
+    "$((dump_bytes / 1024 / 1024)) MiB" "$(plain "$((export_file_anon * 1024))" "$dump_bytes")" "<=0.3"
+  figure "export RssAnon, to a pipe (dump size)" "$((export_pipe_anon / 1024)) MiB" \
+    "$((dump_bytes / 1024 / 1024)) MiB" "$(plain "$((export_pipe_anon * 1024))" "$dump_bytes")" "<=0.3"
+  figure "import RssAnon (dump size)" "$((import_anon / 1024)) MiB" \
+    "$((dump_bytes / 1024 / 1024)) MiB" "$(plain "$((import_anon * 1024))" "$dump_bytes")" "<=0.8"
   figure "import peak memory (dump size)" "$((peak / 1024)) MiB" "$((dump_bytes / 1024 / 1024)) MiB" \
     "$(plain "$((peak * 1024))" "$dump_bytes")" "<=2.5"
   figure "hostile import, $hostile_rows empty rows (2.5x+32MiB)" "$((hostile_peak / 1024)) MiB" \
