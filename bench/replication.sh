@@ -178,6 +178,8 @@ anon_peak() {  # STORE INPUT OUT ARGS...
   echo "$max"
 }
 
+mib_of() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
+
 # The export's peak memory, into a file (written in place) and into a pipe
 # (held in a temporary file until the dump is whole).
 export_peak() {  # file|pipe
@@ -277,9 +279,9 @@ printf '%-34s %10s %10s %8s %8s\n' "export peak RSS vs dump, to a file" "$((expo
 printf '%-34s %10s %10s %8s %8s\n' "export peak RSS vs dump, to a pipe" "$((export_pipe_peak / 1024)) MiB" \
   "$((dump_bytes / 1024 / 1024)) MiB" "$(ratio "$((export_pipe_peak * 1024))" "$dump_bytes")" "<=1.2x"
 printf '%-34s %10s %10s %8s %8s\n' "export RssAnon vs dump, file/pipe" \
-  "$((export_file_anon / 1024))/$((export_pipe_anon / 1024)) MiB" "$((dump_bytes / 1024 / 1024)) MiB" \
+  "$(mib_of "$export_file_anon")/$(mib_of "$export_pipe_anon")" "$((dump_bytes / 1024 / 1024)) MiB" \
   "$(ratio "$((export_pipe_anon * 1024))" "$dump_bytes")" "<=0.3x"
-printf '%-34s %10s %10s %8s %8s\n' "import RssAnon vs dump size" "$((import_anon / 1024)) MiB" \
+printf '%-34s %10s %10s %8s %8s\n' "import RssAnon vs dump size" "$(mib_of "$import_anon")" \
   "$((dump_bytes / 1024 / 1024)) MiB" "$(ratio "$((import_anon * 1024))" "$dump_bytes")" "<=0.8x"
 printf '%-34s %10s %10s %8s %8s\n' "import peak RSS vs dump size" "$((peak / 1024)) MiB" \
   "$((dump_bytes / 1024 / 1024)) MiB" "$(ratio "$((peak * 1024))" "$dump_bytes")" "<=2.5x"
@@ -332,11 +334,11 @@ if [ -n "${BENCH_FIGURES:-}" ]; then
     "$((dump_bytes / 1024 / 1024)) MiB" "$(plain "$((export_file_peak * 1024))" "$dump_bytes")" "<=1.2"
   figure "export peak memory, to a pipe (dump size)" "$((export_pipe_peak / 1024)) MiB" \
     "$((dump_bytes / 1024 / 1024)) MiB" "$(plain "$((export_pipe_peak * 1024))" "$dump_bytes")" "<=1.2"
-  figure "export RssAnon, to a file (dump size)" "$((export_file_anon / 1024)) MiB" \
+  figure "export RssAnon, to a file (dump size)" "$(mib_of "$export_file_anon")" \
     "$((dump_bytes / 1024 / 1024)) MiB" "$(plain "$((export_file_anon * 1024))" "$dump_bytes")" "<=0.3"
-  figure "export RssAnon, to a pipe (dump size)" "$((export_pipe_anon / 1024)) MiB" \
+  figure "export RssAnon, to a pipe (dump size)" "$(mib_of "$export_pipe_anon")" \
     "$((dump_bytes / 1024 / 1024)) MiB" "$(plain "$((export_pipe_anon * 1024))" "$dump_bytes")" "<=0.3"
-  figure "import RssAnon (dump size)" "$((import_anon / 1024)) MiB" \
+  figure "import RssAnon (dump size)" "$(mib_of "$import_anon")" \
     "$((dump_bytes / 1024 / 1024)) MiB" "$(plain "$((import_anon * 1024))" "$dump_bytes")" "<=0.8"
   figure "import peak memory (dump size)" "$((peak / 1024)) MiB" "$((dump_bytes / 1024 / 1024)) MiB" \
     "$(plain "$((peak * 1024))" "$dump_bytes")" "<=2.5"
