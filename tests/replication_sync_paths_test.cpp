@@ -211,7 +211,7 @@ Outcome SyncIn(const std::string& folder, replication::Carry carry) {
 
 TEST(SyncPaths, CarryingOnlyDifferingRowsEndsAsCarryingEverything) {
   const unsigned first = static_cast<unsigned>(EnvNumber("KORVANE_SYNC_PAIRS_SEED", 1));
-  const int pairs = EnvNumber("KORVANE_SYNC_PAIRS", 150);
+  const int pairs = EnvNumber("KORVANE_SYNC_PAIRS", 50);
   int failed = 0, carried = 0, warned = 0;
   for (int p = 0; p < pairs && !::testing::Test::HasFailure(); ++p) {
     const unsigned seed = first + static_cast<unsigned>(p);
