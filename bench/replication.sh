@@ -85,6 +85,49 @@ echo "bench: sync ..." >&2
 bench sync --prepare "cp a.db sa.db; cp b.db sb.db; rm -f sa.db-* sb.db-*; sync" \
   "KORVANE_DB=sa.db $korvane sync sb.db"
 
+# Work in proportion to the change: syncs of a copy of the store that
+# differs in no row, in 10 rows and in a tenth of its rows, beside the floor
+# of reading both stores' ids and change times with the shell; and an import
+# of a 10-row dump (5 hosts, 5 operations, each changed) into the store.
+echo "bench: sync and import of few rows ..." >&2
+cp full.db same.db
+cp full.db ten.db
+sqlite3 ten.db "UPDATE host SET kommentar = 'geaendert' WHERE rowid <= 10"
+cp full.db tenth.db
+for t in "${tables[@]}"; do
+  sqlite3 tenth.db "UPDATE $t SET geaendert_am = geaendert_am WHERE rowid % 10 = 3"
+done
+differ_tenth=$(sqlite3 tenth.db "SELECT $(printf "(SELECT count(*) FROM %s WHERE rowid %% 10 = 3)+" "${tables[@]}")0")
+id_scan=""
+for t in "${tables[@]}"; do id_scan+="SELECT sum(length(id) + length(geaendert_am)) FROM $t;"; done
+pair() { echo "cp full.db sa.db; cp $1.db sb.db; rm -f sa.db-* sb.db-*; sync"; }
+bench syncdiff \
+  --prepare "$(pair same)" "KORVANE_DB=sa.db $korvane sync sb.db" \
+  --prepare "$(pair ten)" "KORVANE_DB=sa.db $korvane sync sb.db" \
+  --prepare "$(pair tenth)" "KORVANE_DB=sa.db $korvane sync sb.db 2>/dev/null" \
+  --prepare sync "sqlite3 full.db '$id_scan' >/dev/null && sqlite3 same.db '$id_scan' >/dev/null"
+small_dump() {  # OFFSET: 5 hosts and 5 operations of full.db from there on, each a day later
+  local t
+  printf '{"version": 1, "tables": {'
+  for t in host vorgang; do
+    [ "$t" = host ] || printf ', '
+    printf '"%s": ' "$t"
+    sqlite3 -json full.db "SELECT $(columns "$t" | sed "s/geaendert_am/datetime(geaendert_am, '+1 day') AS geaendert_am/")
+                           FROM $t ORDER BY id LIMIT 5 OFFSET $1"
+  done
+  printf '}}\n'
+}
+small_dump 0 > ten.json
+# The first small import creates the index that its checks look items up
+# by (once per store); the runs start from a store that has it, made by the
+# import of other rows.
+small_dump 5 > other-ten.json
+cp full.db small-base.db
+KORVANE_DB=small-base.db "$korvane" import < other-ten.json >/dev/null 2>&1
+bench smallimport --prepare "cp small-base.db si.db; rm -f si.db-*; sync" \
+  "KORVANE_DB=si.db $korvane import < ten.json" \
+  --prepare "cp full.db si.db; rm -f si.db-*; sync" "KORVANE_DB=si.db $korvane import < ten.json"
+
 peak_kb=()
 for _ in $(seq "$((runs < 3 ? runs : 3))"); do
   eval "$(fresh t.db)"
@@ -112,6 +155,31 @@ hostile_peak=$(awk -F': ' '/Maximum resident set size/ {print $2}' hostile.time)
 hostile_bytes=$(stat -c %s hostile.json)
 hostile_allowed=$((hostile_bytes * 5 / 2 / 1024 + 32 * 1024))  # KiB
 
+# The program's own peak memory (RssAnon: not the pages of a mapped store
+# file, which are the kernel's cache) of `korvane ARGS...` with KORVANE_DB
+# set, its output to OUT (a file) or, with a leading "|", through cat, in
+# KiB; sampled every few milliseconds.
+anon_peak() {  # STORE INPUT OUT ARGS...
+  local store=$1 input=$2 out=$3 pid max=0 key value _
+  shift 3
+  if [ "${out#|}" != "$out" ]; then
+    KORVANE_DB=$store "$korvane" "$@" <"$input" > >(cat >"${out#|}") 2>/dev/null &
+  else
+    KORVANE_DB=$store "$korvane" "$@" <"$input" >"$out" 2>/dev/null &
+  fi
+  pid=$!
+  while [ -r "/proc/$pid/status" ]; do
+    while read -r key value _; do
+      [ "$key" = RssAnon: ] && [ "$value" -gt "$max" ] && max=$value
+    done <"/proc/$pid/status" 2>/dev/null || true
+    sleep 0.002
+  done
+  wait "$pid" || true
+  echo "$max"
+}
+
+mib_of() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
+
 # The export's peak memory, into a file (written in place) and into a pipe
 # (held in a temporary file until the dump is whole).
 export_peak() {  # file|pipe
@@ -130,6 +198,10 @@ export_peak() {  # file|pipe
 echo "bench: export memory ..." >&2
 export_file_peak=$(export_peak file)
 export_pipe_peak=$(export_peak pipe)
+export_file_anon=$(anon_peak full.db /dev/null peak.json export)
+export_pipe_anon=$(anon_peak full.db /dev/null "|peak.json" export)
+eval "$(fresh t.db)"
+import_anon=$(anon_peak t.db dump.json /dev/null import)
 rm -f peak.json
 
 # Instructions counted by perf stat (user space), where the machine allows it:
@@ -187,6 +259,13 @@ printf '%-34s %10s %10s %8s %8s\n' "import into empty vs INSERT script" "$(secs 
 printf '%-34s %10s %10s %8s %8s\n' "re-import (+0/~0) vs INSERT script" "$(secs "$reimport_k")" \
   "$(secs "$import_s")" "$(ratio "$reimport_k" "$import_s")" "<=0.2x"
 printf '%-34s %10s %10s %8s %8s\n' "sync, ~10% of rows differ" "$(secs "$sync_k")" "-" "-" "-"
+for i in 0 1 2; do
+  printf '%-34s %10s %10s %8s %8s\n' "sync, $(echo "0 10 $differ_tenth" | cut -d' ' -f$((i + 1))) rows differ vs id scan" \
+    "$(secs "$(median syncdiff $i)")" "$(secs "$(median syncdiff 3)")" \
+    "$(ratio "$(median syncdiff $i)" "$(median syncdiff 3)")" "-"
+done
+printf '%-34s %10s %10s %8s %8s\n' "import of 10 rows (first, index)" "$(secs "$(median smallimport 0)")" \
+  "$(secs "$(median smallimport 1)")" "-" "-"
 if [ -n "$counted" ]; then
   printf '%-34s %10s %10s %8s %8s\n' "export, instructions" "$(giga "$export_i")" \
     "$(giga "$export_si")" "$(ratio "$export_i" "$export_si")" "<=0.4x"
@@ -199,6 +278,11 @@ printf '%-34s %10s %10s %8s %8s\n' "export peak RSS vs dump, to a file" "$((expo
   "$((dump_bytes / 1024 / 1024)) MiB" "$(ratio "$((export_file_peak * 1024))" "$dump_bytes")" "<=1.2x"
 printf '%-34s %10s %10s %8s %8s\n' "export peak RSS vs dump, to a pipe" "$((export_pipe_peak / 1024)) MiB" \
   "$((dump_bytes / 1024 / 1024)) MiB" "$(ratio "$((export_pipe_peak * 1024))" "$dump_bytes")" "<=1.2x"
+printf '%-34s %10s %10s %8s %8s\n' "export RssAnon vs dump, file/pipe" \
+  "$(mib_of "$export_file_anon")/$(mib_of "$export_pipe_anon")" "$((dump_bytes / 1024 / 1024)) MiB" \
+  "$(ratio "$((export_pipe_anon * 1024))" "$dump_bytes")" "<=0.3x"
+printf '%-34s %10s %10s %8s %8s\n' "import RssAnon vs dump size" "$(mib_of "$import_anon")" \
+  "$((dump_bytes / 1024 / 1024)) MiB" "$(ratio "$((import_anon * 1024))" "$dump_bytes")" "<=0.8x"
 printf '%-34s %10s %10s %8s %8s\n' "import peak RSS vs dump size" "$((peak / 1024)) MiB" \
   "$((dump_bytes / 1024 / 1024)) MiB" "$(ratio "$((peak * 1024))" "$dump_bytes")" "<=2.5x"
 printf '%-34s %10s %10s %8s %8s\n' "hostile import vs 2.5x input+32MiB" "$((hostile_peak / 1024)) MiB" \
@@ -225,6 +309,19 @@ if [ -n "${BENCH_FIGURES:-}" ]; then
   figure "import into empty per row" "$(micros "$import_k")" "$(micros "$import_s")" "-" "-"
   figure "re-import per row" "$(micros "$reimport_k")" "$(micros "$import_s")" "-" "-"
   figure "sync, ~10% of rows differ" "$(secs "$sync_k")" "-" "-" "-"
+  # Goals in milliseconds (at 240,000 rows: 60, 60, 600 and 15; at 1,000,000
+  # rows 200 for 10 rows differing, and 25 for the import), so the ratio
+  # column shows ours over the floor, and the goal stands in the name.
+  ms_of() { awk -v s="$1" 'BEGIN { v = s * 1000; printf (v < 10 ? "%.2f ms" : (v < 100 ? "%.1f ms" : "%.0f ms")), v }'; }
+  floor_k=$(median syncdiff 3)
+  figure "sync, 0 rows differ (shell: ids, times)" "$(ms_of "$(median syncdiff 0)")" \
+    "$(ms_of "$floor_k")" "$(plain "$(median syncdiff 0)" "$floor_k")" "-"
+  figure "sync, 10 rows differ (shell: ids, times)" "$(ms_of "$(median syncdiff 1)")" \
+    "$(ms_of "$floor_k")" "$(plain "$(median syncdiff 1)" "$floor_k")" "-"
+  figure "sync, $differ_tenth rows differ (shell: ids, times)" "$(ms_of "$(median syncdiff 2)")" \
+    "$(ms_of "$floor_k")" "$(plain "$(median syncdiff 2)" "$floor_k")" "-"
+  figure "import of a 10-row dump (first: with index)" "$(ms_of "$(median smallimport 0)")" \
+    "$(ms_of "$(median smallimport 1)")" "-" "-"
   if [ -n "$counted" ]; then
     figure "export, instructions (perf stat)" "$(giga "$export_i")" "$(giga "$export_si")" \
       "$(plain "$export_i" "$export_si")" "<=0.4"
@@ -237,6 +334,12 @@ if [ -n "${BENCH_FIGURES:-}" ]; then
     "$((dump_bytes / 1024 / 1024)) MiB" "$(plain "$((export_file_peak * 1024))" "$dump_bytes")" "<=1.2"
   figure "export peak memory, to a pipe (dump size)" "$((export_pipe_peak / 1024)) MiB" \
     "$((dump_bytes / 1024 / 1024)) MiB" "$(plain "$((export_pipe_peak * 1024))" "$dump_bytes")" "<=1.2"
+  figure "export RssAnon, to a file (dump size)" "$(mib_of "$export_file_anon")" \
+    "$((dump_bytes / 1024 / 1024)) MiB" "$(plain "$((export_file_anon * 1024))" "$dump_bytes")" "<=0.3"
+  figure "export RssAnon, to a pipe (dump size)" "$(mib_of "$export_pipe_anon")" \
+    "$((dump_bytes / 1024 / 1024)) MiB" "$(plain "$((export_pipe_anon * 1024))" "$dump_bytes")" "<=0.3"
+  figure "import RssAnon (dump size)" "$(mib_of "$import_anon")" \
+    "$((dump_bytes / 1024 / 1024)) MiB" "$(plain "$((import_anon * 1024))" "$dump_bytes")" "<=0.8"
   figure "import peak memory (dump size)" "$((peak / 1024)) MiB" "$((dump_bytes / 1024 / 1024)) MiB" \
     "$(plain "$((peak * 1024))" "$dump_bytes")" "<=2.5"
   figure "hostile import, $hostile_rows empty rows (2.5x+32MiB)" "$((hostile_peak / 1024)) MiB" \

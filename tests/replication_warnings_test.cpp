@@ -2,6 +2,7 @@
 // an operation "erfolg" left without an "ok" item, a live secret reference
 // on a retired host, rows stamped far in the future. The merge itself, its
 // counts line and the status stay as they are.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,82 @@ TEST_F(SyncWarnings, LiveItemUnderRetiredOperation) {
   EXPECT_EQ(r.out, "Sync mit " + peer + ":  herein +0/~1  \u00b7  hinaus +0/~2\n");
   EXPECT_EQ(r.err, "warnung: vorgang vo1aaaaaaaaa: stillgelegt, aber Position 1 lebend\n");
 }
+
+// The checks look up the rows an import wrote when they are few or a small
+// part of their table, and read the tables whole otherwise; both ways must
+// find the same rows and name them in the same order. The store holds
+// `stored` hosts, each with a secret reference and an operation "erfolg"
+// whose one item is "ok"; the dump turns the first `written` items "offen"
+// and retires the first `written` hosts.
+struct ScaleCase {
+  const char* what;
+  int stored;
+  int written;
+};
+
+class ImportWarningsAtScale : public CliTest, public ::testing::WithParamInterface<ScaleCase> {
+ protected:
+  static std::string Id(char kind, int i) {
+    char id[33];
+    std::snprintf(id, sizeof id, "%c%031d", kind, i);
+    return id;
+  }
+  // Services run against the ids, so that service order is not id order.
+  static std::string Dienst(int i, int stored) { return "d" + std::to_string(100000 + stored - i); }
+};
+
+TEST_P(ImportWarningsAtScale, FindsTheSameRowsEitherWay) {
+  const ScaleCase& c = GetParam();
+  InitStore();
+  std::string sql = "BEGIN;";
+  for (int i = 0; i < c.stored; ++i) {
+    const std::string h = Id('a', i), s = Id('b', i), v = Id('c', i), p = Id('d', i);
+    sql += "INSERT INTO host (id, name, arch, os, geaendert_am) VALUES ('" + h + "', 'h" +
+           std::to_string(i) + "', 'amd64', 'debian', '2024-01-01 00:00:00');";
+    sql += "INSERT INTO secret_ref (id, host_id, dienst, name, speicher, geaendert_am) VALUES ('" +
+           s + "', '" + h + "', '" + Dienst(i, c.stored) +
+           "', 'app', 'vault', '2024-01-01 00:00:00');";
+    sql += "INSERT INTO vorgang (id, typ, dienst, admin, status, host_id, geaendert_am) VALUES ('" +
+           v + "', 'install', 'nginx', 'jo', 'erfolg', '" + h + "', '2024-01-01 00:00:00');";
+    sql +=
+        "INSERT INTO vorgang_position (id, vorgang_id, reihenfolge, art, inhalt, status,"
+        " geaendert_am) VALUES ('" +
+        p + "', '" + v + "', 1, 'material', 'x', 'ok', '2024-01-01 00:00:00');";
+  }
+  SqlExec(db(), sql + "COMMIT;");
+  std::string hosts, items;
+  for (int i = 0; i < c.written; ++i) {
+    const char* comma = i > 0 ? "," : "";
+    hosts += comma + std::string(R"({"id": ")") + Id('a', i) + R"(", "name": "h)" +
+             std::to_string(i) +
+             R"(", "arch": "amd64", "os": "debian", "erstellt_am": "2024-01-01 00:00:00",
+                "geaendert_am": "2024-02-01 00:00:00", "geloescht_am": "2024-02-01 00:00:00"})";
+    items += comma + std::string(R"({"id": ")") + Id('d', i) + R"(", "vorgang_id": ")" +
+             Id('c', i) + R"(", "reihenfolge": 1, "art": "material", "inhalt": "x",
+                "status": "offen", "geaendert_am": "2024-02-01 00:00:00"})";
+  }
+  CliResult r = Run({"import"},
+                    DumpText(R"("host": [)" + hosts + R"(], "vorgang_position": [)" + items + "]"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string expected;
+  for (int i = 0; i < c.written; ++i) {
+    expected += "warnung: vorgang " + Id('c', i).substr(0, 12) +
+                ": status \"erfolg\" ohne Position \"ok\"\n";
+  }
+  for (int i = c.written - 1; i >= 0; --i) {
+    expected += "warnung: Secret-Referenz " + Dienst(i, c.stored) + "/app (" +
+                Id('b', i).substr(0, 12) + ") auf stillgelegtem host \"h" + std::to_string(i) +
+                "\"\n";
+  }
+  EXPECT_EQ(r.err, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ImportWarningsAtScale,
+    ::testing::Values(ScaleCase{"a few rows looked up", 12, 3},
+                      ScaleCase{"many rows of a small table read whole", 400, 300},
+                      ScaleCase{"many rows of a large table looked up", 6000, 300}),
+    NameFromWhat());
 
 }  // namespace
 }  // namespace korvane::test

@@ -48,6 +48,52 @@ bench_web() {
     done
   done
   stop_servers
+  bench_web_writer
+}
+
+# The overview while the store is written to: a `host add` every 100 ms on
+# a store of $writer_hosts hosts, 16 connections, ours beside the reference
+# under the same writer. Goals: / at least 500/s with p99 at most 100 ms,
+# /api/hosts at least 3,000/s with p99 at most 30 ms.
+bench_web_writer() {
+  local hosts=${writer_hosts:-20000} store="$work/writer.db"
+  note "web: store with $(thousands "$hosts") hosts and a writer every 100 ms ..."
+  "$root/bench/lib/make_store.sh" "$korvane" "$store" "$hosts" "$web_vorgaenge"
+  local ours_port ref_port=""
+  ours_port=$(free_port 18600)
+  KORVANE_DB="$store" "$korvane" serve "127.0.0.1:$ours_port" >/dev/null &
+  servers+=($!)
+  wait_listening "$ours_port" || { note "web: korvane serve did not start"; return 1; }
+  if [ -d "$root/bench/web/node_modules/better-sqlite3" ]; then
+    ref_port=$(free_port $((ours_port + 1)))
+    node "$root/bench/web/server.js" "$store" "$ref_port" &
+    servers+=($!)
+    wait_listening "$ref_port" || { note "web: the reference server did not start"; return 1; }
+  fi
+  # The writer stops with the servers.
+  (i=0; while :; do
+     KORVANE_DB="$store" "$korvane" host add "writer-$i-$$" amd64 debian12 >/dev/null 2>&1 || true
+     i=$((i + 1)); sleep 0.1
+   done) &
+  servers+=($!)
+  local section="Web, a host add every 100 ms, $(thousands "$hosts") hosts, 16 connections"
+  local path target99
+  for path in / /api/hosts; do
+    note "web: $path under the writer ..."
+    local ours ref="-" ref_cell="-" p99_ref="-" r="-" r99="-"
+    ours=$(wrk_median "http://127.0.0.1:$ours_port$path" 16)
+    if [ -n "$ref_port" ]; then
+      ref=$(wrk_median "http://127.0.0.1:$ref_port$path" 16)
+      ref_cell=$(rps_cell "$ref")
+      p99_ref="${ref##* } ms"
+      r=$(ratio "${ours%% *}" "${ref%% *}")
+      r99=$(ratio "${ours##* }" "${ref##* }")
+    fi
+    [ "$path" = / ] && target99="goal ≥500/s, p99 ≤100 ms" || target99="goal ≥3,000/s, p99 ≤30 ms"
+    record "$section" "$path ($target99)" "$(rps_cell "$ours")" "$ref_cell" "$r" "-"
+    record "$section" "$path, p99" "${ours##* } ms" "$p99_ref" "$r99" "-"
+  done
+  stop_servers
 }
 
 # wrk_median URL CONNECTIONS: "requests/s p99-ms", medians of $web_runs runs

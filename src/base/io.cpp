@@ -2,6 +2,7 @@
 #include "base/io.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +46,30 @@ Status FdOutStream::TakeBack(uint64_t mark) {
     return Status::Error(std::string("Ausgabe zuruecknehmen: ") + std::strerror(errno));
   }
   return Status();
+}
+
+std::optional<Status> FdOutStream::WriteFileContents(int fd) {
+  struct stat target {};
+  if (::fstat(fd_, &target) != 0 || !S_ISFIFO(target.st_mode)) return std::nullopt;
+  constexpr size_t kStep = size_t{1} << 20;
+  bool wrote = false;
+  for (;;) {
+    const ssize_t n = ::splice(fd, nullptr, fd_, nullptr, kStep, SPLICE_F_MOVE | SPLICE_F_MORE);
+    if (n == 0) return Status();
+    if (n > 0) {
+      wrote = true;
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN) {  // a pipe that does not block: wait until it takes more
+      pollfd ready{fd_, POLLOUT, 0};
+      (void)::poll(&ready, 1, -1);
+      continue;
+    }
+    // A kernel or file system that cannot splice leaves it to the caller.
+    if (!wrote && (errno == EINVAL || errno == ENOSYS)) return std::nullopt;
+    return Status::Error(std::string("schreiben: ") + std::strerror(errno));
+  }
 }
 
 Result<size_t> FdInStream::Read(char* buffer, size_t capacity) {

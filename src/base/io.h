@@ -28,6 +28,11 @@ class OutStream {
   // Writes all of data as it is, also where Write masks control characters:
   // for JSON, whose escapes leave none that a terminal acts on.
   virtual Status WriteUnmasked(std::string_view data) { return Write(data); }
+  // Writes the bytes of the open regular file fd from its offset to its
+  // end without bringing them through this process, where the stream can
+  // (a pipe): the kernel hands the file's pages on. Nothing where it
+  // cannot, before anything is written; the caller then writes them itself.
+  virtual std::optional<Status> WriteFileContents(int /*fd*/) { return std::nullopt; }
 };
 
 class InStream {
@@ -43,6 +48,7 @@ class FdOutStream : public OutStream {
   Status Write(std::string_view data) override;
   std::optional<uint64_t> Mark() override;
   Status TakeBack(uint64_t mark) override;
+  std::optional<Status> WriteFileContents(int fd) override;
 
  private:
   int fd_;

@@ -78,6 +78,9 @@ Status StagedOutput::CopySpoolToStream() {
   if (::lseek(spool_, 0, SEEK_SET) < 0) {
     return Status::Error(std::string("Zwischendatei lesen: ") + std::strerror(errno));
   }
+  // A pipe takes the file's pages from the kernel, with no copy through
+  // here; a terminal gets whole lines, below.
+  if (std::optional<Status> handed = out_.WriteFileContents(spool_)) return *handed;
   const std::unique_ptr<char[]> chunk(new char[kChunk]);
   size_t held = 0;  // bytes at the front of chunk that wait for their line end
   for (;;) {

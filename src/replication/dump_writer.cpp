@@ -162,7 +162,82 @@ Status DumpTable(TableQueries& queries, const SyncTable& table, MappedBuffer& sc
   return Status();
 }
 
+// The dump's text around the tables: its head, each table's name before
+// its rows and what follows them, its end.
+void PutTableName(StagedOutput& text, size_t t) {
+  text.Append("  \"");
+  text.Append(TableAt(t).name);
+  text.Append("\": ");
+}
+void PutTableEnd(StagedOutput& text, size_t k, size_t count) {
+  text.Append(k + 1 < count ? ",\n" : "\n");
+}
+
+// The positions of the first count tables (numbered as TableAt numbers
+// them) in the order of their names, the order in which a dump holds them.
+std::vector<size_t> TablesByName(size_t count) {
+  std::vector<size_t> by_name(count);
+  for (size_t t = 0; t < by_name.size(); ++t) by_name[t] = t;
+  std::ranges::sort(by_name, {}, [](size_t t) { return TableAt(t).name; });
+  return by_name;
+}
+
+// The listed rows of one table, each read by its id.
+Status DumpListedRows(store::Db& db, const SyncTable& table, const std::vector<std::string>& ids,
+                      StagedOutput& text) {
+  if (ids.empty()) {
+    text.Append("[]");
+    return Status();
+  }
+  std::string sql = ScanText(table);
+  sql.resize(sql.rfind(" ORDER BY"));
+  sql += " WHERE ";
+  sql += kIdColumn;
+  sql += "=?";
+  auto read = db.Prepare(sql);
+  if (!read) return read.error();
+  const RowLayout layout = LayoutOf(table);
+  MappedBuffer scratch;
+  bool first = true;
+  for (const std::string& id : ids) {
+    Status st = read->BindTextView(1, id);
+    if (!st.ok()) return st;
+    auto row = read->Step();
+    if (!row) return row.error();
+    if (*row) {
+      scratch.Truncate(0);
+      st = PutRow(*read, table, layout, scratch);
+      if (!st.ok()) return st;
+      text.Append(first ? "[\n" : ",\n");
+      text.Append(scratch.view());
+      first = false;
+    }
+    read->Reset();
+  }
+  text.Append(first ? "[]" : "\n  ]");
+  return Status();
+}
+
 }  // namespace
+
+Status ExportRows(store::Db& db, std::span<const std::vector<std::string>> ids, OutStream& out) {
+  auto snapshot = store::Transaction::Begin(db);
+  if (!snapshot) return snapshot.error();
+  StagedOutput text(out);
+  auto needed = store::HostVariableTablesExist(db);
+  if (!needed) return needed.error();
+  text.Append("{\n \"version\": 1,\n \"tables\": {\n");
+  const auto by_name = TablesByName(*needed ? kDumpTableCount : kSyncTables.size());
+  for (size_t k = 0; k < by_name.size(); ++k) {
+    const size_t t = by_name[k];
+    PutTableName(text, t);
+    Status st = DumpListedRows(db, TableAt(t), ids[t], text);
+    if (!st.ok()) return st;
+    PutTableEnd(text, k, by_name.size());
+  }
+  text.Append(" }\n}\n");
+  return text.Finish();
+}
 
 Status Export(store::Db& db, OutStream& out) {
   // The store is read through SQLite's own small page cache, not a memory

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <tuple>
 
 #include "base/quote.h"
+#include "replication/tuning.h"
 #include "store/host_variable_queries.h"
 #include "store/host_variables.h"
 #include "store/ids.h"
@@ -45,9 +47,9 @@ bool Holds(const std::vector<std::string_view>& sorted, std::string_view id) {
   return PlaceOf(sorted, id).has_value();
 }
 
-// Hands every row of sql to each. The checks read the store whole and
-// keep what concerns written rows here, because the written rows of a
-// large import are many: looking each up in SQL cost more than the merge.
+// Hands every row of sql to each. The checks of many written rows read the
+// store whole and keep what concerns those rows here: looking each of a
+// large import's rows up in SQL cost more than the merge.
 template <class Each>
 Status EachRow(store::Db& db, std::string_view sql, Each&& each) {
   auto found = db.Prepare(sql);
@@ -60,10 +62,77 @@ Status EachRow(store::Db& db, std::string_view sql, Each&& each) {
   }
 }
 
+// The upper bound of a table's rows that `sql` reads.
+Result<int64_t> RowBound(store::Db& db, std::string_view sql) {
+  auto bound = db.Prepare(sql);
+  if (!bound) return Fail(bound.error());
+  auto row = bound->Step();
+  if (!row) return Fail(row.error());
+  return *row ? bound->ColumnInt64(0) : 0;
+}
+
+// Whether the checks of `written` rows in the table that `bound_sql`
+// measures look each one up (tuning.h).
+Result<bool> LookUpEach(store::Db& db, size_t written, std::string_view bound_sql) {
+  if (written <= kAlwaysLookUp) return true;
+  auto rows = RowBound(db, bound_sql);
+  if (!rows) return Fail(rows.error());
+  return LookUpWritten(written, *rows);
+}
+
+// Runs `query` with the text ?1 bound and hands each row to each.
+template <class Each>
+Status EachRowOf(store::Stmt& query, std::string_view id, Each&& each) {
+  Status st = query.BindTextView(1, id);
+  for (; st.ok();) {
+    auto row = query.Step();
+    if (!row) {
+      st = row.error();
+    } else if (!*row) {
+      break;
+    } else {
+      each(query);
+    }
+  }
+  query.Reset();
+  return st;
+}
+
+std::string ErfolgOhneOkLine(std::string_view id) {
+  return "warnung: vorgang " + std::string(store::ShortId(id)) +
+         ": status \"erfolg\" ohne Position \"ok\"";
+}
+
+// CheckErfolgOhneOk for a few operations: each looked up by id, and its
+// items through their index by operation.
+Status CheckEachErfolgOhneOk(store::Db& db, const std::vector<std::string_view>& touched,
+                             std::vector<std::string>& warnings) {
+  Status st = db.Exec(store::kPositionByVorgangIndex);
+  if (!st.ok()) return st;
+  auto erfolg = db.Prepare(store::kVorgangIsErfolg);
+  if (!erfolg) return erfolg.error();
+  auto has_ok = db.Prepare(store::kVorgangHasOk);
+  if (!has_ok) return has_ok.error();
+  for (std::string_view id : touched) {
+    bool is_erfolg = false, ok_found = false;
+    st = EachRowOf(*erfolg, id, [&](const store::Stmt&) { is_erfolg = true; });
+    if (st.ok() && is_erfolg) {
+      st = EachRowOf(*has_ok, id, [&](const store::Stmt&) { ok_found = true; });
+    }
+    if (!st.ok()) return st;
+    if (is_erfolg && !ok_found) warnings.push_back(ErfolgOhneOkLine(id));
+  }
+  return Status();
+}
+
 // The touched operations (sorted ids) with status "erfolg" and no live
-// item "ok".
+// item "ok". A few are looked up one by one; many are found by reading
+// both tables whole.
 Status CheckErfolgOhneOk(store::Db& db, const std::vector<std::string_view>& touched,
                          std::vector<std::string>& warnings) {
+  auto each = LookUpEach(db, touched.size(), store::kPositionRowBound);
+  if (!each) return each.error();
+  if (*each) return CheckEachErfolgOhneOk(db, touched, warnings);
   std::vector<bool> has_ok(touched.size());
   Status st = EachRow(db, store::kVorgangIdsWithOk, [&](const store::Stmt& row) {
     if (auto place = PlaceOf(touched, row.ColumnText(0))) has_ok[*place] = true;
@@ -72,16 +141,113 @@ Status CheckErfolgOhneOk(store::Db& db, const std::vector<std::string_view>& tou
   return EachRow(db, store::kVorgangErfolgIds, [&](const store::Stmt& row) {
     auto place = PlaceOf(touched, row.ColumnText(0));
     if (!place || has_ok[*place]) return;
-    warnings.push_back("warnung: vorgang " + std::string(store::ShortId(row.ColumnText(0))) +
-                       ": status \"erfolg\" ohne Position \"ok\"");
+    warnings.push_back(ErfolgOhneOkLine(row.ColumnText(0)));
   });
+}
+
+// A live reference on a retired host, with the columns that order and
+// name it.
+struct RetiredHostSecret {
+  std::string dienst, name, id, host;
+};
+
+RetiredHostSecret RetiredHostSecretOf(const store::Stmt& row) {
+  return {std::string(row.ColumnText(0)), std::string(row.ColumnText(1)),
+          std::string(row.ColumnText(2)), std::string(row.ColumnText(3))};
+}
+
+std::string RetiredHostLine(const RetiredHostSecret& secret) {
+  return "warnung: Secret-Referenz " + secret.dienst + "/" + secret.name + " (" +
+         std::string(store::ShortId(secret.id)) + ") auf stillgelegtem host " + Quote(secret.host);
+}
+
+// The written references, and the references of the written hosts, that
+// are live on a retired host, each looked up by its index; in the order of
+// kSecretOnRetiredHost (service, name, id: the columns are texts, so byte
+// order is the store's order).
+Status CheckEachRetiredHost(store::Db& db, const std::vector<std::string_view>& secrets,
+                            const std::vector<std::string_view>& hosts,
+                            std::vector<std::string>& warnings) {
+  std::vector<RetiredHostSecret> found;
+  auto keep = [&](const store::Stmt& row) { found.push_back(RetiredHostSecretOf(row)); };
+  auto by_id = db.Prepare(store::kSecretOnRetiredHostById);
+  if (!by_id) return by_id.error();
+  for (std::string_view id : secrets) {
+    Status st = EachRowOf(*by_id, id, keep);
+    if (!st.ok()) return st;
+  }
+  auto of_host = db.Prepare(store::kSecretsOnRetiredHostOf);
+  if (!of_host) return of_host.error();
+  for (std::string_view id : hosts) {
+    Status st = EachRowOf(*of_host, id, keep);
+    if (!st.ok()) return st;
+  }
+  auto key = [](const RetiredHostSecret& s) { return std::tie(s.dienst, s.name, s.id); };
+  std::ranges::sort(found, {}, key);
+  auto repeats = std::ranges::unique(found, {}, key);
+  found.erase(repeats.begin(), repeats.end());
+  for (const RetiredHostSecret& secret : found) warnings.push_back(RetiredHostLine(secret));
+  return Status();
+}
+
+// The written references (sorted ids), and those of the written hosts,
+// that are live on a retired host.
+Status CheckRetiredHost(store::Db& db, const std::vector<std::string_view>& secrets,
+                        const std::vector<std::string_view>& hosts,
+                        std::vector<std::string>& warnings) {
+  auto each = LookUpEach(db, secrets.size() + hosts.size(), store::kSecretRowBound);
+  if (!each) return each.error();
+  if (*each) return CheckEachRetiredHost(db, secrets, hosts, warnings);
+  return EachRow(db, store::kSecretOnRetiredHost, [&](const store::Stmt& row) {
+    if (!Holds(secrets, row.ColumnText(2)) && !Holds(hosts, row.ColumnText(4))) return;
+    warnings.push_back(RetiredHostLine(RetiredHostSecretOf(row)));
+  });
+}
+
+std::string LivePositionsLine(std::string_view id, std::vector<int64_t>& numbers) {
+  std::ranges::sort(numbers);
+  std::string listed;
+  for (int64_t number : numbers) {
+    if (!listed.empty()) listed += ", ";
+    listed += std::to_string(number);
+  }
+  return "warnung: vorgang " + std::string(store::ShortId(id)) + ": stillgelegt, aber Position " +
+         listed + " lebend";
+}
+
+// CheckLivePositions for a few operations: each looked up by id, and its
+// live items through their index by operation.
+Status CheckEachLivePositions(store::Db& db, const std::vector<std::string_view>& touched,
+                              std::vector<std::string>& warnings) {
+  Status st = db.Exec(store::kPositionByVorgangIndex);
+  if (!st.ok()) return st;
+  auto retired = db.Prepare(store::kVorgangIsRetired);
+  if (!retired) return retired.error();
+  auto live = db.Prepare(store::kLivePositionNumbersOf);
+  if (!live) return live.error();
+  for (std::string_view id : touched) {
+    bool is_retired = false;
+    std::vector<int64_t> numbers;
+    st = EachRowOf(*retired, id, [&](const store::Stmt&) { is_retired = true; });
+    if (st.ok() && is_retired) {
+      st = EachRowOf(*live, id,
+                     [&](const store::Stmt& row) { numbers.push_back(row.ColumnInt64(0)); });
+    }
+    if (!st.ok()) return st;
+    if (!numbers.empty()) warnings.push_back(LivePositionsLine(id, numbers));
+  }
+  return Status();
 }
 
 // The touched operations (sorted ids) that are retired while items of
 // theirs are live: one line per operation, in id order, with the items'
-// numbers in order.
+// numbers in order. A few are looked up one by one; many are found by
+// reading both tables whole.
 Status CheckLivePositions(store::Db& db, const std::vector<std::string_view>& touched,
                           std::vector<std::string>& warnings) {
+  auto each = LookUpEach(db, touched.size(), store::kPositionRowBound);
+  if (!each) return each.error();
+  if (*each) return CheckEachLivePositions(db, touched, warnings);
   std::map<std::string, std::vector<int64_t>> retired;
   Status st = EachRow(db, store::kRetiredVorgangIds, [&](const store::Stmt& row) {
     if (Holds(touched, row.ColumnText(0))) retired[std::string(row.ColumnText(0))];
@@ -93,15 +259,7 @@ Status CheckLivePositions(store::Db& db, const std::vector<std::string_view>& to
   });
   if (!st.ok()) return st;
   for (auto& [id, numbers] : retired) {
-    if (numbers.empty()) continue;
-    std::ranges::sort(numbers);
-    std::string listed;
-    for (int64_t number : numbers) {
-      if (!listed.empty()) listed += ", ";
-      listed += std::to_string(number);
-    }
-    warnings.push_back("warnung: vorgang " + std::string(store::ShortId(id)) +
-                       ": stillgelegt, aber Position " + listed + " lebend");
+    if (!numbers.empty()) warnings.push_back(LivePositionsLine(id, numbers));
   }
   return Status();
 }
@@ -179,15 +337,8 @@ Status CollectWarnings(store::Db& db, std::span<const WrittenRows> written,
   }
   Status st = CheckLeftOnRetiredHost(db, written, written_hosts, warnings);
   if (!st.ok()) return st;
-  return EachRow(db, store::kSecretOnRetiredHost, [&](const store::Stmt& row) {
-    if (!Holds(written_secrets, row.ColumnText(2)) && !Holds(written_hosts, row.ColumnText(4))) {
-      return;
-    }
-    warnings.push_back("warnung: Secret-Referenz " + std::string(row.ColumnText(0)) + "/" +
-                       std::string(row.ColumnText(1)) + " (" +
-                       std::string(store::ShortId(row.ColumnText(2))) +
-                       ") auf stillgelegtem host " + Quote(row.ColumnText(3)));
-  });
+  if (written_secrets.empty() && written_hosts.empty()) return Status();
+  return CheckRetiredHost(db, written_secrets, written_hosts, warnings);
 }
 
 void WriteWarnings(std::span<const std::string> lines, OutStream& err) {

@@ -3,6 +3,7 @@
 #include "replication/sync.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "replication/dump_writer.h"
 #include "replication/import.h"
 #include "replication/merge_warnings.h"
+#include "replication/sync_rows.h"
 #include "store/migrate.h"
 #include "store/open.h"
 
@@ -19,11 +21,12 @@ namespace korvane::replication {
 
 namespace {
 
-// One direction: everything `from` holds, merged into `to`.
+// One direction: the rows of `from` that `rows` names, or with none
+// everything it holds, merged into `to`.
 Result<ImportCounts> Transfer(store::Db& from, store::Db& to, MemoryOutStream& buffer,
-                              const ImportLabels& labels) {
+                              const ImportLabels& labels, const RowSelection* rows) {
   buffer.clear();
-  Status exported = Export(from, buffer);
+  Status exported = rows != nullptr ? ExportRows(from, *rows, buffer) : Export(from, buffer);
   if (!exported.ok()) return Fail(exported);
   StringInStream in(buffer.view());
   return Import(to, in, labels);
@@ -35,29 +38,36 @@ struct Summary {
 
 // Both directions against an open peer. Conflicts name the local store's
 // row first, each by the path of its file.
-Result<Summary> SyncWith(store::Db& local, store::Db& peer, std::string_view peer_path) {
+Result<Summary> SyncWith(store::Db& local, store::Db& peer, std::string_view peer_path,
+                         Carry carry) {
   const std::string local_path = local.FileName();
   // One buffer serves both directions; the inward import commits before the
   // outward export reads the local store, so rows just brought in travel
   // back with equal change times and are left alone by the peer.
+  // Where the stores can be compared row by row, each direction carries
+  // only the rows its import may write (sync_rows.h), to the same end.
+  std::optional<SyncRows> rows;
+  if (carry == Carry::kDiffering) rows = SelectSyncRows(local, peer);
   MemoryOutStream buffer;
-  auto inward = Transfer(peer, local, buffer, {local_path, peer_path, false});
+  auto inward =
+      Transfer(peer, local, buffer, {local_path, peer_path, false}, rows ? &rows->inward : nullptr);
   if (!inward) return Fail(inward.error());
-  auto outward = Transfer(local, peer, buffer, {peer_path, local_path, true});
+  auto outward =
+      Transfer(local, peer, buffer, {peer_path, local_path, true}, rows ? &rows->outward : nullptr);
   if (!outward) return Fail(outward.error());
   return Summary{std::move(*inward), std::move(*outward)};
 }
 
 // Opens the peer, giving a new (missing or empty) file the schema, and
 // syncs with it. The peer's connection is closed on return.
-Result<Summary> OpenAndSync(store::Db& local, std::string_view peer_path, bool fresh) {
+Result<Summary> OpenAndSync(store::Db& local, std::string_view peer_path, bool fresh, Carry carry) {
   auto peer = store::Open(peer_path, store::Mode::kWrite);
   if (!peer) return Fail(peer.error().Wrap("peer " + std::string(peer_path) + " oeffnen"));
   if (fresh) {
     Status st = store::Migrate(*peer, store::SchemaFiles()).status;
     if (!st.ok()) return Fail(st.Wrap("peer " + std::string(peer_path)));
   }
-  return SyncWith(local, *peer, peer_path);
+  return SyncWith(local, *peer, peer_path, carry);
 }
 
 bool HoldsSyncTable(const std::vector<std::string>& tables) {
@@ -81,7 +91,8 @@ void WriteSyncWarnings(const Summary& summary, OutStream& err) {
 
 }  // namespace
 
-Status SyncFile(store::Db& local, std::string_view peer_path, OutStream& out, OutStream& err) {
+Status SyncFile(store::Db& local, std::string_view peer_path, OutStream& out, OutStream& err,
+                Carry carry) {
   // The peer is looked at before it is opened for writing: opening switches
   // it to the write-ahead log, which would already change a file that is
   // not a store.
@@ -92,7 +103,7 @@ Status SyncFile(store::Db& local, std::string_view peer_path, OutStream& out, Ou
   if (found->regular && !fresh && !HoldsSyncTable(found->tables)) {
     return Status::Error("peer " + std::string(peer_path) + ": kein korvane-Speicher");
   }
-  auto synced = OpenAndSync(local, peer_path, fresh);
+  auto synced = OpenAndSync(local, peer_path, fresh, carry);
   if (!synced) {
     // A half-made new peer would look like a store on the next try.
     if (!found->exists) store::RemoveStoreFiles(peer_path);

@@ -5,6 +5,7 @@
 
 #include "base/io.h"
 #include "base/status.h"
+#include "replication/sync_rows.h"
 #include "store/sqlite_db.h"
 
 namespace korvane::replication {
@@ -16,6 +17,9 @@ namespace korvane::replication {
 // gets the schema first, and is removed again when the sync fails after
 // creating it. A file that holds tables but none of the store's is refused
 // before anything is written ("peer <path>: kein korvane-Speicher").
-Status SyncFile(store::Db& local, std::string_view peer_path, OutStream& out, OutStream& err);
+// Each direction carries only the rows its import may write (sync_rows.h);
+// Carry::kEverything carries the whole export each way, to the same end.
+Status SyncFile(store::Db& local, std::string_view peer_path, OutStream& out, OutStream& err,
+                Carry carry = Carry::kDiffering);
 
 }  // namespace korvane::replication

@@ -24,4 +24,14 @@ inline constexpr int64_t ImportCacheKiB(uint64_t held_bytes) {
   return -static_cast<int64_t>(std::clamp<uint64_t>(held_bytes / 3 / 1024, kMinKiB, kMaxKiB));
 }
 
+// The checks after an import (replication/merge_warnings.h) look up the
+// rows it wrote one by one, a search of an index each, when they are few
+// or a small part of the table; otherwise they read the table whole, about
+// as fast per row as kRowsPerLookup lookups.
+inline constexpr size_t kAlwaysLookUp = 256;
+inline constexpr int64_t kRowsPerLookup = 16;
+inline constexpr bool LookUpWritten(size_t written, int64_t table_rows) {
+  return written <= kAlwaysLookUp || static_cast<int64_t>(written) * kRowsPerLookup <= table_rows;
+}
+
 }  // namespace korvane::replication

@@ -94,4 +94,20 @@ inline constexpr std::string_view kSecretOnRetiredHost =
     "\tWHERE s.geloescht_am IS NULL AND h.geloescht_am IS NOT NULL\n"
     "\tORDER BY s.dienst, s.name, s.id";
 
+// As kSecretOnRetiredHost for one reference ?1, and for the references
+// of one host ?1 (through the live key's index), with the same columns.
+#define KORVANE_SECRET_ON_RETIRED_HOST                    \
+  "SELECT s.dienst, s.name, s.id, h.name, h.id\n"         \
+  "\tFROM secret_ref s JOIN host h ON h.id = s.host_id\n" \
+  "\tWHERE s.geloescht_am IS NULL AND h.geloescht_am IS NOT NULL\n"
+inline constexpr std::string_view kSecretOnRetiredHostById =
+    KORVANE_SECRET_ON_RETIRED_HOST "\t\tAND s.id = ?1";
+inline constexpr std::string_view kSecretsOnRetiredHostOf =
+    KORVANE_SECRET_ON_RETIRED_HOST "\t\tAND s.host_id = ?1 AND h.id = ?1";
+#undef KORVANE_SECRET_ON_RETIRED_HOST
+
+// An upper bound on the rows of secret_ref (see kVorgangRowBound).
+inline constexpr std::string_view kSecretRowBound =
+    "SELECT COALESCE(max(rowid), 0) FROM secret_ref";
+
 }  // namespace korvane::store

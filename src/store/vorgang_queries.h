@@ -129,5 +129,33 @@ inline constexpr std::string_view kRetiredVorgangIds =
     "SELECT id FROM vorgang WHERE geloescht_am IS NOT NULL";
 inline constexpr std::string_view kLivePositionNumbers =
     "SELECT vorgang_id, reihenfolge FROM vorgang_position WHERE geloescht_am IS NULL";
+// The same for one operation ?1: whether it is retired, and the numbers of
+// its live items (through kPositionByVorgangIndex).
+inline constexpr std::string_view kVorgangIsRetired =
+    "SELECT 1 FROM vorgang WHERE id = ? AND geloescht_am IS NOT NULL";
+inline constexpr std::string_view kLivePositionNumbersOf =
+    "SELECT reihenfolge FROM vorgang_position WHERE vorgang_id = ? AND geloescht_am IS NULL";
+
+// The same check for a few operations, one at a time: whether ?1 is a live
+// operation "erfolg", and whether it has a live item "ok" (through
+// kPositionByVorgangIndex, which korvane creates beside the schema).
+inline constexpr std::string_view kVorgangIsErfolg =
+    "SELECT 1 FROM vorgang WHERE id = ? AND geloescht_am IS NULL AND status = 'erfolg'";
+inline constexpr std::string_view kVorgangHasOk =
+    "SELECT 1 FROM vorgang_position WHERE vorgang_id = ? AND geloescht_am IS NULL"
+    " AND status = 'ok' LIMIT 1";
+
+// The items of an operation found without a scan. Not part of the schema
+// scripts: korvane creates it when a check first needs it, so a store's
+// recorded migrations and its dump stay as they are.
+inline constexpr std::string_view kPositionByVorgangIndex =
+    "CREATE INDEX IF NOT EXISTS vorgang_position_vorgang_idx ON vorgang_position (vorgang_id)";
+
+// An upper bound on the rows of each table, read from the end of its tree
+// (rows are never removed, so it is close): whether a check reads a table
+// whole or looks up the rows it needs.
+inline constexpr std::string_view kVorgangRowBound = "SELECT COALESCE(max(rowid), 0) FROM vorgang";
+inline constexpr std::string_view kPositionRowBound =
+    "SELECT COALESCE(max(rowid), 0) FROM vorgang_position";
 
 }  // namespace korvane::store

@@ -13,11 +13,20 @@
 
 namespace korvane::web {
 
+namespace {
+
+// Up to 1 GiB of the file mapped: pages of the store, shared with the
+// kernel's cache, not memory of the server's own.
+constexpr std::string_view kMapPragma = "PRAGMA mmap_size = 1073741824";
+
+}  // namespace
+
 StoreReader::StoreReader(store::Db* shared, std::string path)
     : shared_(shared), path_(std::move(path)), bodies_(Routes().size()) {}
 
-Result<std::unique_ptr<StoreReader>> StoreReader::Open(store::Db& shared) {
+Result<std::unique_ptr<StoreReader>> StoreReader::Open(store::Db& shared, BodyCache* bodies) {
   std::unique_ptr<StoreReader> reader(new StoreReader(&shared, shared.FileName()));
+  reader->shared_bodies_ = bodies;
   if (!reader->path_.empty()) return reader;
   auto stmt = shared.Prepare("PRAGMA data_version");
   if (!stmt) return Fail(stmt.error());
@@ -65,6 +74,16 @@ Result<SharedText> StoreReader::Body(size_t route, int retries_left) {
   const bool may_keep = KeepsUpToDate();
   SharedText& kept = bodies_[route];
   if (kept) return kept;
+  BodyCache::Claim claim;
+  if (shared_bodies_ != nullptr && !path_.empty()) {
+    claim = shared_bodies_->Get(route, identity_);
+    if (claim.body()) return kept = claim.body();
+  }
+  // Another try starts a claim of its own.
+  auto again = [&] {
+    claim.Release();
+    return Again(route, retries_left);
+  };
   store::Db* db = shared_;
   if (!path_.empty()) {
     if (!own_) {
@@ -73,10 +92,13 @@ Result<SharedText> StoreReader::Body(size_t route, int retries_left) {
       // reading that leaves no file behind.
       auto opened = store::Open(path_, store::Mode::kReadOnly);
       if (!opened) {
-        if (retries_left > 0) return Again(route, retries_left);
+        if (retries_left > 0) return again();
         return Fail(opened.error());
       }
       own_ = std::move(*opened);
+      // A new connection starts with an empty page cache; through a map of
+      // the file each body reads its pages without copying them in.
+      (void)own_.Exec(kMapPragma);
     }
     db = &own_;
   }
@@ -87,9 +109,7 @@ Result<SharedText> StoreReader::Body(size_t route, int retries_left) {
       // An immutable reading takes no lock: when the owner wrote the file
       // meanwhile (a checkpoint), what it read may mix both states, so it
       // is read again from the file as it is now.
-      if (store::IdentifyFile(path_) != identity_ && retries_left > 0) {
-        return Again(route, retries_left);
-      }
+      if (store::IdentifyFile(path_) != identity_ && retries_left > 0) return again();
     } else {
       // A connection in the log would keep the owner's last connection from
       // removing it; an immutable one holds nothing and stays for the next.
@@ -98,10 +118,13 @@ Result<SharedText> StoreReader::Body(size_t route, int retries_left) {
   }
   // A writer that removes its log while this reader opens it makes the
   // reading fail for a moment; the file as it is then is read again.
-  if (!made && !path_.empty() && retries_left > 0) return Again(route, retries_left);
+  if (!made && !path_.empty() && retries_left > 0) return again();
   if (!made) return Fail(made.error());
   SharedText body = std::make_shared<const std::string>(std::move(made->text));
-  if (may_keep && made->complete) kept = body;
+  if (may_keep && made->complete) {
+    kept = body;
+    claim.Publish(body);
+  }
   return body;
 }
 

@@ -13,7 +13,10 @@
 // that has joined the write-ahead log is closed after each body, so that the
 // reader never keeps the owner from removing the log or the log from
 // outliving its file. A store without a file (":memory:") is read through
-// the shared handle, kept per data version. Used by one thread at a time;
+// the shared handle, kept per data version. The readers of one server may
+// share their bodies of a file (web/body_cache.h): a body that another
+// reader has made of the file as it is now is taken from there, and one
+// that another is making is waited for. Used by one thread at a time;
 // never writes.
 #pragma once
 #include <cstddef>
@@ -26,6 +29,7 @@
 #include "base/status.h"
 #include "store/file_identity.h"
 #include "store/sqlite_db.h"
+#include "web/body_cache.h"
 #include "web/reply.h"
 
 namespace korvane::web {
@@ -34,8 +38,10 @@ class StoreReader {
  public:
   // A reader of the store behind shared: of the file it has, or of shared
   // itself for a store without a file, which nothing else can change.
-  // REQUIRES: shared outlives the reader when it has no file.
-  static Result<std::unique_ptr<StoreReader>> Open(store::Db& shared);
+  // Bodies of the file are shared through `bodies` when it is given.
+  // REQUIRES: shared outlives the reader when it has no file; bodies
+  // outlives the reader.
+  static Result<std::unique_ptr<StoreReader>> Open(store::Db& shared, BodyCache* bodies = nullptr);
 
   // The body of the route at that place in Routes() as the store holds it
   // now. A JSON body whose query fails gives the query's error; a page whose
@@ -63,6 +69,7 @@ class StoreReader {
   std::optional<int64_t> DataVersion();
   void DropBodies();
 
+  BodyCache* shared_bodies_ = nullptr;
   store::Db* shared_;  // for a store without a file
   std::string path_;   // of the store file; empty for the shared handle
   store::Db own_;      // the file's; kept between bodies only when immutable

@@ -10,9 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "web/body_cache.h"
 #include "web/handlers.h"
 #include "web/listen_address.h"
 #include "web/overview.h"
+#include "web/routes.h"
 #include "web/server.h"
 #include "web/store_reader.h"
 
@@ -50,10 +52,13 @@ Status Serve(store::Db& db, std::string_view address, OutStream& out) {
   if (!listen) return listen.error();
   RaiseOpenFileLimit();
 
+  // One body of each route per change of the store, whichever thread is
+  // asked first; the others wait for it rather than make their own.
+  BodyCache bodies(Routes().size());
   std::vector<std::unique_ptr<StoreReader>> readers;
   const int workers = WorkerCount();
   for (int worker = 0; worker < workers; ++worker) {
-    auto reader = StoreReader::Open(db);
+    auto reader = StoreReader::Open(db, &bodies);
     if (!reader) return reader.error();
     readers.push_back(std::move(*reader));
   }
