@@ -79,7 +79,7 @@ TEST(CompletionTest, OffersCommandSubcommandAndValueWords) {
       {{""},
        {"version", "hilfe", "init", "migrate", "host", "hosts", "secret", "hersteller", "lieferant",
         "verkaeufer", "ansible", "ssh-config", "vorgang", "export", "import", "sync", "merge",
-        "serve"}},
+        "software", "serve"}},
       {{"ve"}, {"version", "verkaeufer"}},
       {{"-"}, {"-v", "--version"}},
       {{"Host"}, {}},
@@ -111,6 +111,7 @@ TEST(CompletionTest, OffersCommandSubcommandAndValueWords) {
       {{"host", "add", "web01", "amd64", "--"}, {}},
       {{"ansible", ""}, {"--list", "--host"}},
       {{"ssh-config", ""}, {}},
+      {{"software", "web01", "--"}, {"--json", "--unter"}},
   };
   TempDir empty;
   for (const Case& c : cases) {

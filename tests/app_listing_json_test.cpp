@@ -237,7 +237,7 @@ TEST_F(ListingJsonTest, HostShowNestsReferencesAndOperations) {
   for (const auto& member : doc.GetObject()) keys.emplace_back(member.name.GetString());
   EXPECT_EQ(keys, (std::vector<std::string>{"arch", "erstellt_am", "geaendert_am", "id",
                                             "kommentar", "name", "os", "public_ip", "rolle",
-                                            "secrets", "vorgaenge", "vpn_ip"}));
+                                            "secrets", "software", "vorgaenge", "vpn_ip"}));
   EXPECT_STREQ(doc["kommentar"].GetString(), "RAM <neu> & \"Lüfter\"");
   EXPECT_TRUE(doc["vpn_ip"].IsNull());
   ASSERT_EQ(doc["secrets"].Size(), 1u);  // s3 is retired

@@ -6,6 +6,7 @@
 #include "app/completion.h"
 #include "app/help.h"
 #include "app/version.h"
+#include "auswertung/auswertung.h"
 #include "inventory/inventory.h"
 #include "journal/journal.h"
 #include "replication/replication.h"
@@ -81,7 +82,12 @@ constexpr Command kWebWords[] = {
 
 std::span<const cli::CommandTable> Tables() {
   static const cli::CommandTable kTables[] = {
-      kAppWords, kSchemaWords, inventory::Commands(), journal::Commands(), replication::Commands(),
+      kAppWords,
+      kSchemaWords,
+      inventory::Commands(),
+      journal::Commands(),
+      replication::Commands(),
+      auswertung::Commands(),
       kWebWords,
   };
   return kTables;

@@ -162,6 +162,7 @@ Status ListRecords(Db& db, OutStream& out, const RecordListing& listing, const L
     if (!row) return row.error();
     if (!*row) break;
     if (!Passes(*stmt, request.filters, *filter_columns)) continue;
+    if (request.keep && !request.keep(*stmt)) continue;
     ++listed;
     if (request.json) {
       Status st = WriteRecord(json, *stmt, layout);

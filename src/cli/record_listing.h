@@ -77,6 +77,9 @@ struct ListRequest {
   bool json = false;
   std::span<const FieldFilter> filters = {};
   size_t limit = static_cast<size_t>(-1);  // the first rows that pass, at most this many
+  // When set, a row passes only if it also keeps it (a test no pattern can
+  // make, such as an order of versions).
+  std::function<bool(const store::Stmt& row)> keep = {};
 };
 
 // The rows of listing.sql (params bound) that pass every filter, at most

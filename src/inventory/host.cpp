@@ -19,6 +19,7 @@
 #include "store/host_queries.h"
 #include "store/ids.h"
 #include "store/secret_queries.h"
+#include "store/software_queries.h"
 #include "store/vorgang_queries.h"
 
 namespace korvane::inventory {
@@ -89,13 +90,15 @@ Status ListHosts(cli::Context& c) {
 namespace {
 
 // The host's record with its live secret references and latest operations
-// as the text form lists them.
+// as the text form lists them, and what runs on it (store/software_queries.h).
 Status ShowHostJson(store::Db& db, const std::string& id, OutStream& out) {
   const cli::ExtraMember extras[] = {
       {"secrets",
        [&](JsonOut& json) {
          return cli::WriteRecords(db, json, store::kSecretRecordsOfHost, {id});
        }},
+      {"software",
+       [&](JsonOut& json) { return cli::WriteRecords(db, json, store::kSoftwareRecords, {id}); }},
       {"vorgaenge",
        [&](JsonOut& json) {
          return cli::WriteRecords(db, json, store::kVorgangRecordsOfHost, {id});

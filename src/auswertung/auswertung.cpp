@@ -1,0 +1,33 @@
+// The command words of the evaluations, one row each.
+#include "auswertung/auswertung.h"
+
+#include "auswertung/software.h"
+#include "cli/listing_words.h"
+
+namespace korvane::auswertung {
+
+namespace {
+
+using cli::Command;
+using cli::Needs;
+using cli::Offer;
+using cli::OfferStored;
+
+constexpr Offer kSoftwareOffers[] = {OfferStored("host")};
+constexpr std::string_view kSoftwareAnywhere[] = {cli::kJsonWord, kUnterWord};
+
+constexpr Command kCommands[] = {
+    {.word = "software",
+     .synopsis = "[<host>] [FELD=MUSTER]... [--unter VERSION]",
+     .description = "was wo laeuft: je Host und Dienst die zuletzt installierte Version",
+     .needs = Needs::kStoreToRead,
+     .run = ListSoftware,
+     .offers = kSoftwareOffers,
+     .anywhere = kSoftwareAnywhere},
+};
+
+}  // namespace
+
+cli::CommandTable Commands() { return kCommands; }
+
+}  // namespace korvane::auswertung
