@@ -77,9 +77,9 @@ using Reply = std::vector<std::string>;
 TEST(CompletionTest, OffersCommandSubcommandAndValueWords) {
   const Case cases[] = {
       {{""},
-       {"version", "hilfe", "init", "migrate", "host", "hosts", "secret", "hersteller", "lieferant",
-        "verkaeufer", "ansible", "ssh-config", "vorgang", "export", "import", "sync", "merge",
-        "serve"}},
+       {"version",    "hilfe",     "init",       "migrate", "host",       "hosts",   "secret",
+        "hersteller", "lieferant", "verkaeufer", "ansible", "ssh-config", "artikel", "lager",
+        "deploy",     "vorgang",   "export",     "import",  "sync",       "merge",   "serve"}},
       {{"ve"}, {"version", "verkaeufer"}},
       {{"-"}, {"-v", "--version"}},
       {{"Host"}, {}},

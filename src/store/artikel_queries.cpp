@@ -2,6 +2,7 @@
 #include "store/artikel_queries.h"
 
 #include "base/quote.h"
+#include "store/ids.h"
 
 namespace korvane::store {
 
@@ -38,17 +39,7 @@ Result<std::string> FindLiveArtikel(Db& db, std::string_view dienst, std::string
 }
 
 Result<std::string> FindLiveArtikelByIdPrefix(Db& db, std::string_view prefix) {
-  if (prefix.empty()) return NotFound(prefix);
-  auto stmt = db.Prepare(kArtikelByIdPrefix, {prefix});
-  if (!stmt) return Fail(stmt.error());
-  auto row = stmt->Step();
-  if (!row) return Fail(row.error());
-  const int64_t count = *row ? stmt->ColumnInt64(0) : 0;
-  if (count == 0) return NotFound(prefix);
-  if (count > 1) {
-    return Fail("artikel " + Quote(prefix) + " mehrdeutig: " + std::to_string(count) + " Treffer");
-  }
-  return std::string(stmt->ColumnText(1));
+  return FindOneByIdPrefix(db, kArtikelByIdPrefix, "artikel", prefix);
 }
 
 Result<std::string> FindLiveArtikelRef(Db& db, std::string_view ref) {
