@@ -76,10 +76,10 @@ using Reply = std::vector<std::string>;
 // Words that need no store: the same in any folder.
 TEST(CompletionTest, OffersCommandSubcommandAndValueWords) {
   const Case cases[] = {
-      {{""},
-       {"version", "hilfe", "init", "migrate", "host", "hosts", "secret", "hersteller", "lieferant",
-        "verkaeufer", "ansible", "ssh-config", "vorgang", "export", "import", "sync", "merge",
-        "software", "serve"}},
+      {{""}, {"version", "hilfe",      "init",      "migrate",    "host",    "hosts",
+              "secret",  "hersteller", "lieferant", "verkaeufer", "ansible", "ssh-config",
+              "artikel", "lager",      "deploy",    "vorgang",    "export",  "import",
+              "sync",    "merge",      "software",  "serve"}},
       {{"ve"}, {"version", "verkaeufer"}},
       {{"-"}, {"-v", "--version"}},
       {{"Host"}, {}},

@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "store/artikel_queries.h"
+#include "store/deploy_queries.h"
 #include "store/host_queries.h"
+#include "store/lager_queries.h"
 #include "store/open.h"
 #include "store/secret_queries.h"
 #include "store/sqlite_db.h"
@@ -44,6 +47,10 @@ constexpr Lookup kLookups[] = {
     {"vorgang", 0, [] { return std::string(store::kVorgangShortIds); }},
     {"dienst", 1, [] { return std::string(store::kSecretDienste); }},
     {"secret", 2, [] { return std::string(store::kSecretNames); }},
+    {"artikel_dienst", 0, [] { return std::string(store::kArtikelDienste); }},
+    {"artikel_version", 1, [] { return std::string(store::kArtikelVersions); }},
+    {"lager", 0, [] { return std::string(store::kLagerShortIds); }},
+    {"deploy", 0, [] { return std::string(store::kDeployNames); }},
 };
 
 // A writer holds the lock only briefly; the completion should not wait long.
