@@ -50,7 +50,7 @@ INSERT INTO vorgang (id,typ,dienst,admin,status,host_id,nach_artikel_id,erstellt
  ('v71','install','openssl','jo','erfolg','h7','a301','2026-01-05 10:00:00','2026-01-05 10:00:00',NULL);
 )sql";
 
-class SoftwareTest : public CliTest {
+class SoftwareListing : public CliTest {
  protected:
   void SetUp() override {
     InitStore();
@@ -60,7 +60,7 @@ class SoftwareTest : public CliTest {
 
 constexpr const char* kHeader = "HOST      DIENST   VERSION   SEIT              VORGANG\n";
 
-TEST_F(SoftwareTest, ListsTheLatestSuccessfulInstallOfEachHostAndService) {
+TEST_F(SoftwareListing, ListsTheLatestSuccessfulInstallOfEachHostAndService) {
   CliResult r = Run({"software"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, std::string(kHeader) +
@@ -81,7 +81,7 @@ struct WordsCase {
   std::string err = "";
 };
 
-class SoftwareWords : public SoftwareTest, public ::testing::WithParamInterface<WordsCase> {};
+class SoftwareWords : public SoftwareListing, public ::testing::WithParamInterface<WordsCase> {};
 
 TEST_P(SoftwareWords, NarrowTheListing) {
   const WordsCase& c = GetParam();
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "version, vorgang_id)\n"}),
     NameFromWhat());
 
-TEST_F(SoftwareTest, NothingInstalledListsNoSoftware) {
+TEST_F(SoftwareListing, NothingInstalledListsNoSoftware) {
   SqlExec(db(), "UPDATE vorgang SET status = 'fehler'");
   CliResult r = Run({"software"});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -159,7 +159,7 @@ TEST_F(SoftwareTest, NothingInstalledListsNoSoftware) {
 
 // The JSON form holds every column; host show --json holds the same rows
 // of its host.
-TEST_F(SoftwareTest, JsonFormsHoldTheWholeRecord) {
+TEST_F(SoftwareListing, JsonFormsHoldTheWholeRecord) {
   CliResult listing = Run({"software", "--json", "web-02", "dienst=openssl"});
   ASSERT_EQ(listing.status, 0) << listing.err;
   EXPECT_EQ(listing.out, R"([

@@ -1,6 +1,7 @@
 // The command words of the evaluations, one row each.
 #include "auswertung/auswertung.h"
 
+#include "auswertung/faellig.h"
 #include "auswertung/software.h"
 #include "cli/listing_words.h"
 
@@ -15,6 +16,7 @@ using cli::OfferStored;
 
 constexpr Offer kSoftwareOffers[] = {OfferStored("host")};
 constexpr std::string_view kSoftwareAnywhere[] = {cli::kJsonWord, kUnterWord};
+constexpr std::string_view kFaelligAnywhere[] = {cli::kJsonWord, kTageWord, kRotationWord};
 
 constexpr Command kCommands[] = {
     {.word = "software",
@@ -24,6 +26,12 @@ constexpr Command kCommands[] = {
      .run = ListSoftware,
      .offers = kSoftwareOffers,
      .anywhere = kSoftwareAnywhere},
+    {.word = "faellig",
+     .synopsis = "[--tage N] [--rotation M]",
+     .description = "was faellig ist: Lizenzen, Rotationen, offene Vorgaenge, Befunde",
+     .needs = Needs::kStoreToRead,
+     .run = ListFaellig,
+     .anywhere = kFaelligAnywhere},
 };
 
 }  // namespace
