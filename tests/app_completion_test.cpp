@@ -111,6 +111,14 @@ TEST(CompletionTest, OffersCommandSubcommandAndValueWords) {
       {{"host", "add", "web01", "amd64", "--"}, {}},
       {{"ansible", ""}, {"--list", "--host"}},
       {{"ssh-config", ""}, {}},
+      {{"artikel", "set", "openssl", "3.0.2", ""},
+       {"dienst", "version", "art", "hersteller", "lieferant", "lizenz_typ", "gueltig_bis",
+        "kommentar"}},
+      {{"artikel", "show", "openssl", "3.0.2", "--"}, {"--json"}},
+      {{"deploy", "set", "apt", ""}, {"aktion", "beschreibung"}},
+      {{"lager", "add", "openssl", "3.0.2", "datei", "x.deb", "--"},
+       {"--daten", "--hash", "--groesse"}},
+      {{"lager", "list", ""}, {"--json"}},
       {{"software", "web01", "--"}, {"--json", "--unter"}},
   };
   TempDir empty;
@@ -237,6 +245,12 @@ class StoredCompletionTest : public CliTest {
              {"hersteller", "add", "Gone"},
              {"hersteller", "rm", "Gone"},
              {"lieferant", "add", "Müller GmbH"},
+             {"artikel", "add", "openssl", "3.0.2", "paket"},
+             {"artikel", "add", "openssl", "3.0.13", "paket"},
+             {"artikel", "add", "nginx", "1.26", "paket"},
+             {"artikel", "rm", "nginx", "1.26"},
+             {"artikel", "add", "apache httpd", "2.4", "paket"},
+             {"deploy", "add", "apt upgrade"},
          }) {
       CliResult r = Run(args);
       ASSERT_EQ(r.status, 0) << r.err;
@@ -274,6 +288,16 @@ TEST_F(StoredCompletionTest, OffersLiveNamesOfTheStore) {
       {{"merge", "korv"}, {"korvane.db"}},
       {{"merge", "a", "b", "korv"}, {"korvane.db"}},
       {{"merge", "a", "b", "c", "korv"}, {}},
+      {{"artikel", "show", ""}, {"apache\\ httpd", "openssl"}},
+      {{"artikel", "rm", "openssl", ""}, {"3.0.13", "3.0.2"}},
+      {{"artikel", "set", "'apache httpd'", ""}, {"2.4"}},
+      {{"artikel", "add", "x", "1", "paket", ""}, {"ACME"}},
+      {{"artikel", "add", "x", "1", "paket", "ACME", "M"}, {"Müller\\ GmbH"}},
+      {{"lager", "add", "o"}, {"openssl"}},
+      {{"lager", "add", "openssl", "3.0.2", "datei", "korv"}, {"korvane.db"}},
+      {{"lager", "pruefen", "korv"}, {"korvane.db"}},
+      {{"lager", "rm", ""}, {}},
+      {{"deploy", "rm", ""}, {"apt\\ upgrade"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("korvane " + ::testing::PrintToString(c.words));

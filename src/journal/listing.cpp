@@ -82,14 +82,61 @@ Result<std::optional<std::string>> DayBound(const cli::FieldFilter& filter) {
   return std::optional<std::string>(day);
 }
 
-// The operation's record with its live items.
+// Whether an operation names articles or actions: before or after, and in
+// a live line item. Only such an operation shows them, so that every other
+// shows as it always has.
+struct NamedArtikel {
+  bool vorgang = false;
+  bool positionen = false;
+};
+
+Result<NamedArtikel> ReadNamedArtikel(store::Db& db, const std::string& id) {
+  auto stmt = db.Prepare(store::kVorgangNamesArtikel, {id});
+  if (!stmt) return Fail(stmt.error());
+  auto row = stmt->Step();
+  if (!row) return Fail(row.error());
+  if (!*row) return NamedArtikel{};
+  return NamedArtikel{stmt->ColumnInt64(0) != 0, stmt->ColumnInt64(1) != 0};
+}
+
+// The operation's record with its live items; with the names of the
+// articles and actions where it names one.
 Status ShowVorgangJson(store::Db& db, OutStream& out, const std::string& id) {
+  auto named = ReadNamedArtikel(db, id);
+  if (!named) return named.error();
+  const bool any = named->vorgang || named->positionen;
+  const std::string_view items = any ? store::kPositionRecordsWithArtikel : store::kPositionRecords;
   const cli::ExtraMember extras[] = {
-      {"positionen",
-       [&](JsonOut& json) { return cli::WriteRecords(db, json, store::kPositionRecords, {id}); }},
+      {"positionen", [&](JsonOut& json) { return cli::WriteRecords(db, json, items, {id}); }},
   };
-  return cli::WriteRecordById(db, out, store::kVorgangRecordById, id,
-                              "kein Vorgang mit id " + Quote(id), extras);
+  return cli::WriteRecordById(
+      db, out, any ? store::kVorgangRecordWithArtikelById : store::kVorgangRecordById, id,
+      "kein Vorgang mit id " + Quote(id), extras);
+}
+
+// "  artikel: <before> -> <after>\n" of the operation, "-" for none.
+Result<std::string> ArtikelLine(store::Db& db, const std::string& id, const OutStream& out) {
+  auto stmt = db.Prepare(store::kVorgangArtikel, {id});
+  if (!stmt) return Fail(stmt.error());
+  auto row = stmt->Step();
+  if (!row) return Fail(row.error());
+  std::string line = "  artikel: ";
+  if (*row) {
+    AppendValue(line, stmt->ColumnText(0), out);
+    line += " -> ";
+    AppendValue(line, stmt->ColumnText(1), out);
+  }
+  line += "\n";
+  return line;
+}
+
+// An item that names an article or an action: its number, the article and
+// the action.
+void AppendArtikelColumns(const store::Stmt& row, const OutStream& out, std::string& line) {
+  line += "  " + std::to_string(row.ColumnInt64(0)) + "\t";
+  AppendValue(line, row.ColumnText(1), out);
+  line += "\t";
+  AppendValue(line, row.ColumnText(2), out);
 }
 
 // An item: its number, kind, status and the INHALT cell.
@@ -168,10 +215,22 @@ Status ShowVorgang(cli::Context& c) {
   head += "  (";
   AppendValue(head, v.wann, out);
   head += ")\n";
+  auto named = ReadNamedArtikel(db, v.id);
+  if (!named) return named.error();
+  if (named->vorgang) {
+    auto line = ArtikelLine(db, v.id, out);
+    if (!line) return line.error();
+    head += *line;
+  }
   Status st = out.Write(head);
   if (!st.ok()) return st;
-  return cli::ListRows(db, out, {store::kPositionListing, "  #\tART\tSTATUS\tINHALT\n", ""}, {v.id},
-                       AppendPositionColumns);
+  st = cli::ListRows(db, out, {store::kPositionListing, "  #\tART\tSTATUS\tINHALT\n", ""}, {v.id},
+                     AppendPositionColumns);
+  if (!st.ok() || !named->positionen) return st;
+  st = out.Write("\n");
+  if (!st.ok()) return st;
+  return cli::ListRows(db, out, {store::kPositionArtikelListing, "  #\tARTIKEL\tAKTION\n", ""},
+                       {v.id}, AppendArtikelColumns);
 }
 
 }  // namespace korvane::journal
