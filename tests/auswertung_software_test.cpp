@@ -1,6 +1,6 @@
 // What runs where, over one small fleet whose operations cover each rule:
 // only successful installs and updates that name the article after count,
-// the latest one wins (of one second, the larger id), the service is the
+// the latest one wins (of one second, the one recorded later), the service is the
 // article's, retired hosts and operations drop out; then the host, filter
 // and version words, their errors, and the JSON forms.
 #include <rapidjson/document.h>
@@ -44,8 +44,8 @@ INSERT INTO vorgang (id,typ,dienst,admin,status,host_id,nach_artikel_id,erstellt
  ('v34','update','openssl','jo','erfolg','h3',NULL,'2026-02-12 10:00:00','2026-02-12 10:00:00',NULL),
  ('v41','update','openssl','jo','erfolg','h4','a3131','2026-02-01 10:00:00','2026-02-01 10:00:00',NULL),
  ('v42','update','openssl','jo','erfolg','h4','a302','2026-02-20 10:00:00','2026-02-21 10:00:00','2026-02-21 10:00:00'),
- ('f1','install','openssl','jo','erfolg','h5','a302','2026-02-05 10:00:00','2026-02-05 10:00:00',NULL),
- ('f2','install','openssl','jo','erfolg','h5','a309','2026-02-05 10:00:00','2026-02-05 10:00:00',NULL),
+ ('f9','install','openssl','jo','erfolg','h5','a302','2026-02-05 10:00:00','2026-02-05 10:00:00',NULL),
+ ('f1','install','openssl','jo','erfolg','h5','a309','2026-02-05 10:00:00','2026-02-05 10:00:00',NULL),
  ('v61','install','openssl','jo','erfolg','h6','a302','2026-01-05 10:00:00','2026-01-05 10:00:00',NULL),
  ('v71','install','openssl','jo','erfolg','h7','a301','2026-01-05 10:00:00','2026-01-05 10:00:00',NULL);
 )sql";
@@ -65,7 +65,7 @@ TEST_F(SoftwareListing, ListsTheLatestSuccessfulInstallOfEachHostAndService) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, std::string(kHeader) +
                        "bare-01   openssl  3.0.1     2026-01-05 10:00  v71\n"
-                       "cache-01  openssl  3.0.9     2026-02-05 10:00  f2\n"
+                       "cache-01  openssl  3.0.9     2026-02-05 10:00  f1\n"
                        "db-01     openssl  3.0.9     2026-02-01 10:00  v31\n"
                        "db-02     openssl  3.0.13-1  2026-02-01 10:00  v41\n"
                        "web-01    openssl  3.0.13    2026-02-10 10:00  v12\n"

@@ -2,6 +2,7 @@
 // columns, and one operation found by id prefix with its live line items.
 #include "journal/listing.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -156,7 +157,12 @@ Status ListVorgaenge(cli::Context& c, int limit) {
   OutStream& out = c.out;
   static constexpr cli::TextColumn kText[] = {{"id", kListIdChars}, {"typ"},  {"dienst"},
                                               {"status"},           {"host"}, {"erstellt_am", 16}};
+  // --lang: the admin as a further column, after those of the short form.
+  static constexpr cli::TextColumn kLongText[] = {
+      {"id", kListIdChars}, {"typ"},  {"dienst"}, {"status"}, {"host"},
+      {"erstellt_am", 16},  {"admin"}};
   cli::ListingWords listing = cli::ReadListingWords(c.args);
+  const bool lang = std::ranges::find(listing.others, kLongWord) != listing.others.end();
   std::optional<std::string> seit, bis;
   std::vector<cli::FieldFilter> filters;
   for (const cli::FieldFilter& filter : listing.filters) {
@@ -168,7 +174,7 @@ Status ListVorgaenge(cli::Context& c, int limit) {
     if (!day) return day.error();
     (filter.field == "seit" ? seit : bis) = *day;
   }
-  if (!listing.json && listing.filters.empty()) {
+  if (!listing.json && listing.filters.empty() && !lang) {
     return cli::ListRows(
         db, out,
         {store::kVorgangListing, "ID\tTYP\tDIENST\tSTATUS\tHOST\tWANN\n", "(keine Vorgaenge)\n"},
@@ -178,9 +184,13 @@ Status ListVorgaenge(cli::Context& c, int limit) {
   // Without filters the store stops at the limit itself; with them, only
   // after the rows that pass.
   const int64_t sql_limit = filters.empty() && !listing.all ? limit : -1;
-  return cli::ListRecords(db, out,
-                          {store::kVorgangRecords, "ID\tTYP\tDIENST\tSTATUS\tHOST\tWANN\n",
-                           "(keine Vorgaenge)\n", kText},
+  const cli::RecordListing records =
+      lang ? cli::RecordListing{store::kVorgangRecords,
+                                "ID\tTYP\tDIENST\tSTATUS\tHOST\tWANN\tADMIN\n",
+                                "(keine Vorgaenge)\n", kLongText}
+           : cli::RecordListing{store::kVorgangRecords, "ID\tTYP\tDIENST\tSTATUS\tHOST\tWANN\n",
+                                "(keine Vorgaenge)\n", kText};
+  return cli::ListRecords(db, out, records,
                           {.json = listing.json, .filters = filters, .limit = shown},
                           {store::Param(seit), store::Param(bis), sql_limit});
 }

@@ -10,15 +10,16 @@ namespace korvane::store {
 
 // One row per live host and service, by host name, then service: host,
 // host_id, dienst, version, artikel_id, seit (the operation's erstellt_am)
-// and vorgang_id. Of operations created in the same second, the one with
-// the larger id counts as the later. ?1: only the host with that id, or
+// and vorgang_id. Of operations created in the same second (an install
+// and the update right after it), the one this store recorded later counts
+// as the later: its rowid, as ids are random. ?1: only the host with that id, or
 // NULL for all. A retired article is still named by the operations that
 // installed it; only the operation and the host must be live.
 inline constexpr std::string_view kSoftwareRecords =
     "WITH installiert AS (\n"
     "\tSELECT v.host_id, a.dienst, a.version, a.id AS artikel_id, v.erstellt_am AS seit,\n"
     "\t\tv.id AS vorgang_id, row_number() OVER (PARTITION BY v.host_id, a.dienst\n"
-    "\t\t\tORDER BY v.erstellt_am DESC, v.id DESC) AS neueste\n"
+    "\t\t\tORDER BY v.erstellt_am DESC, v.rowid DESC) AS neueste\n"
     "\tFROM vorgang v JOIN artikel a ON a.id = v.nach_artikel_id\n"
     "\tWHERE v.geloescht_am IS NULL AND v.status = 'erfolg' AND v.typ IN ('install','update')\n"
     "\t\tAND (?1 IS NULL OR v.host_id = ?1))\n"
