@@ -7,7 +7,8 @@
 auswertung_hosts=5000
 auswertung_vorgaenge=150000
 
-# The software query without its host bound, as `software` runs it.
+# The rows of `software` by one query with a window, as a user of the
+# sqlite3 shell would ask for them.
 software_query="WITH installiert AS (
   SELECT v.host_id, a.dienst, a.version, a.id AS artikel_id, v.erstellt_am AS seit, v.id AS vorgang_id,
     row_number() OVER (PARTITION BY v.host_id, a.dienst ORDER BY v.erstellt_am DESC, v.rowid DESC) AS neueste

@@ -63,11 +63,13 @@ Status ListSoftware(cli::Context& c) {
       return CompareVersions(row.ColumnText(store::kSoftwareVersionColumn), *words->unter) < 0;
     };
   }
-  return cli::ListRecords(
-      db, c.out,
-      {store::kSoftwareRecords, "HOST\tDIENST\tVERSION\tSEIT\tVORGANG\n", "(keine Software)\n",
-       kText},
-      request, {host_id ? store::Param(std::string_view(*host_id)) : store::Param(std::nullopt)});
+  auto latest =
+      store::LatestInstalls(db, host_id ? std::optional<std::string_view>(*host_id) : std::nullopt);
+  if (!latest) return latest.error();
+  return cli::ListRecords(db, c.out,
+                          {store::kSoftwareRecords, "HOST\tDIENST\tVERSION\tSEIT\tVORGANG\n",
+                           "(keine Software)\n", kText},
+                          request, {std::string_view(*latest)});
 }
 
 }  // namespace korvane::auswertung

@@ -98,7 +98,11 @@ Status ShowHostJson(store::Db& db, const std::string& id, OutStream& out) {
          return cli::WriteRecords(db, json, store::kSecretRecordsOfHost, {id});
        }},
       {"software",
-       [&](JsonOut& json) { return cli::WriteRecords(db, json, store::kSoftwareRecords, {id}); }},
+       [&](JsonOut& json) {
+         auto latest = store::LatestInstalls(db, id);
+         if (!latest) return latest.error();
+         return cli::WriteRecords(db, json, store::kSoftwareRecords, {std::string_view(*latest)});
+       }},
       {"vorgaenge",
        [&](JsonOut& json) {
          return cli::WriteRecords(db, json, store::kVorgangRecordsOfHost, {id});
