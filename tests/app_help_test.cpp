@@ -91,6 +91,16 @@ TEST_F(Help, ShowsOneCommandOrOneSubcommand) {
       << show.out;
 }
 
+// A word the synopsis already shows with its value is not added again;
+// the others follow as they always do.
+TEST_F(Help, NamesEachWordOnce) {
+  CliResult software = Run({"hilfe", "software"});
+  EXPECT_EQ(software.status, 0) << software.err;
+  EXPECT_EQ(software.out,
+            "korvane software [<host>] [FELD=MUSTER]... [--unter VERSION] [--json]\n"
+            "    was wo laeuft: je Host und Dienst die zuletzt installierte Version\n");
+}
+
 TEST_F(Help, RefusesWordsTheProgramDoesNotRoute) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"hilfe", "Host"}, "fehler: kein Befehl \"Host\" (\"korvane hilfe\" zeigt alle)\n"},
