@@ -14,6 +14,7 @@
 #include "store/artikel_queries.h"
 #include "store/deploy_queries.h"
 #include "store/host_queries.h"
+#include "store/host_variable_queries.h"
 #include "store/lager_queries.h"
 #include "store/open.h"
 #include "store/secret_queries.h"
@@ -51,6 +52,10 @@ constexpr Lookup kLookups[] = {
     {"artikel_version", 1, [] { return std::string(store::kArtikelVersions); }},
     {"lager", 0, [] { return std::string(store::kLagerShortIds); }},
     {"deploy", 0, [] { return std::string(store::kDeployNames); }},
+    {"gruppe", 0, [] { return std::string(store::kGroupNames); }},
+    {"host_var", 1, [] { return std::string(store::kHostVariableWords); }},
+    {"gruppe_var", 1, [] { return std::string(store::kGroupVariableWords); }},
+    {"mitgliedschaft", 1, [] { return std::string(store::kMembershipWords); }},
 };
 
 // A writer holds the lock only briefly; the completion should not wait long.

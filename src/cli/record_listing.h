@@ -77,9 +77,12 @@ struct ListRequest {
   bool json = false;
   std::span<const FieldFilter> filters = {};
   size_t limit = static_cast<size_t>(-1);  // the first rows that pass, at most this many
-  // When set, a row passes only if it also keeps it (a test no pattern can
-  // make, such as an order of versions).
+  // For listings that keep rows by more than their own columns: whether
+  // the current row passes too (none: every row), and the members its JSON
+  // object has beside its columns, in byte order of their names (none:
+  // no others).
   std::function<bool(const store::Stmt& row)> keep = {};
+  std::function<std::vector<ExtraMember>(const store::Stmt& row)> extras = {};
 };
 
 // The rows of listing.sql (params bound) that pass every filter, at most

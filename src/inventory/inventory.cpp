@@ -9,6 +9,7 @@
 #include "inventory/artikel.h"
 #include "inventory/deploy.h"
 #include "inventory/host.h"
+#include "inventory/host_variable_commands.h"
 #include "inventory/lager.h"
 #include "inventory/secret.h"
 #include "inventory/ssh_config.h"
@@ -36,6 +37,8 @@ constexpr std::string_view kFilters = "[FELD=MUSTER]...";
 
 constexpr Offer kHostAdd[] = {{}, OfferWords(kValidArch)};
 constexpr Offer kHostName[] = {OfferStored("host")};
+constexpr Offer kHostVar[] = {OfferStored("host"), OfferStored("host_var")};
+constexpr Offer kHostGroup[] = {OfferStored("host"), OfferStored("mitgliedschaft")};
 constexpr Offer kHostSet[] = {OfferStored("host"), OfferWords(kHostFieldNames),
                               OfferWordsAfter(1, "arch", kValidArch)};
 
@@ -72,6 +75,18 @@ constexpr Command kHostWords[] = {
      .min_args = 1,
      .run = RemoveHost,
      .offers = kHostName},
+    {.word = "var",
+     .synopsis = "<name> [<schluessel>=<wert>...]",
+     .description = "Variablen eines Hosts zeigen oder setzen (ein leerer wert entfernt sie)",
+     .min_args = 1,
+     .run = HostVariables,
+     .offers = kHostVar},
+    {.word = "gruppe",
+     .synopsis = "<name> [+<gruppe>|-<gruppe>...]",
+     .description = "die Gruppen eines Hosts zeigen, ihn in Gruppen aufnehmen oder entfernen",
+     .min_args = 1,
+     .run = HostGroups,
+     .offers = kHostGroup},
 };
 
 // A reference is named by its host, service and name; each offer reads the
@@ -261,6 +276,17 @@ constexpr Command kDeployWords[] = {
      .offers = kDeploySet},
 };
 
+constexpr Offer kGroupName[] = {OfferStored("gruppe"), OfferStored("gruppe_var")};
+
+constexpr Command kGroupWords[] = {
+    {.word = "var",
+     .synopsis = "<gruppe> [<schluessel>=<wert>...]",
+     .description = "Variablen einer Gruppe zeigen oder setzen (ein leerer wert entfernt sie)",
+     .min_args = 1,
+     .run = GroupVariables,
+     .offers = kGroupName},
+};
+
 constexpr Command kCommands[] = {
     {.word = "host",
      .synopsis = "<list | add <name> <arch> <os> [rolle] [vpn_ip] [public_ip]>",
@@ -320,6 +346,15 @@ constexpr Command kCommands[] = {
      .description = "die Aktionen, die Positionen eines Vorgangs ausfuehren",
      .needs = Needs::kStoreToRead,
      .subcommands = kDeployWords},
+    {.word = "gruppen",
+     .description = "die Gruppen mit der Zahl ihrer Hosts und Variablen auflisten",
+     .needs = Needs::kStoreToRead,
+     .run = ListGroups},
+    {.word = "gruppe",
+     .synopsis = "<var <gruppe> [<schluessel>=<wert>...]>",
+     .description = "die Variablen einer Gruppe",
+     .needs = Needs::kStoreToRead,
+     .subcommands = kGroupWords},
 };
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "replication/tie_rule.h"
 #include "replication/tuning.h"
 #include "store/change.h"
+#include "store/host_variables.h"
 #include "store/ids.h"
 #include "store/scoped_pragma.h"
 #include "store/secret_queries.h"
@@ -464,6 +465,31 @@ Status CheckUniqueIds(const SyncTable& table, const DumpRows& rows) {
                        " zweimal im Dump");
 }
 
+// The rows of the tables whose ids are derived from what a row belongs to
+// (store/host_variables.h) must carry that id: so that one variable or
+// membership is one row in every copy, never two live rows of one key.
+// Columns 1 and 2 of each are the parts of its id.
+Status CheckDerivedIds(size_t t, const DumpRows& rows) {
+  if (!IsNeededTable(t)) return Status();
+  const SyncTable& table = TableAt(t);
+  using Derive = std::string (*)(std::string_view, std::string_view);
+  const Derive derive = table.name == store::kHostVariableTable ? store::HostVariableId
+                        : table.name == store::kHostGroupTable  ? store::HostGroupId
+                                                                : store::GroupVariableId;
+  std::array<DumpCell, kMaxSyncColumns> cells;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    rows.CopyRow(r, cells.data());
+    if (cells[0].kind != DumpCell::kText) continue;  // CheckRow refuses it
+    const bool parts = cells[1].kind == DumpCell::kText && cells[2].kind == DumpCell::kText;
+    const std::string_view id = rows.Text(cells[0]);
+    if (parts && derive(rows.Text(cells[1]), rows.Text(cells[2])) == id) continue;
+    return Status::Error(std::string(table.name) + ": datensatz " + Quote(id) +
+                         ": id ist nicht die aus " + std::string(table.columns[1]) + " und " +
+                         std::string(table.columns[2]) + " abgeleitete");
+  }
+  return Status();
+}
+
 }  // namespace
 
 Result<ImportCounts> Import(Db& db, InStream& in, const ImportLabels& labels) {
@@ -471,8 +497,9 @@ Result<ImportCounts> Import(Db& db, InStream& in, const ImportLabels& labels) {
   // opens a transaction.
   auto dump = ReadDump(in);
   if (!dump) return Fail(dump.error());
-  for (size_t t = 0; t < kSyncTables.size(); ++t) {
-    Status st = CheckUniqueIds(kSyncTables[t], dump->tables[t]);
+  for (size_t t = 0; t < kDumpTableCount; ++t) {
+    Status st = CheckUniqueIds(TableAt(t), dump->tables[t]);
+    if (st.ok()) st = CheckDerivedIds(t, dump->tables[t]);
     if (!st.ok()) return Fail(st);
   }
 
@@ -488,14 +515,23 @@ Result<ImportCounts> Import(Db& db, InStream& in, const ImportLabels& labels) {
   if (!tx) return Fail(tx.error());
   auto limit = store::StoreNow(db, "+1 day");
   if (!limit) return Fail(limit.error());
+  // A dump with the tables that a store holds only once they were needed
+  // brings them into a store that lacks them; one without leaves it so.
+  for (size_t t = 0; t < kDumpTableCount; ++t) {
+    if (!IsNeededTable(t) || !dump->named[t]) continue;
+    Status created = store::CreateHostVariableTables(db);
+    if (!created.ok()) return Fail(created);
+    break;
+  }
   ImportCounts counts;
   std::vector<TableMerge> merges;
-  merges.reserve(kSyncTables.size());
-  for (size_t t = 0; t < kSyncTables.size(); ++t) {
+  merges.reserve(kDumpTableCount);
+  for (size_t t = 0; t < kDumpTableCount; ++t) {
     if (dump->tables[t].empty()) continue;
-    auto stmts = PrepareTable(db, kSyncTables[t]);
-    if (!stmts) return Fail(stmts.error().Wrap(kSyncTables[t].name));
-    TableMerge& merge = merges.emplace_back(kSyncTables[t], std::move(*stmts), *limit);
+    const SyncTable& table = TableAt(t);
+    auto stmts = PrepareTable(db, table);
+    if (!stmts) return Fail(stmts.error().Wrap(table.name));
+    TableMerge& merge = merges.emplace_back(table, std::move(*stmts), *limit);
     Status st = MergeTable(db, merge, dump->tables[t], labels, counts);
     if (!st.ok()) return Fail(st);  // the transaction rolls back as it goes
   }
