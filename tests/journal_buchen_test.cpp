@@ -168,6 +168,34 @@ TEST_F(BuchenTest, RefusesAllOrNothing) {
   EXPECT_EQ(RowCount(db(), "vorgang_position"), "0");
 }
 
+// A group adds its live hosts by name after those named, each host once; a
+// group without a live host is refused, in a store that never had groups
+// too, and nothing is booked.
+TEST_F(BuchenTest, BooksForTheHostsOfAGroup) {
+  ExpectRefused(Run({"vorgang", "buchen", "update", "openssl", "web-01", "--gruppe", "web"}),
+                "fehler: gruppe \"web\" hat keine Hosts\n");
+  for (const char* host : {"web-03", "web-01"}) {
+    ASSERT_EQ(Run({"host", "gruppe", host, "+web"}).status, 0);
+  }
+  ASSERT_EQ(Run({"host", "add", "alt-01", "amd64", "debian12"}).status, 0);
+  ASSERT_EQ(Run({"host", "gruppe", "alt-01", "+web"}).status, 0);
+  ASSERT_EQ(Run({"host", "rm", "alt-01"}).status, 0);
+  ExpectRefused(
+      Run({"vorgang", "buchen", "update", "openssl", "--gruppe", "web", "--gruppe", "db"}),
+      "fehler: gruppe \"db\" hat keine Hosts\n");
+  EXPECT_EQ(RowCount(db(), "vorgang"), "0");
+  CliResult r = Run({"vorgang", "buchen", "update", "openssl", "web-03", "web-02", "--gruppe",
+                     "web", "--admin", "jo"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(BookedIds(r.out).size(), 3u) << r.out;
+  EXPECT_LT(r.out.find("(host web-03, "), r.out.find("(host web-02, ")) << r.out;
+  EXPECT_LT(r.out.find("(host web-02, "), r.out.find("(host web-01, ")) << r.out;
+  EXPECT_EQ(SqlValue(db(),
+                     "SELECT group_concat(name, ' ') FROM (SELECT h.name FROM vorgang v"
+                     " JOIN host h ON h.id = v.host_id ORDER BY h.name)"),
+            "web-01 web-02 web-03");
+}
+
 // --admin, else config.json's "admin", else the user running korvane; the
 // long listing shows it.
 TEST_F(BuchenTest, TakesTheAdminFromTheWordsTheConfigurationOrTheUser) {
@@ -189,9 +217,10 @@ TEST_F(BuchenTest, TakesTheAdminFromTheWordsTheConfigurationOrTheUser) {
   EXPECT_EQ(Run({"vorgang", "list"}).out.find("ADMIN"), std::string::npos);
 }
 
-// 20 hosts installed with openssl 3.0.2; three of them updated to 3.0.13 by
-// one booking, and that update then marked failed on one: 18 hosts still
-// run a version below 3.0.13, the 17 never updated and the failed one.
+// 20 hosts installed with openssl 3.0.2; three of them, a group, updated to
+// 3.0.13 by one booking, and that update then marked failed on one: 18
+// hosts still run a version below 3.0.13, the 17 never updated and the
+// failed one.
 TEST_F(BuchenTest, ReplaysAnAdvisory) {
   Words install = {"vorgang", "buchen", "install", "openssl"};
   for (int i = 4; i <= 20; ++i) {
@@ -209,7 +238,10 @@ TEST_F(BuchenTest, ReplaysAnAdvisory) {
   ASSERT_EQ(installed.status, 0) << installed.err;
   ASSERT_EQ(BookedIds(installed.out).size(), 20u);
 
-  CliResult updated = Run({"vorgang", "buchen", "update", "openssl", "web-01", "web-02", "web-03",
+  for (const char* host : {"web-01", "web-02", "web-03"}) {
+    ASSERT_EQ(Run({"host", "gruppe", host, "+frontend"}).status, 0);
+  }
+  CliResult updated = Run({"vorgang", "buchen", "update", "openssl", "--gruppe", "frontend",
                            "--von", "3.0.2", "--nach", "3.0.13", "--status", "erfolg", "--position",
                            "material", "ok", "openssl 3.0.13", "--admin", "jo"});
   ASSERT_EQ(updated.status, 0) << updated.err;

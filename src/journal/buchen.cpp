@@ -12,6 +12,8 @@
 #include "cli/confirm.h"
 #include "journal/booking.h"
 #include "store/artikel_queries.h"
+#include "store/host_variable_queries.h"
+#include "store/host_variables.h"
 #include "store/ids.h"
 
 namespace korvane::journal {
@@ -25,9 +27,15 @@ const BuchenFlag* FindFlag(std::string_view word) {
   return nullptr;
 }
 
-// The values of flag (words after it) into the operation.
-void Apply(const BuchenFlag& flag, cli::Words values, VorgangInput& vorgang) {
+void AddOnce(std::vector<std::string>& words, std::string_view word) {
+  if (std::find(words.begin(), words.end(), word) == words.end()) words.emplace_back(word);
+}
+
+// The values of flag (words after it) into the booking.
+void Apply(const BuchenFlag& flag, cli::Words values, BuchenWords& read) {
+  VorgangInput& vorgang = read.vorgang;
   const std::string_view word = flag.word;
+  if (word == "--gruppe") AddOnce(read.gruppen, values[0]);
   if (word == "--von") vorgang.von_artikel = values[0];
   if (word == "--nach") vorgang.nach_artikel = values[0];
   if (word == "--status") vorgang.status = values[0];
@@ -58,6 +66,30 @@ Status ExpandVersion(store::Db& db, std::string_view dienst, std::string& ref) {
   return Status();
 }
 
+// Adds the live hosts of each group to hosts.
+Status AddGroupHosts(store::Db& db, const std::vector<std::string>& gruppen,
+                     std::vector<std::string>& hosts) {
+  if (gruppen.empty()) return Status();
+  auto exist = store::HostVariableTablesExist(db);
+  if (!exist) return exist.error();
+  for (const std::string& gruppe : gruppen) {
+    size_t found = 0;
+    if (*exist) {
+      auto stmt = db.Prepare(store::kLiveHostsOfGroup, {gruppe});
+      if (!stmt) return stmt.error();
+      for (;;) {
+        auto row = stmt->Step();
+        if (!row) return row.error();
+        if (!*row) break;
+        AddOnce(hosts, stmt->ColumnText(0));
+        ++found;
+      }
+    }
+    if (found == 0) return Status::Error("gruppe " + Quote(gruppe) + " hat keine Hosts");
+  }
+  return Status();
+}
+
 struct Booked {
   std::string id;
   std::string host;
@@ -72,8 +104,7 @@ Result<BuchenWords> ReadBuchenWords(cli::Words words) {
   for (size_t i = 2; i < words.size(); ++i) {
     const std::string& word = words[i];
     if (!word.starts_with("--")) {
-      if (std::find(read.hosts.begin(), read.hosts.end(), word) == read.hosts.end())
-        read.hosts.push_back(word);
+      AddOnce(read.hosts, word);
       continue;
     }
     const BuchenFlag* flag = FindFlag(word);
@@ -81,7 +112,7 @@ Result<BuchenWords> ReadBuchenWords(cli::Words words) {
     if (words.size() - i - 1 < flag->values) {
       return Fail(std::string(flag->word) + " braucht " + std::string(flag->synopsis));
     }
-    Apply(*flag, words.subspan(i + 1, flag->values), read.vorgang);
+    Apply(*flag, words.subspan(i + 1, flag->values), read);
     i += flag->values;
   }
   return read;
@@ -102,6 +133,8 @@ Status BucheVorgaenge(cli::Context& c) {
   // Every look-up before the transaction: the names once, then each host.
   auto refs = ResolveVorgangNames(db, vorgang);
   if (!refs) return refs.error();
+  st = AddGroupHosts(db, words->gruppen, words->hosts);
+  if (!st.ok()) return st;
   std::vector<std::optional<std::string>> host_ids;
   for (const std::string& host : words->hosts) {
     auto id = store::FindLiveIdByName(db, store::LookupTable::kHost, host);

@@ -26,16 +26,18 @@ inline constexpr BuchenFlag kBuchenFlags[] = {
     {"--von", 1, "<artikel>"},     {"--nach", 1, "<artikel>"},
     {"--status", 1, "<status>"},   {"--position", 3, "<art> <status> <inhalt>"},
     {"--verkaeufer", 1, "<name>"}, {"--admin", 1, "<name>"},
+    {"--gruppe", 1, "<gruppe>"},
 };
-inline constexpr std::string_view kBuchenFlagWords[] = {"--von",      "--nach",       "--status",
-                                                        "--position", "--verkaeufer", "--admin"};
+inline constexpr std::string_view kBuchenFlagWords[] = {
+    "--von", "--nach", "--status", "--position", "--verkaeufer", "--admin", "--gruppe"};
 
 // The words of one booking: the operation as far as the words give it
-// (admin empty unless --admin names one) and the hosts, in order, each
-// once.
+// (admin empty unless --admin names one), the hosts, in order, each once,
+// and the groups (--gruppe), in order, each once.
 struct BuchenWords {
   VorgangInput vorgang;
   std::vector<std::string> hosts;
+  std::vector<std::string> gruppen;
 };
 
 // words: <typ> <dienst> [host]... and the flags of kBuchenFlags, in any
@@ -49,9 +51,11 @@ Result<BuchenWords> ReadBuchenWords(cli::Words words);
 // "admin", else the name of the user running korvane. An article given
 // without a blank is first taken as a version of the operation's service
 // ("--nach 3.0.13" with service openssl: "openssl 3.0.13"), else as the
-// input takes it. Without a host, one operation without a host. Nothing is
-// stored when any check or lookup fails: the first host that is not live
-// fails with "host %q nicht gefunden".
+// input takes it. Each group adds its live hosts by name after the hosts
+// named (each host once); a group without one: "gruppe %q hat keine
+// Hosts". Without a host or group, one operation without a host. Nothing
+// is stored when any check or lookup fails: the first host that is not
+// live fails with "host %q nicht gefunden".
 Status BucheVorgaenge(cli::Context& c);
 
 }  // namespace korvane::journal

@@ -68,7 +68,7 @@ constexpr Command kVorgangWords[] = {
      .offers = kVorgangId},
     {.word = "buchen",
      .synopsis = "<typ> <dienst> [host]... [--von A] [--nach A] [--status S] "
-                 "[--position ART STATUS INHALT]... [--verkaeufer V] [--admin A]",
+                 "[--position ART STATUS INHALT]... [--verkaeufer V] [--admin A] [--gruppe G]...",
      .description = "Vorgaenge aus Woertern buchen, einen je Host, alle zusammen oder keinen",
      .min_args = 2,
      .run = BucheVorgaenge,
