@@ -402,6 +402,24 @@ TEST_F(SoftwareTest, StoredItemsTellFilesByTheirHash) {
   EXPECT_EQ(dump.find("\"daten\""), std::string::npos) << dump;
 }
 
+// A sync carries the item but not its bytes, and a newer copy of the item
+// from the peer leaves the bytes this store keeps.
+TEST_F(SoftwareTest, KeptBytesStayInTheirStoreThroughSync) {
+  InitStore();
+  Ok({"artikel", "add", "openssl", "3.0.13", "paket"});
+  WriteFile(dir_ / "abc.deb", "abc");
+  Ok({"lager", "add", "openssl", "3.0.13", "datei", "abc.deb", "/x", "--daten"});
+  TempDir peer;
+  const std::string peer_db = peer / "korvane.db";
+  Ok({"sync", peer_db});
+  const std::string kItem = "SELECT verweis, hash, typeof(daten), length(daten) FROM lager";
+  EXPECT_EQ(SqlText(peer_db, kItem), "/x|" + kAbcSha256 + "|null|NULL|\n");
+  SqlExec(peer_db, "UPDATE lager SET verweis = '/y'");
+  Ok({"sync", peer_db});
+  EXPECT_EQ(SqlText(db(), kItem), "/y|" + kAbcSha256 + "|blob|3|\n");
+  EXPECT_EQ(SqlText(peer_db, kItem), "/y|" + kAbcSha256 + "|null|NULL|\n");
+}
+
 TEST_F(SoftwareTest, ActionsAreAddedAndListed) {
   InitStore();
   EXPECT_EQ(Ok({"deploy", "list"}).out, "AKTION  BESCHREIBUNG\n(keine Aktionen)\n");

@@ -231,5 +231,28 @@ TEST_F(VorgangArtikelShow, AddedLinesOnlyForWhatIsNamed) {
   }
 }
 
+// Names that an import brought with a line feed in them: a terminal gets
+// each as one line, so that no name poses as a line of its own.
+TEST_F(VorgangArtikelShow, LineFeedsInNamesOnATerminal) {
+  SqlExec(db(), "UPDATE artikel SET dienst = 'open' || char(10) || 'ssl' WHERE id = '" + Id("a2") +
+                    "';"
+                    "UPDATE deploy SET aktion = 'apt' || char(10) || 'upgrade' WHERE id = '" +
+                    Id("d1") + "';");
+  const Booked b =
+      Book(Doc(R"(,"nach_artikel":"A2","positionen":[{)" + kItem + R"(,"artikel":"a2"}])"));
+  SqlExec(db(), "UPDATE vorgang_position SET aktion_id = '" + Id("d1") + "'");
+  CliResult shown = RunKorvane({"vorgang", "show", b.id}, {.cwd = dir_.path(), .terminal = true});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out, "Vorgang " + b.id + "\n  update / openssl  auf -  von -  -> laufend  (" +
+                           b.wann +
+                           ")\n"
+                           "  artikel: - -> open?ssl 3.0.13\n"
+                           "  #  ART             STATUS  INHALT\n"
+                           "  1  dienstleistung  offen   apt upgrade openssl\n"
+                           "\n"
+                           "  #  ARTIKEL          AKTION\n"
+                           "  1  open?ssl 3.0.13  apt?upgrade\n");
+}
+
 }  // namespace
 }  // namespace korvane::test

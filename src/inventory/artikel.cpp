@@ -181,8 +181,9 @@ Status ShowArtikel(cli::Context& c) {
 Status ChangeArtikel(cli::Context& c) {
   store::Db& db = c.store();
   const cli::Words words = c.args;
+  // At least three words (the row's min_args): a field and a value follow
+  // either form of the address.
   const size_t skip = AddressWords(words, 2);
-  if (words.size() < skip + 2) return c.Usage();
   const std::string& feld = words[skip];
   const std::string& wert = words[skip + 1];
   auto field = FindField(kArtikelFields, feld);

@@ -115,18 +115,18 @@ Status ShowVorgangJson(store::Db& db, OutStream& out, const std::string& id) {
       "kein Vorgang mit id " + Quote(id), extras);
 }
 
-// "  artikel: <before> -> <after>\n" of the operation, "-" for none.
+// "  artikel: <before> -> <after>\n" of an operation that names either
+// ("-" for none); empty for one that names neither.
 Result<std::string> ArtikelLine(store::Db& db, const std::string& id, const OutStream& out) {
   auto stmt = db.Prepare(store::kVorgangArtikel, {id});
   if (!stmt) return Fail(stmt.error());
   auto row = stmt->Step();
   if (!row) return Fail(row.error());
+  if (!*row || stmt->ColumnInt64(2) == 0) return std::string();
   std::string line = "  artikel: ";
-  if (*row) {
-    AppendValue(line, stmt->ColumnText(0), out);
-    line += " -> ";
-    AppendValue(line, stmt->ColumnText(1), out);
-  }
+  AppendValue(line, stmt->ColumnText(0), out);
+  line += " -> ";
+  AppendValue(line, stmt->ColumnText(1), out);
   line += "\n";
   return line;
 }
@@ -225,18 +225,18 @@ Status ShowVorgang(cli::Context& c) {
   head += "  (";
   AppendValue(head, v.wann, out);
   head += ")\n";
-  auto named = ReadNamedArtikel(db, v.id);
-  if (!named) return named.error();
-  if (named->vorgang) {
-    auto line = ArtikelLine(db, v.id, out);
-    if (!line) return line.error();
-    head += *line;
-  }
+  auto line = ArtikelLine(db, v.id, out);
+  if (!line) return line.error();
+  head += *line;
   Status st = out.Write(head);
   if (!st.ok()) return st;
+  bool names = false;  // whether an item names an article or an action
   st = cli::ListRows(db, out, {store::kPositionListing, "  #\tART\tSTATUS\tINHALT\n", ""}, {v.id},
-                     AppendPositionColumns);
-  if (!st.ok() || !named->positionen) return st;
+                     [&names](const store::Stmt& row, const OutStream& to, std::string& text) {
+                       AppendPositionColumns(row, to, text);
+                       names = names || row.ColumnInt64(5) != 0;
+                     });
+  if (!st.ok() || !names) return st;
   st = out.Write("\n");
   if (!st.ok()) return st;
   return cli::ListRows(db, out, {store::kPositionArtikelListing, "  #\tARTIKEL\tAKTION\n", ""},

@@ -86,10 +86,11 @@ inline constexpr std::string_view kVorgangNamesArtikel =
     "\tFROM vorgang v WHERE v.id = ?";
 
 // The articles before and after of the operation ?1 as "<dienst> <version>"
-// ("-" for none).
+// ("-" for none), and whether it names either.
 inline constexpr std::string_view kVorgangArtikel =
     "SELECT COALESCE(von.dienst || ' ' || von.version, '-'),\n"
-    "\t\tCOALESCE(nach.dienst || ' ' || nach.version, '-')\n"
+    "\t\tCOALESCE(nach.dienst || ' ' || nach.version, '-'),\n"
+    "\t\tv.von_artikel_id IS NOT NULL OR v.nach_artikel_id IS NOT NULL\n"
     "\tFROM vorgang v LEFT JOIN artikel von ON von.id = v.von_artikel_id\n"
     "\tLEFT JOIN artikel nach ON nach.id = v.nach_artikel_id WHERE v.id = ?";
 
@@ -114,9 +115,11 @@ inline constexpr std::string_view kVorgangById =
     "\t\tWHERE v.id = ?";
 
 // The live items of the operation ?1 in order: number, kind, status,
-// content and hash ("" for none).
+// content and hash ("" for none), and whether the item names an article or
+// an action (so that one scan of the items tells whether to list those).
 inline constexpr std::string_view kPositionListing =
-    "SELECT reihenfolge, art, status, inhalt, COALESCE(hash,'')\n"
+    "SELECT reihenfolge, art, status, inhalt, COALESCE(hash,''),\n"
+    "\t\tartikel_id IS NOT NULL OR aktion_id IS NOT NULL\n"
     "\t\tFROM vorgang_position WHERE vorgang_id = ? AND geloescht_am IS NULL\n"
     "\t\tORDER BY reihenfolge";
 
