@@ -200,15 +200,24 @@ Result<std::vector<Finding>> Gather(store::Db& db, const Windows& windows) {
   if (st.ok()) st = AddSecretBefunde(db, found);
   if (!st.ok()) return Fail(st);
   // Overdue first, then by date (findings without one last), kind, text.
-  std::sort(found.begin(), found.end(), [](const Finding& a, const Finding& b) {
-    if (a.ueberfaellig != b.ueberfaellig) return a.ueberfaellig;
-    if (a.datum.has_value() != b.datum.has_value()) return a.datum.has_value();
-    if (a.datum != b.datum) return *a.datum < *b.datum;
-    if (a.art != b.art) return a.art < b.art;
-    if (a.was != b.was) return a.was < b.was;
-    return a.id < b.id;
+  // Pointers are sorted, as a finding holds four texts to move.
+  std::vector<Finding*> order;
+  order.reserve(found.size());
+  for (Finding& finding : found) order.push_back(&finding);
+  std::sort(order.begin(), order.end(), [](const Finding* a, const Finding* b) {
+    if (a->ueberfaellig != b->ueberfaellig) return a->ueberfaellig;
+    if (a->datum.has_value() != b->datum.has_value()) return a->datum.has_value();
+    if (a->datum) {
+      if (int c = a->datum->compare(*b->datum); c != 0) return c < 0;
+    }
+    if (int c = a->art.compare(b->art); c != 0) return c < 0;
+    if (int c = a->was.compare(b->was); c != 0) return c < 0;
+    return a->id < b->id;
   });
-  return found;
+  std::vector<Finding> sorted;
+  sorted.reserve(found.size());
+  for (Finding* finding : order) sorted.push_back(std::move(*finding));
+  return sorted;
 }
 
 std::string_view Stand(const Finding& finding) {
