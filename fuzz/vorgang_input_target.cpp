@@ -44,9 +44,12 @@ int FuzzVorgangInput(const uint8_t* data, size_t size) {
   followed += 'x';
   Require(!journal::ParseVorgangInput(followed), "text after the value was accepted");
   VorgangInput& v = *parsed;
-  for (const std::string* field :
-       {&v.typ, &v.dienst, &v.admin, &v.host, &v.verkaeufer, &v.status}) {
+  for (const std::string* field : {&v.typ, &v.dienst, &v.admin, &v.host, &v.verkaeufer, &v.status,
+                                   &v.von_artikel, &v.nach_artikel}) {
     Require(IsUtf8(*field), "a field holds invalid UTF-8");
+  }
+  for (const PositionInput& p : v.positionen) {
+    Require(IsUtf8(p.artikel) && IsUtf8(p.aktion), "a line item's name holds invalid UTF-8");
   }
   if (journal::Validate(v).ok()) CheckValidRecord(v);
   return 0;

@@ -78,8 +78,9 @@ TEST(CompletionTest, OffersCommandSubcommandAndValueWords) {
   const Case cases[] = {
       {{""},
        {"version", "hilfe",      "init",      "migrate",    "speicher", "host",       "hosts",
-        "secret",  "hersteller", "lieferant", "verkaeufer", "ansible",  "ssh-config", "gruppen",
-        "gruppe",  "vorgang",    "export",    "import",     "sync",     "merge",      "serve"}},
+        "secret",  "hersteller", "lieferant", "verkaeufer", "ansible",  "ssh-config", "artikel",
+        "lager",   "deploy",     "gruppen",   "gruppe",     "vorgang",  "export",     "import",
+        "sync",    "merge",      "software",  "faellig",    "serve"}},
       {{"ve"}, {"version", "verkaeufer"}},
       {{"-"}, {"-v", "--version"}},
       {{"Host"}, {}},
@@ -87,7 +88,7 @@ TEST(CompletionTest, OffersCommandSubcommandAndValueWords) {
       {{"gruppe", ""}, {"var"}},
       {{"secret", "r"}, {"rm", "rotiert"}},
       {{"lieferant", ""}, {"list", "add", "rm", "set"}},
-      {{"vorgang", ""}, {"list", "show", "add", "status", "position", "rm"}},
+      {{"vorgang", ""}, {"list", "show", "add", "status", "position", "rm", "buchen"}},
       {{"host", "add", "web01", ""}, {"amd64", "arm64", "aarch64"}},
       {{"host", "add", "web01", "ar"}, {"arm64"}},
       {{"host", "add", "web01", "amd64", ""}, {}},
@@ -107,11 +108,23 @@ TEST(CompletionTest, OffersCommandSubcommandAndValueWords) {
       {{"hosts", "rolle=web", "--j"}, {"--json"}},
       {{"host", "list", ""}, {"--json"}},
       {{"host", "show", "web01", ""}, {"--json"}},
-      {{"vorgang", "list", "--json", ""}, {"--json", "--alle"}},
+      {{"vorgang", "list", "--json", ""}, {"--json", "--alle", "--lang"}},
       {{"lieferant", "list", "--"}, {"--json"}},
       {{"host", "add", "web01", "amd64", "--"}, {}},
       {{"ansible", ""}, {"--list", "--host"}},
       {{"ssh-config", ""}, {}},
+      {{"artikel", "set", "openssl", "3.0.2", ""},
+       {"dienst", "version", "art", "hersteller", "lieferant", "lizenz_typ", "gueltig_bis",
+        "kommentar"}},
+      {{"artikel", "show", "openssl", "3.0.2", "--"}, {"--json"}},
+      {{"deploy", "set", "apt", ""}, {"aktion", "beschreibung"}},
+      {{"lager", "add", "openssl", "3.0.2", "datei", "x.deb", "--"},
+       {"--daten", "--hash", "--groesse"}},
+      {{"lager", "list", ""}, {"--json"}},
+      {{"software", "web01", "--"}, {"--json", "--unter"}},
+      {{"faellig", "--"}, {"--json", "--tage", "--rotation"}},
+      {{"vorgang", "buchen", ""}, {"install", "update", "reconfig", "rechnung"}},
+      {{"vorgang", "buchen", "update", "openssl", "web01", "--v"}, {"--von", "--verkaeufer"}},
   };
   TempDir empty;
   for (const Case& c : cases) {
@@ -237,6 +250,12 @@ class StoredCompletionTest : public CliTest {
              {"hersteller", "add", "Gone"},
              {"hersteller", "rm", "Gone"},
              {"lieferant", "add", "Müller GmbH"},
+             {"artikel", "add", "openssl", "3.0.2", "paket"},
+             {"artikel", "add", "openssl", "3.0.13", "paket"},
+             {"artikel", "add", "nginx", "1.26", "paket"},
+             {"artikel", "rm", "nginx", "1.26"},
+             {"artikel", "add", "apache httpd", "2.4", "paket"},
+             {"deploy", "add", "apt upgrade"},
          }) {
       CliResult r = Run(args);
       ASSERT_EQ(r.status, 0) << r.err;
@@ -274,6 +293,16 @@ TEST_F(StoredCompletionTest, OffersLiveNamesOfTheStore) {
       {{"merge", "korv"}, {"korvane.db"}},
       {{"merge", "a", "b", "korv"}, {"korvane.db"}},
       {{"merge", "a", "b", "c", "korv"}, {}},
+      {{"artikel", "show", ""}, {"apache\\ httpd", "openssl"}},
+      {{"artikel", "rm", "openssl", ""}, {"3.0.13", "3.0.2"}},
+      {{"artikel", "set", "'apache httpd'", ""}, {"2.4"}},
+      {{"artikel", "add", "x", "1", "paket", ""}, {"ACME"}},
+      {{"artikel", "add", "x", "1", "paket", "ACME", "M"}, {"Müller\\ GmbH"}},
+      {{"lager", "add", "o"}, {"openssl"}},
+      {{"lager", "add", "openssl", "3.0.2", "datei", "korv"}, {"korvane.db"}},
+      {{"lager", "pruefen", "korv"}, {"korvane.db"}},
+      {{"lager", "rm", ""}, {}},
+      {{"deploy", "rm", ""}, {"apt\\ upgrade"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("korvane " + ::testing::PrintToString(c.words));

@@ -86,9 +86,19 @@ TEST_F(Help, ShowsOneCommandOrOneSubcommand) {
             "      einen Host anlegen\n");
 
   CliResult show = Run({"hilfe", "vorgang", "list"});
-  EXPECT_NE(show.out.find("korvane vorgang list [FELD=MUSTER]... [--json] [--alle]\n"),
+  EXPECT_NE(show.out.find("korvane vorgang list [FELD=MUSTER]... [--json] [--alle] [--lang]\n"),
             std::string::npos)
       << show.out;
+}
+
+// A word the synopsis already shows with its value is not added again;
+// the others follow as they always do.
+TEST_F(Help, NamesEachWordOnce) {
+  CliResult software = Run({"hilfe", "software"});
+  EXPECT_EQ(software.status, 0) << software.err;
+  EXPECT_EQ(software.out,
+            "korvane software [<host>] [FELD=MUSTER]... [--unter VERSION] [--json]\n"
+            "    was wo laeuft: je Host und Dienst die zuletzt installierte Version\n");
 }
 
 TEST_F(Help, RefusesWordsTheProgramDoesNotRoute) {

@@ -44,6 +44,17 @@ INSERT INTO vorgang_position (id,vorgang_id,reihenfolge,art,inhalt,status,hash,g
  ('p2','e1',2,'dienstleistung','neu geladen','offen',NULL,'2026-03-01 09:00:00',NULL),
  ('p1','e1',1,'material','nginx 1.26','ok','sha256:ab','2026-03-01 09:00:00',NULL),
  ('p3','e1',3,'material','verworfen','offen',NULL,'2026-03-01 09:00:00','2026-03-02 00:00:00');
+INSERT INTO artikel (id,dienst,version,art,hersteller_id,lizenz_typ,gueltig_bis,erstellt_am,geaendert_am,geloescht_am) VALUES
+ ('r1','openssl','3.0.2','paket','h1',NULL,'2026-12-31','2026-01-01 00:00:00','2026-01-01 00:00:00',NULL),
+ ('r2','nginx','1.26','paket',NULL,'BSD-2',NULL,'2026-01-01 00:00:00','2026-01-01 00:00:00',NULL),
+ ('r3','redis','7','paket',NULL,NULL,NULL,'2026-01-01 00:00:00','2026-01-03 00:00:00','2026-01-03 00:00:00');
+INSERT INTO lager (id,artikel_id,speicher_art,daten,verweis,hash,groesse,erfasst_am,geaendert_am,geloescht_am) VALUES
+ ('l1','r1','datei',X'616263','/srv/pool/a','ba7816bf',3,'2026-01-01 00:00:00','2026-01-01 00:00:00',NULL),
+ ('l2','r2','mirror',NULL,NULL,'cafe',NULL,'2026-01-01 00:00:00','2026-01-01 00:00:00',NULL),
+ ('l3','r1','datei',NULL,NULL,'dead',1,'2026-01-01 00:00:00','2026-01-03 00:00:00','2026-01-03 00:00:00');
+INSERT INTO deploy (id,aktion,beschreibung,erstellt_am,geaendert_am,geloescht_am) VALUES
+ ('w1','apt upgrade',NULL,'2026-01-01 00:00:00','2026-01-01 00:00:00',NULL),
+ ('w2','ansible','alt','2026-01-01 00:00:00','2026-01-03 00:00:00','2026-01-03 00:00:00');
 )sql";
 
 class ListingJsonTest : public CliTest {
@@ -112,6 +123,15 @@ const std::vector<std::string> kVorgangKeys = {
     "status",        "typ",     "verkaeufer",  "verkaeufer_id",
     "von_artikel_id"};
 
+const std::vector<std::string> kArtikelKeys = {
+    "art", "dienst",    "erstellt_am", "geaendert_am", "gueltig_bis", "hersteller", "hersteller_id",
+    "id",  "kommentar", "lieferant",   "lieferant_id", "lizenz_typ",  "version"};
+const std::vector<std::string> kLagerKeys = {"artikel_id",   "daten_bytes", "dienst", "erfasst_am",
+                                             "geaendert_am", "groesse",     "hash",   "id",
+                                             "speicher_art", "version",     "verweis"};
+const std::vector<std::string> kDeployKeys = {"aktion", "beschreibung", "erstellt_am",
+                                              "geaendert_am", "id"};
+
 void PrintTo(const ListingCase& c, std::ostream* os) { *os << c.what; }
 
 class ListingJsonCases : public ListingJsonTest,
@@ -161,7 +181,29 @@ INSTANTIATE_TEST_SUITE_P(
                     {"vorgang", "list", "--json"},
                     kVorgangKeys,
                     "host",
-                    "null,web-01,db-01"}),
+                    "null,web-01,db-01"},
+        ListingCase{"artikel list manufacturers",
+                    {"artikel", "list", "--json"},
+                    kArtikelKeys,
+                    "hersteller",
+                    "null,Alpha"},
+        ListingCase{"artikel list filtered",
+                    {"artikel", "list", "--json", "lizenz_typ=BSD*"},
+                    kArtikelKeys,
+                    "id",
+                    "r2"},
+        ListingCase{"lager list bytes kept, never the bytes",
+                    {"lager", "list", "--json"},
+                    kLagerKeys,
+                    "daten_bytes",
+                    "null,3"},
+        ListingCase{"lager list articles",
+                    {"lager", "list", "--json"},
+                    kLagerKeys,
+                    "version",
+                    "1.26,3.0.2"},
+        ListingCase{
+            "deploy list", {"deploy", "list", "--json"}, kDeployKeys, "aktion", "apt upgrade"}),
     NameFromWhat());
 
 // "host list" before "--json": the word was taken as the subcommand's, so
@@ -237,7 +279,7 @@ TEST_F(ListingJsonTest, HostShowNestsReferencesAndOperations) {
   for (const auto& member : doc.GetObject()) keys.emplace_back(member.name.GetString());
   EXPECT_EQ(keys, (std::vector<std::string>{"arch", "erstellt_am", "geaendert_am", "id",
                                             "kommentar", "name", "os", "public_ip", "rolle",
-                                            "secrets", "vorgaenge", "vpn_ip"}));
+                                            "secrets", "software", "vorgaenge", "vpn_ip"}));
   EXPECT_STREQ(doc["kommentar"].GetString(), "RAM <neu> & \"Lüfter\"");
   EXPECT_TRUE(doc["vpn_ip"].IsNull());
   ASSERT_EQ(doc["secrets"].Size(), 1u);  // s3 is retired

@@ -101,6 +101,22 @@ class TerminalListingTest : public CliTest {
             "INSERT INTO vorgang_position (id, vorgang_id, reihenfolge, art, inhalt, hash)"
             "  VALUES ('p1', 'abc1', 1, 'material', " +
             v(11) + ", " + v(12) + ");");
+    // The software side, and an operation that names an article and an action.
+    SqlExec(
+        db(),
+        "INSERT INTO artikel (id, dienst, version, art, hersteller_id) VALUES ('a1', " + v(0) +
+            ", 'v1', " + v(2) +
+            ", 'm1');"
+            "INSERT INTO lager (id, artikel_id, speicher_art, verweis, hash) VALUES ('c1', 'a1', " +
+            v(4) + ", " + v(5) +
+            ", 'abc');"
+            "INSERT INTO deploy (id, aktion, beschreibung) VALUES ('d1', " +
+            v(6) + ", " + v(7) +
+            ");"
+            "INSERT INTO vorgang (id, typ, dienst, admin, nach_artikel_id)"
+            "  VALUES ('abc2', 'update', 'x', 'jo', 'a1');"
+            "INSERT INTO vorgang_position (id, vorgang_id, reihenfolge, art, inhalt, artikel_id,"
+            " aktion_id) VALUES ('p2', 'abc2', 1, 'material', 'y', 'a1', 'd1');");
   }
 };
 
@@ -118,6 +134,11 @@ const std::vector<ListingCase> kListings = {
     {"verkaeufer list", {"verkaeufer", "list"}},
     {"vorgang list", {"vorgang", "list"}},
     {"vorgang show", {"vorgang", "show", "abc1"}},
+    {"artikel list", {"artikel", "list"}},
+    {"artikel show", {"artikel", "show", "a1"}},
+    {"lager list", {"lager", "list"}},
+    {"deploy list", {"deploy", "list"}},
+    {"vorgang show naming an article and an action", {"vorgang", "show", "abc2"}},
 };
 
 class TerminalListing : public TerminalListingTest,
@@ -177,7 +198,12 @@ class LineFeedInAValue : public CliTest, public ::testing::WithParamInterface<Li
         "INSERT INTO vorgang (id, typ, dienst, admin, host_id) VALUES ('abc1', 'install', "
         "'d' || char(10) || 'e', 'jo', 'h1');"
         "INSERT INTO vorgang_position (id, vorgang_id, reihenfolge, art, inhalt) VALUES "
-        "('p1', 'abc1', 1, 'material', 'i' || char(10) || 'j');");
+        "('p1', 'abc1', 1, 'material', 'i' || char(10) || 'j');"
+        "INSERT INTO artikel (id, dienst, version, art) VALUES ('a1', 'ssl' || char(10) || 'x',"
+        " '1', 'paket');"
+        "INSERT INTO lager (id, artikel_id, speicher_art, hash) VALUES ('c1', 'a1', 'datei',"
+        " 'ab' || char(10) || 'cd');"
+        "INSERT INTO deploy (id, aktion) VALUES ('d1', 'apt' || char(10) || 'y');");
   }
 };
 
@@ -197,7 +223,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LineFeedCase{"hosts", {"hosts"}, 2, "web?root  amd64"},
                       LineFeedCase{"secret list", {"secret", "list"}, 2, "n?x"},
                       LineFeedCase{"vorgang list", {"vorgang", "list"}, 2, "d?e"},
-                      LineFeedCase{"vorgang show", {"vorgang", "show", "abc1"}, 4, "i?j"}),
+                      LineFeedCase{"vorgang show", {"vorgang", "show", "abc1"}, 4, "i?j"},
+                      LineFeedCase{"artikel list", {"artikel", "list"}, 2, "ssl?x"},
+                      LineFeedCase{"artikel show", {"artikel", "show", "a1"}, 14, "ab?cd"},
+                      LineFeedCase{"lager list", {"lager", "list"}, 2, "ssl?x"},
+                      LineFeedCase{"deploy list", {"deploy", "list"}, 2, "apt?y"}),
     NameFromWhat());
 
 }  // namespace

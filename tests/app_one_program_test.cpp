@@ -1,6 +1,7 @@
 // korvane is one plain executable: a copy of the program alone serves the
 // overview and runs every other command, and it names no HTTP, TLS,
-// compression or Boost library.
+// compression or Boost library. (OpenSSL's libcrypto it links for the SHA-256
+// of stored items; its TLS library libssl it does not.)
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -47,7 +48,7 @@ TEST(OneProgram, ACopyAloneServesAndListsAndNamesNoHttpLibrary) {
     ::pclose(pipe);
   }
   ASSERT_NE(needed.find("libsqlite3"), std::string::npos) << needed;
-  for (const char* library : {"httplib", "libssl", "libcrypto", "brotli", "libz.", "boost"}) {
+  for (const char* library : {"httplib", "libssl", "brotli", "libz.", "boost"}) {
     EXPECT_EQ(needed.find(library), std::string::npos) << library;
   }
 }

@@ -87,7 +87,8 @@ TEST_F(HostVariables, ShowAndJsonCarryVariablesAndGroups) {
   EXPECT_NE(json.find(" \"gruppen\": [\n  \"frontend\",\n  \"web\"\n ],\n \"id\""),
             std::string::npos)
       << json;
-  EXPECT_NE(json.find(" \"secrets\": [],\n \"variablen\": {\n  \"ansible_port\": \"2222\",\n"
+  EXPECT_NE(json.find(" \"secrets\": [],\n \"software\": [],\n \"variablen\": {\n"
+                      "  \"ansible_port\": \"2222\",\n"
                       "  \"ansible_user\": \"deploy\"\n },\n \"vorgaenge\": []"),
             std::string::npos)
       << json;

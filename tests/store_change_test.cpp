@@ -56,6 +56,30 @@ INSTANTIATE_TEST_SUITE_P(
         TimeCase{"a word", "gestern", false, false}, TimeCase{"empty", "", false, false}),
     test::NameFromWhat());
 
+struct DateCase {
+  const char* what;
+  const char* text;
+  bool date;
+};
+
+class StoreDate : public ::testing::TestWithParam<DateCase> {};
+
+TEST_P(StoreDate, OnlyRealCalendarDays) {
+  EXPECT_EQ(IsStoreDate(GetParam().text), GetParam().date) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, StoreDate,
+    ::testing::Values(DateCase{"a day", "2026-03-31", true},
+                      DateCase{"29 February of a leap year", "2028-02-29", true},
+                      DateCase{"30 February", "2026-02-30", false},
+                      DateCase{"31 June", "2026-06-31", false},
+                      DateCase{"month 13", "2026-13-01", false},
+                      DateCase{"with a time", "2026-03-31 00:00:00", false},
+                      DateCase{"day of one digit", "2026-03-1", false},
+                      DateCase{"dots", "31.03.2026", false}, DateCase{"empty", "", false}),
+    test::NameFromWhat());
+
 class ChangeTest : public test::MemoryStoreTest {
  protected:
   std::string Value(const std::string& sql) {

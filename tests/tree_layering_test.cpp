@@ -1,6 +1,7 @@
 // The layering of the source tree: a file may include only from its own
 // folder and the folders below it,
-//   base <- store <- cli <- {inventory, journal, replication} <- app,
+//   base <- store <- cli <- {inventory, journal, replication} <- auswertung
+//   <- app,
 //   base <- store <- web <- app,
 // and every project include spells its folder ("store/ids.h"). The build
 // links the libraries the same way (src/CMakeLists.txt); this test catches
@@ -29,8 +30,10 @@ const std::map<std::string, std::set<std::string>> kMayInclude = {
     {"inventory", {"base", "store", "cli", "inventory"}},
     {"journal", {"base", "store", "cli", "journal"}},
     {"replication", {"base", "store", "cli", "replication"}},
+    {"auswertung", {"base", "store", "cli", "inventory", "journal", "replication", "auswertung"}},
     {"web", {"base", "store", "web"}},
-    {"app", {"base", "store", "cli", "inventory", "journal", "replication", "web", "app"}},
+    {"app",
+     {"base", "store", "cli", "inventory", "journal", "replication", "auswertung", "web", "app"}},
 };
 
 // Every include of a project header under src/ that breaks the rule, as

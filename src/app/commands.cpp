@@ -8,6 +8,7 @@
 #include "app/completion.h"
 #include "app/help.h"
 #include "app/version.h"
+#include "auswertung/auswertung.h"
 #include "base/quote.h"
 #include "inventory/inventory.h"
 #include "journal/journal.h"
@@ -106,7 +107,12 @@ constexpr Command kWebWords[] = {
 
 std::span<const cli::CommandTable> Tables() {
   static const cli::CommandTable kTables[] = {
-      kAppWords, kSchemaWords, inventory::Commands(), journal::Commands(), replication::Commands(),
+      kAppWords,
+      kSchemaWords,
+      inventory::Commands(),
+      journal::Commands(),
+      replication::Commands(),
+      auswertung::Commands(),
       kWebWords,
   };
   return kTables;

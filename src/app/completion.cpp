@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "store/artikel_queries.h"
+#include "store/deploy_queries.h"
 #include "store/host_queries.h"
 #include "store/host_variable_queries.h"
+#include "store/lager_queries.h"
 #include "store/open.h"
 #include "store/secret_queries.h"
 #include "store/sqlite_db.h"
@@ -45,6 +48,10 @@ constexpr Lookup kLookups[] = {
     {"vorgang", 0, [] { return std::string(store::kVorgangShortIds); }},
     {"dienst", 1, [] { return std::string(store::kSecretDienste); }},
     {"secret", 2, [] { return std::string(store::kSecretNames); }},
+    {"artikel_dienst", 0, [] { return std::string(store::kArtikelDienste); }},
+    {"artikel_version", 1, [] { return std::string(store::kArtikelVersions); }},
+    {"lager", 0, [] { return std::string(store::kLagerShortIds); }},
+    {"deploy", 0, [] { return std::string(store::kDeployNames); }},
     {"gruppe", 0, [] { return std::string(store::kGroupNames); }},
     {"host_var", 1, [] { return std::string(store::kHostVariableWords); }},
     {"gruppe_var", 1, [] { return std::string(store::kGroupVariableWords); }},

@@ -16,9 +16,23 @@ constexpr std::string_view kTitle =
     "korvane (vessa) \u2013 Befehle; \"korvane hilfe <wort>\" zeigt einen mit seinen "
     "Unterbefehlen\n";
 
+// Whether the synopsis shows word already ("[--unter VERSION]"), as a
+// word of its own: after a blank or "[" and before a blank, "]" or the end.
+bool Shows(std::string_view synopsis, std::string_view word) {
+  for (size_t at = synopsis.find(word); at != std::string_view::npos;
+       at = synopsis.find(word, at + 1)) {
+    const size_t end = at + word.size();
+    const bool starts = at == 0 || synopsis[at - 1] == ' ' || synopsis[at - 1] == '[';
+    const bool ends = end == synopsis.size() || synopsis[end] == ' ' || synopsis[end] == ']';
+    if (starts && ends) return true;
+  }
+  return false;
+}
+
 // "korvane <words> <synopsis> [<anywhere>]...", then the description below
 // it; a subcommand's two lines indented under its command's. A word with
-// subcommands stands for them: "<unterbefehl>".
+// subcommands stands for them: "<unterbefehl>". An anywhere word that the
+// synopsis shows with its values is not repeated.
 void AppendEntry(std::string& text, const Command* parent, const Command& row) {
   const std::string_view indent = parent != nullptr ? "  " : "";
   text += indent;
@@ -34,6 +48,7 @@ void AppendEntry(std::string& text, const Command* parent, const Command& row) {
     text += synopsis;
   }
   for (std::string_view word : row.anywhere) {
+    if (Shows(synopsis, word)) continue;
     text += " [";
     text += word;
     text += ']';

@@ -51,9 +51,10 @@ int Usage() {
   return 2;
 }
 
-// Reports an error and gives the status the process ends with.
-int Finish(const Status& status) {
-  if (status.ok()) return 0;
+// Reports an error and gives the status the process ends with: on success
+// the one the handler chose, 0 unless it chose another.
+int Finish(const Status& status, int success_status = 0) {
+  if (status.ok()) return success_status;
   (void)standard_error.Write("fehler: " + status.message() + "\n");
   return 1;
 }
@@ -63,7 +64,8 @@ int Finish(const Status& status) {
 // rest, so that no command ends in an abort.
 int Run(const cli::Command& command, cli::Context& context) {
   try {
-    return Finish(cli::RunCommand(command, context));
+    Status status = cli::RunCommand(command, context);
+    return Finish(status, context.exit_status);
   } catch (const std::bad_alloc&) {
     return Finish(Status::Error("zu wenig Arbeitsspeicher"));
   }

@@ -45,7 +45,9 @@ Status RunRow(const Command* parent, const Command& row, Context& context) {
   inner.command = &row;
   if (row.run != nullptr) {
     if (inner.args.size() < row.min_args) return inner.Usage();
-    return row.run(inner);
+    Status st = row.run(inner);
+    context.exit_status = inner.exit_status;
+    return st;
   }
   if (inner.args.empty()) return inner.Usage();
   const Command* sub = FindWord(row.subcommands, inner.args[0]);
@@ -53,7 +55,9 @@ Status RunRow(const Command* parent, const Command& row, Context& context) {
     return Status::Error("unbekannt: " + std::string(row.word) + " " + inner.args[0]);
   }
   inner.args = inner.args.subspan(1);
-  return RunRow(&row, *sub, inner);
+  Status st = RunRow(&row, *sub, inner);
+  context.exit_status = inner.exit_status;
+  return st;
 }
 
 }  // namespace

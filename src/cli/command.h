@@ -91,6 +91,10 @@ struct Context {
   OutStream& err;           // warnings; errors travel back as the handler's Status
   store::Db* db = nullptr;  // the store as the row needs it; null for the words that need none
   int migrated = 0;         // schema files applied by this run
+  // The exit status of a handler that succeeds with a finding a script can
+  // act on (an unknown file, something due); 0 unless the handler sets it.
+  // Never 1 or 2: those belong to a failure and to the usage text.
+  int exit_status = 0;
 
   // Set by RunCommand: the row that runs, and for a subcommand the row of its
   // command.

@@ -17,9 +17,19 @@ namespace korvane::cli {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kKeys = {"dbPfad", "hostName", "verkaeufer", "syncPeers",
-                                                   "webAddr"};
-enum Field { kDbPfad, kHostName, kVerkaeufer, kSyncPeers, kWebAddr };
+constexpr std::array<std::string_view, 8> kKeys = {"dbPfad",      "hostName",    "verkaeufer",
+                                                   "syncPeers",   "webAddr",     "admin",
+                                                   "faelligTage", "rotationTage"};
+enum Field {
+  kDbPfad,
+  kHostName,
+  kVerkaeufer,
+  kSyncPeers,
+  kWebAddr,
+  kAdmin,
+  kFaelligTage,
+  kRotationTage
+};
 
 class ConfigReader : public JsonEventReader<ConfigReader> {
  public:
@@ -36,8 +46,11 @@ class ConfigReader : public JsonEventReader<ConfigReader> {
         state_ = kInObject;
         if (value.kind == JsonKind::kNull) {
           if (field_ == kSyncPeers) out_.sync_peers.clear();
+          if (IsDays()) DaysField().reset();
         } else if (field_ == kSyncPeers) {
           TypeError(Where(), JsonKindName(JsonKind::kArray), value.kind);
+        } else if (IsDays()) {
+          ReadDays(value);
         } else if (value.kind != JsonKind::kString) {
           TypeError(Where(), JsonKindName(JsonKind::kString), value.kind);
         } else {
@@ -65,7 +78,10 @@ class ConfigReader : public JsonEventReader<ConfigReader> {
       out_.sync_peers.clear();
       state_ = kInPeers;
     } else if (state_ == kExpectValue) {
-      TypeError(Where(), JsonKindName(field_ == kSyncPeers ? JsonKind::kArray : JsonKind::kString),
+      TypeError(Where(),
+                IsDays()
+                    ? kDaysExpected
+                    : JsonKindName(field_ == kSyncPeers ? JsonKind::kArray : JsonKind::kString),
                 kind);
     } else {  // a container inside syncPeers
       TypeError(Where(), JsonKindName(JsonKind::kString), kind);
@@ -94,7 +110,29 @@ class ConfigReader : public JsonEventReader<ConfigReader> {
       case kDbPfad: return out_.db_pfad;
       case kHostName: return out_.host_name;
       case kVerkaeufer: return out_.verkaeufer;
+      case kAdmin: return out_.admin;
       default: return out_.web_addr;
+    }
+  }
+
+  static constexpr std::string_view kDaysExpected = "ganze Zahl ab 0";
+
+  bool IsDays() const { return field_ == kFaelligTage || field_ == kRotationTage; }
+  std::optional<int64_t>& DaysField() {
+    return field_ == kFaelligTage ? out_.faellig_tage : out_.rotation_tage;
+  }
+
+  // A number of days: a whole number from 0 (a day count beyond a million
+  // years is refused too, as no date can be that far off).
+  void ReadDays(const JsonScalar& value) {
+    constexpr int64_t kMostDays = 365LL * 1000000;
+    if (value.kind != JsonKind::kNumber) {
+      TypeError(Where(), kDaysExpected, value.kind);
+    } else if (!value.is_integer || value.integer < 0 || value.integer > kMostDays) {
+      TypeError(Where(), kDaysExpected,
+                value.is_integer ? std::to_string(value.integer) : std::string("Zahl"));
+    } else {
+      DaysField() = value.integer;
     }
   }
 

@@ -2,6 +2,8 @@
 // then the defaults. Loaded once by the entry and handed to the commands
 // that need it; a Config is a plain value.
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +18,11 @@ struct Config {
   std::string verkaeufer;               // "verkaeufer": accepted, read by nothing
   std::vector<std::string> sync_peers;  // "syncPeers": accepted, read by nothing
   std::string web_addr;                 // "webAddr": listen address of serve
+  std::string admin;                    // "admin": who books, when the command line names no one
+  // "faelligTage" and "rotationTage": the windows of "faellig" in days, when
+  // the command line gives none; whole numbers from 0.
+  std::optional<int64_t> faellig_tage;
+  std::optional<int64_t> rotation_tage;
 };
 
 inline constexpr std::string_view kDefaultDbPath = "korvane.db";

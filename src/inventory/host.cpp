@@ -24,6 +24,7 @@
 #include "store/host_variables.h"
 #include "store/ids.h"
 #include "store/secret_queries.h"
+#include "store/software_queries.h"
 #include "store/vorgang_queries.h"
 
 namespace korvane::inventory {
@@ -119,12 +120,18 @@ Status ListHosts(cli::Context& c) {
 namespace {
 
 // The host's record with its live secret references and latest operations
-// as the text form lists them.
+// as the text form lists them, and what runs on it (store/software_queries.h).
 // Its variables and groups beside them, where it has any.
 Status ShowHostJson(store::Db& db, const std::string& id, const HostExtra& extra, OutStream& out) {
   std::vector<cli::ExtraMember> extras = ExtraMembers(extra);
   extras.push_back({"secrets", [&](JsonOut& json) {
                       return cli::WriteRecords(db, json, store::kSecretRecordsOfHost, {id});
+                    }});
+  extras.push_back({"software", [&](JsonOut& json) {
+                      auto latest = store::LatestInstalls(db, id);
+                      if (!latest) return latest.error();
+                      return cli::WriteRecords(db, json, store::kSoftwareRecords,
+                                               {std::string_view(*latest)});
                     }});
   extras.push_back({"vorgaenge", [&](JsonOut& json) {
                       return cli::WriteRecords(db, json, store::kVorgangRecordsOfHost, {id});

@@ -6,8 +6,11 @@
 
 #include "cli/listing_words.h"
 #include "inventory/ansible.h"
+#include "inventory/artikel.h"
+#include "inventory/deploy.h"
 #include "inventory/host.h"
 #include "inventory/host_variable_commands.h"
+#include "inventory/lager.h"
 #include "inventory/secret.h"
 #include "inventory/ssh_config.h"
 #include "inventory/stammdaten.h"
@@ -27,6 +30,8 @@ using cli::OfferWordsAfter;
 constexpr auto kHostFieldNames = FieldNames(kHostFields);
 constexpr auto kSecretFieldNames = FieldNames(kSecretFields);
 constexpr auto kStammdatenFieldNames = FieldNames(kStammdatenFields);
+constexpr auto kArtikelFieldNames = FieldNames(kArtikelFields);
+constexpr auto kDeployFieldNames = FieldNames(kDeployFields);
 
 constexpr std::string_view kFilters = "[FELD=MUSTER]...";
 
@@ -163,6 +168,114 @@ constexpr std::string_view kStammdatenUsage = "<list | add <name> [kommentar]>";
 constexpr std::string_view kAnsibleModes[] = {"--list", "--host"};
 constexpr Offer kAnsible[] = {OfferWords(kAnsibleModes), OfferStored("host")};
 
+// An article is named by its service, then its version (or the beginning
+// of its id).
+constexpr Offer kArtikelAdd[] = {{}, {}, {}, OfferStored("hersteller"), OfferStored("lieferant")};
+constexpr Offer kArtikelName[] = {OfferStored("artikel_dienst"), OfferStored("artikel_version")};
+constexpr Offer kArtikelSet[] = {OfferStored("artikel_dienst"), OfferStored("artikel_version"),
+                                 OfferWords(kArtikelFieldNames)};
+constexpr std::string_view kArtikelNamed = "<dienst> <version> | <id>";
+
+constexpr Command kArtikelWords[] = {
+    {.word = "list",
+     .synopsis = kFilters,
+     .description = "die Artikel auflisten",
+     .needs = Needs::kStoreToRead,
+     .run = ListArtikel,
+     .anywhere = cli::kJsonWords},
+    {.word = "add",
+     .synopsis = "<dienst> <version> <art> [hersteller] [lieferant] [lizenz_typ] [gueltig_bis]",
+     .description = "einen Artikel anlegen: einen Dienst in einer Version (gueltig_bis YYYY-MM-DD)",
+     .min_args = 3,
+     .run = AddArtikel,
+     .offers = kArtikelAdd},
+    {.word = "show",
+     .synopsis = kArtikelNamed,
+     .description = "einen Artikel zeigen, mit seinen Lagereintraegen",
+     .min_args = 1,
+     .needs = Needs::kStoreToRead,
+     .run = ShowArtikel,
+     .offers = kArtikelName,
+     .anywhere = cli::kJsonWords},
+    {.word = "set",
+     .synopsis = "<dienst> <version> | <id> <feld> <wert>",
+     .description = "ein Feld eines Artikels aendern",
+     .min_args = 3,
+     .run = ChangeArtikel,
+     .offers = kArtikelSet},
+    {.word = "rm",
+     .synopsis = kArtikelNamed,
+     .description = "einen Artikel mit seinen Lagereintraegen stilllegen",
+     .min_args = 1,
+     .run = RemoveArtikel,
+     .offers = kArtikelName},
+};
+
+constexpr Offer kLagerAdd[] = {
+    OfferStored("artikel_dienst"), OfferStored("artikel_version"), {}, cli::OfferFiles()};
+constexpr Offer kLagerId[] = {OfferStored("lager")};
+constexpr Offer kLagerFile[] = {cli::OfferFiles()};
+
+constexpr Command kLagerWords[] = {
+    {.word = "list",
+     .synopsis = kFilters,
+     .description = "die Lagereintraege auflisten",
+     .needs = Needs::kStoreToRead,
+     .run = ListLager,
+     .anywhere = cli::kJsonWords},
+    {.word = "add",
+     .synopsis = "<dienst> <version> <speicher_art> <datei> | --hash <hex> [--groesse <n>] "
+                 "[verweis] [--daten]",
+     .description = "SHA-256 und Groesse einer Datei eines Artikels erfassen (--daten: die Bytes "
+                    "im Speicher behalten)",
+     .min_args = 4,
+     .run = AddLager,
+     .offers = kLagerAdd,
+     .anywhere = kLagerAddWords},
+    {.word = "rm",
+     .synopsis = "<id>",
+     .description = "einen Lagereintrag stilllegen",
+     .min_args = 1,
+     .run = RemoveLager,
+     .offers = kLagerId},
+    {.word = "pruefen",
+     .synopsis = "<datei>",
+     .description = "zeigen, welcher Artikel eine Datei ist (unbekannt: Exit-Status 3)",
+     .min_args = 1,
+     .needs = Needs::kStoreToRead,
+     .run = CheckLagerFile,
+     .offers = kLagerFile},
+};
+
+constexpr Offer kDeployName[] = {OfferStored("deploy")};
+constexpr Offer kDeploySet[] = {OfferStored("deploy"), OfferWords(kDeployFieldNames)};
+
+constexpr Command kDeployWords[] = {
+    {.word = "list",
+     .synopsis = kFilters,
+     .description = "die Aktionen auflisten",
+     .needs = Needs::kStoreToRead,
+     .run = ListDeploy,
+     .anywhere = cli::kJsonWords},
+    {.word = "add",
+     .synopsis = "<aktion> [beschreibung]",
+     .description = "eine Aktion anlegen",
+     .min_args = 1,
+     .run = AddDeploy},
+    {.word = "rm",
+     .synopsis = "<aktion>",
+     .description = "eine Aktion stilllegen",
+     .min_args = 1,
+     .run = RemoveDeploy,
+     .offers = kDeployName},
+    {.word = "set",
+     .synopsis = "<aktion> <feld> <wert>",
+     .description = "ein Feld einer Aktion aendern",
+     .min_args = 3,
+     .run = ChangeDeploy,
+     .offers = kDeploySet},
+};
+
 constexpr Offer kGroupName[] = {OfferStored("gruppe"), OfferStored("gruppe_var")};
 
 constexpr Command kGroupWords[] = {
@@ -217,6 +330,22 @@ constexpr Command kCommands[] = {
      .description = "die Hosts als Konfiguration fuer OpenSSH (Include)",
      .needs = Needs::kStoreToRead,
      .run = SshConfig},
+    // The software side: articles, their stored items, and actions.
+    {.word = "artikel",
+     .synopsis = "<list | add <dienst> <version> <art> | show <dienst> <version>>",
+     .description = "die Artikel: ein Dienst in einer Version, mit Hersteller, Lieferant, Lizenz",
+     .needs = Needs::kStoreToRead,
+     .subcommands = kArtikelWords},
+    {.word = "lager",
+     .synopsis = "<list | add <dienst> <version> <speicher_art> <datei> | pruefen <datei>>",
+     .description = "die Lagereintraege: wo eine Datei eines Artikels liegt, ihr SHA-256",
+     .needs = Needs::kStoreToRead,
+     .subcommands = kLagerWords},
+    {.word = "deploy",
+     .synopsis = "<list | add <aktion> [beschreibung]>",
+     .description = "die Aktionen, die Positionen eines Vorgangs ausfuehren",
+     .needs = Needs::kStoreToRead,
+     .subcommands = kDeployWords},
     {.word = "gruppen",
      .description = "die Gruppen mit der Zahl ihrer Hosts und Variablen auflisten",
      .needs = Needs::kStoreToRead,

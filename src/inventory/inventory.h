@@ -1,11 +1,10 @@
 // The inventory and the master data as command words: "host", "hosts",
 // "secret", the three master-data kinds "hersteller", "lieferant" and
-// "verkaeufer", and the hosts for other tools, "ansible" and "ssh-config",
-// as one table (cli/command.h). Each command runs on one
-// thread with the handle it is given, writes its result to out and returns
-// the error that stopped it. Commands that change or retire a row change
-// only live rows, in one transaction, each change with a change time later
-// than the row's previous one.
+// "verkaeufer", the hosts for other tools, "ansible" and "ssh-config", and
+// the software side, "artikel", "lager" and "deploy", as one table (cli/command.h). Each command
+// runs on one thread with the handle it is given, writes its result to out and returns the error
+// that stopped it. Commands that change or retire a row change only live rows, in one transaction,
+// each change with a change time later than the row's previous one.
 #pragma once
 #include <string_view>
 
@@ -37,9 +36,16 @@ constexpr std::string_view TableName(StammdatenKind kind) {
 //        | set <host> <dienst> <name> <feld> <wert>
 // hersteller|lieferant|verkaeufer list | add <name> [kommentar] | rm <name>
 //        | set <name> <feld> <wert>
+// artikel list | add <dienst> <version> <art> [hersteller] [lieferant]
+//         [lizenz_typ] [gueltig_bis] | show <artikel> | set <artikel> <feld> <wert>
+//         | rm <artikel>, an article named by <dienst> <version> or <id>
+// lager list | add <dienst> <version> <speicher_art> <datei> [verweis]
+//       | rm <id> | pruefen <datei> (inventory/lager.h)
+// deploy list | add <aktion> [beschreibung] | rm <aktion> | set <aktion> <feld> <wert>
 // The completion offers the architectures, the fields of "set", and the
-// stored names through the lookups "host", "dienst", "secret" and the
-// master-data table names.
+// stored names through the lookups "host", "dienst", "secret", the
+// master-data table names, "artikel_dienst", "artikel_version", "lager" and
+// "deploy".
 cli::CommandTable Commands();
 
 }  // namespace korvane::inventory

@@ -5,6 +5,7 @@
 
 #include "cli/listing_words.h"
 #include "journal/booking.h"
+#include "journal/buchen.h"
 #include "journal/listing.h"
 #include "journal/vorgang_change.h"
 #include "journal/vorgang_input.h"
@@ -22,17 +23,20 @@ using cli::OfferWords;
 
 constexpr int kListLimit = 15;
 
+constexpr std::string_view kListWords[] = {cli::kJsonWord, cli::kAllWord, kLongWord};
 constexpr Offer kVorgangId[] = {OfferStored("vorgang")};
 constexpr Offer kVorgangStatus[] = {OfferStored("vorgang"), OfferWords(kValidStatus)};
+constexpr Offer kBuchenOffers[] = {OfferWords(kValidTyp), {}, OfferStored("host")};
 constexpr Offer kPositionStatus[] = {OfferStored("vorgang"), {}, OfferWords(kValidPosStatus)};
 
 constexpr Command kVorgangWords[] = {
     {.word = "list",
      .synopsis = "[FELD=MUSTER]...",
-     .description = "die neuesten 15 Vorgaenge auflisten (--alle: alle; seit=, bis=: Tage)",
+     .description =
+         "die neuesten 15 Vorgaenge auflisten (--alle: alle; seit=, bis=: Tage; --lang: mit Admin)",
      .needs = Needs::kStoreToRead,
      .run = [](Context& c) { return ListVorgaenge(c, kListLimit); },
-     .anywhere = cli::kJsonAndAllWords},
+     .anywhere = kListWords},
     {.word = "show",
      .synopsis = "<id>",
      .description = "einen Vorgang mit seinen Positionen zeigen (id: ein Anfang genuegt)",
@@ -62,6 +66,14 @@ constexpr Command kVorgangWords[] = {
      .min_args = 1,
      .run = RemoveVorgang,
      .offers = kVorgangId},
+    {.word = "buchen",
+     .synopsis = "<typ> <dienst> [host]... [--von A] [--nach A] [--status S] "
+                 "[--position ART STATUS INHALT]... [--verkaeufer V] [--admin A] [--gruppe G]...",
+     .description = "Vorgaenge aus Woertern buchen, einen je Host, alle zusammen oder keinen",
+     .min_args = 2,
+     .run = BucheVorgaenge,
+     .offers = kBuchenOffers,
+     .anywhere = kBuchenFlagWords},
 };
 
 constexpr Command kCommands[] = {

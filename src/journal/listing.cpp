@@ -2,6 +2,7 @@
 // columns, and one operation found by id prefix with its live line items.
 #include "journal/listing.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -82,14 +83,61 @@ Result<std::optional<std::string>> DayBound(const cli::FieldFilter& filter) {
   return std::optional<std::string>(day);
 }
 
-// The operation's record with its live items.
+// Whether an operation names articles or actions: before or after, and in
+// a live line item. Only such an operation shows them, so that every other
+// shows as it always has.
+struct NamedArtikel {
+  bool vorgang = false;
+  bool positionen = false;
+};
+
+Result<NamedArtikel> ReadNamedArtikel(store::Db& db, const std::string& id) {
+  auto stmt = db.Prepare(store::kVorgangNamesArtikel, {id});
+  if (!stmt) return Fail(stmt.error());
+  auto row = stmt->Step();
+  if (!row) return Fail(row.error());
+  if (!*row) return NamedArtikel{};
+  return NamedArtikel{stmt->ColumnInt64(0) != 0, stmt->ColumnInt64(1) != 0};
+}
+
+// The operation's record with its live items; with the names of the
+// articles and actions where it names one.
 Status ShowVorgangJson(store::Db& db, OutStream& out, const std::string& id) {
+  auto named = ReadNamedArtikel(db, id);
+  if (!named) return named.error();
+  const bool any = named->vorgang || named->positionen;
+  const std::string_view items = any ? store::kPositionRecordsWithArtikel : store::kPositionRecords;
   const cli::ExtraMember extras[] = {
-      {"positionen",
-       [&](JsonOut& json) { return cli::WriteRecords(db, json, store::kPositionRecords, {id}); }},
+      {"positionen", [&](JsonOut& json) { return cli::WriteRecords(db, json, items, {id}); }},
   };
-  return cli::WriteRecordById(db, out, store::kVorgangRecordById, id,
-                              "kein Vorgang mit id " + Quote(id), extras);
+  return cli::WriteRecordById(
+      db, out, any ? store::kVorgangRecordWithArtikelById : store::kVorgangRecordById, id,
+      "kein Vorgang mit id " + Quote(id), extras);
+}
+
+// "  artikel: <before> -> <after>\n" of an operation that names either
+// ("-" for none); empty for one that names neither.
+Result<std::string> ArtikelLine(store::Db& db, const std::string& id, const OutStream& out) {
+  auto stmt = db.Prepare(store::kVorgangArtikel, {id});
+  if (!stmt) return Fail(stmt.error());
+  auto row = stmt->Step();
+  if (!row) return Fail(row.error());
+  if (!*row || stmt->ColumnInt64(2) == 0) return std::string();
+  std::string line = "  artikel: ";
+  AppendValue(line, stmt->ColumnText(0), out);
+  line += " -> ";
+  AppendValue(line, stmt->ColumnText(1), out);
+  line += "\n";
+  return line;
+}
+
+// An item that names an article or an action: its number, the article and
+// the action.
+void AppendArtikelColumns(const store::Stmt& row, const OutStream& out, std::string& line) {
+  line += "  " + std::to_string(row.ColumnInt64(0)) + "\t";
+  AppendValue(line, row.ColumnText(1), out);
+  line += "\t";
+  AppendValue(line, row.ColumnText(2), out);
 }
 
 // An item: its number, kind, status and the INHALT cell.
@@ -109,7 +157,12 @@ Status ListVorgaenge(cli::Context& c, int limit) {
   OutStream& out = c.out;
   static constexpr cli::TextColumn kText[] = {{"id", kListIdChars}, {"typ"},  {"dienst"},
                                               {"status"},           {"host"}, {"erstellt_am", 16}};
+  // --lang: the admin as a further column, after those of the short form.
+  static constexpr cli::TextColumn kLongText[] = {
+      {"id", kListIdChars}, {"typ"},  {"dienst"}, {"status"}, {"host"},
+      {"erstellt_am", 16},  {"admin"}};
   cli::ListingWords listing = cli::ReadListingWords(c.args);
+  const bool lang = std::ranges::find(listing.others, kLongWord) != listing.others.end();
   std::optional<std::string> seit, bis;
   std::vector<cli::FieldFilter> filters;
   for (const cli::FieldFilter& filter : listing.filters) {
@@ -121,7 +174,7 @@ Status ListVorgaenge(cli::Context& c, int limit) {
     if (!day) return day.error();
     (filter.field == "seit" ? seit : bis) = *day;
   }
-  if (!listing.json && listing.filters.empty()) {
+  if (!listing.json && listing.filters.empty() && !lang) {
     return cli::ListRows(
         db, out,
         {store::kVorgangListing, "ID\tTYP\tDIENST\tSTATUS\tHOST\tWANN\n", "(keine Vorgaenge)\n"},
@@ -131,9 +184,13 @@ Status ListVorgaenge(cli::Context& c, int limit) {
   // Without filters the store stops at the limit itself; with them, only
   // after the rows that pass.
   const int64_t sql_limit = filters.empty() && !listing.all ? limit : -1;
-  return cli::ListRecords(db, out,
-                          {store::kVorgangRecords, "ID\tTYP\tDIENST\tSTATUS\tHOST\tWANN\n",
-                           "(keine Vorgaenge)\n", kText},
+  const cli::RecordListing records =
+      lang ? cli::RecordListing{store::kVorgangRecords,
+                                "ID\tTYP\tDIENST\tSTATUS\tHOST\tWANN\tADMIN\n",
+                                "(keine Vorgaenge)\n", kLongText}
+           : cli::RecordListing{store::kVorgangRecords, "ID\tTYP\tDIENST\tSTATUS\tHOST\tWANN\n",
+                                "(keine Vorgaenge)\n", kText};
+  return cli::ListRecords(db, out, records,
                           {.json = listing.json, .filters = filters, .limit = shown},
                           {store::Param(seit), store::Param(bis), sql_limit});
 }
@@ -168,10 +225,22 @@ Status ShowVorgang(cli::Context& c) {
   head += "  (";
   AppendValue(head, v.wann, out);
   head += ")\n";
+  auto line = ArtikelLine(db, v.id, out);
+  if (!line) return line.error();
+  head += *line;
   Status st = out.Write(head);
   if (!st.ok()) return st;
-  return cli::ListRows(db, out, {store::kPositionListing, "  #\tART\tSTATUS\tINHALT\n", ""}, {v.id},
-                       AppendPositionColumns);
+  bool names = false;  // whether an item names an article or an action
+  st = cli::ListRows(db, out, {store::kPositionListing, "  #\tART\tSTATUS\tINHALT\n", ""}, {v.id},
+                     [&names](const store::Stmt& row, const OutStream& to, std::string& text) {
+                       AppendPositionColumns(row, to, text);
+                       names = names || row.ColumnInt64(5) != 0;
+                     });
+  if (!st.ok() || !names) return st;
+  st = out.Write("\n");
+  if (!st.ok()) return st;
+  return cli::ListRows(db, out, {store::kPositionArtikelListing, "  #\tARTIKEL\tAKTION\n", ""},
+                       {v.id}, AppendArtikelColumns);
 }
 
 }  // namespace korvane::journal

@@ -13,10 +13,12 @@ namespace korvane::journal {
 
 // One line item as the user supplies it.
 struct PositionInput {
-  std::string art;     // "art": required, one of kValidArt
-  std::string inhalt;  // "inhalt": required, free text
-  std::string status;  // "status": default "offen", one of kValidPosStatus
-  std::string hash;    // "hash": optional, never tested
+  std::string art;      // "art": required, one of kValidArt
+  std::string inhalt;   // "inhalt": required, free text
+  std::string status;   // "status": default "offen", one of kValidPosStatus
+  std::string hash;     // "hash": optional, never tested
+  std::string artikel;  // "artikel": a live article ("<dienst> <version>" or id prefix), or empty
+  std::string aktion;   // "aktion": the text of a live action, or empty
 };
 
 // One operation as the user supplies it.
@@ -28,6 +30,10 @@ struct VorgangInput {
   std::string verkaeufer;                 // "verkaeufer": name of a live seller, or empty
   std::string status;                     // "status": default "laufend", one of kValidStatus
   std::vector<PositionInput> positionen;  // "positionen", in the order given
+  // "von_artikel", "nach_artikel": the article before and after, each
+  // "<dienst> <version>" or the beginning of a live article's id; empty: none.
+  std::string von_artikel;
+  std::string nach_artikel;
 };
 
 // The allowed values; membership is exact byte equality.

@@ -15,12 +15,24 @@ namespace korvane::journal {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kVorgangKeys = {
-    "typ", "dienst", "admin", "host", "verkaeufer", "status", "positionen"};
-enum VorgangField { kTyp, kDienst, kAdmin, kHost, kVerkaeufer, kStatus, kPositionen };
+constexpr std::array<std::string_view, 9> kVorgangKeys = {
+    "typ",    "dienst",     "admin",       "host",        "verkaeufer",
+    "status", "positionen", "von_artikel", "nach_artikel"};
+enum VorgangField {
+  kTyp,
+  kDienst,
+  kAdmin,
+  kHost,
+  kVerkaeufer,
+  kStatus,
+  kPositionen,
+  kVonArtikel,
+  kNachArtikel
+};
 
-constexpr std::array<std::string_view, 4> kPositionKeys = {"art", "inhalt", "status", "hash"};
-enum PositionField { kArt, kInhalt, kPosStatus, kHash };
+constexpr std::array<std::string_view, 6> kPositionKeys = {"art",  "inhalt",  "status",
+                                                           "hash", "artikel", "aktion"};
+enum PositionField { kArt, kInhalt, kPosStatus, kHash, kPosArtikel, kPosAktion };
 
 constexpr std::string_view kObject = JsonKindName(JsonKind::kObject);
 constexpr std::string_view kArray = JsonKindName(JsonKind::kArray);
@@ -160,6 +172,8 @@ class VorgangReader : public JsonEventReader<VorgangReader> {
       case kAdmin: return out_.admin;
       case kHost: return out_.host;
       case kVerkaeufer: return out_.verkaeufer;
+      case kVonArtikel: return out_.von_artikel;
+      case kNachArtikel: return out_.nach_artikel;
       default: return out_.status;
     }
   }
@@ -170,6 +184,8 @@ class VorgangReader : public JsonEventReader<VorgangReader> {
       case kArt: return position.art;
       case kInhalt: return position.inhalt;
       case kPosStatus: return position.status;
+      case kPosArtikel: return position.artikel;
+      case kPosAktion: return position.aktion;
       default: return position.hash;
     }
   }

@@ -114,6 +114,10 @@ bool IsStoreTime(std::string_view text, bool with_fraction) {
   return with_fraction && rest.size() >= 2 && rest[0] == '.' && Digits(rest, 1, rest.size() - 1);
 }
 
+bool IsStoreDate(std::string_view text) {
+  return text.size() == 10 && IsStoreTime(std::string(text) + " 00:00:00", false);
+}
+
 Result<std::string> StoreNow(Db& db) {
   auto stmt = db.Prepare("SELECT datetime('now')");
   if (!stmt) return Fail(stmt.error());

@@ -23,6 +23,10 @@ namespace korvane::store {
 // texts is their time order, and SQLite's date functions take each as it is.
 bool IsStoreTime(std::string_view text, bool with_fraction);
 
+// Whether text is a calendar day "YYYY-MM-DD" naming a real day, by the
+// rules of IsStoreTime (so 2026-02-30 is none).
+bool IsStoreDate(std::string_view text);
+
 // The store's clock: datetime('now'), or datetime('now', modifier) (for
 // instance "+1 day").
 Result<std::string> StoreNow(Db& db);

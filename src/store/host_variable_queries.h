@@ -52,6 +52,12 @@ inline constexpr std::string_view kLiveGroupVariables =
     "SELECT gruppe, schluessel, wert FROM gruppe_variable WHERE geloescht_am IS NULL\n"
     "\tORDER BY gruppe, schluessel";
 
+// The names of the live hosts with a live membership of the group ?1, by
+// name (the hosts "vorgang buchen --gruppe" books for).
+inline constexpr std::string_view kLiveHostsOfGroup =
+    "SELECT h.name FROM host_gruppe m JOIN host h ON h.id = m.host_id\n"
+    "\tWHERE m.gruppe = ?1 AND m.geloescht_am IS NULL AND h.geloescht_am IS NULL ORDER BY h.name";
+
 // The distinct names of groups with a live membership or variable (the
 // completion's words).
 inline constexpr std::string_view kGroupNames =

@@ -133,4 +133,18 @@ Result<std::string> FindLiveSecretId(Db& db, std::string_view host_word, std::st
   return Fail(message);
 }
 
+Result<std::string> FindOneByIdPrefix(Db& db, std::string_view count_sql, std::string_view what,
+                                      std::string_view prefix) {
+  const std::string named = std::string(what) + " " + Quote(prefix);
+  if (prefix.empty()) return Fail(named + " nicht gefunden");
+  auto stmt = db.Prepare(count_sql, {prefix});
+  if (!stmt) return Fail(stmt.error());
+  auto row = stmt->Step();
+  if (!row) return Fail(row.error());
+  const int64_t count = *row ? stmt->ColumnInt64(0) : 0;
+  if (count == 0) return Fail(named + " nicht gefunden");
+  if (count > 1) return Fail(named + " mehrdeutig: " + std::to_string(count) + " Treffer");
+  return std::string(stmt->ColumnText(1));
+}
+
 }  // namespace korvane::store

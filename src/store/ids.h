@@ -51,6 +51,14 @@ Result<std::optional<std::string>> FindLiveId(Db& db, LookupTable table, std::st
 Result<std::string> FindLiveSecretId(Db& db, std::string_view host_word, std::string_view dienst,
                                      std::string_view name);
 
+// The id of the one live row whose id begins with prefix, found by
+// count_sql: the count and the smallest id of the live rows whose id begins
+// with ?1 (as kArtikelByIdPrefix, store/artikel_queries.h). None, or the
+// empty prefix: "<what> %q nicht gefunden"; several: "<what> %q mehrdeutig:
+// <n> Treffer".
+Result<std::string> FindOneByIdPrefix(Db& db, std::string_view count_sql, std::string_view what,
+                                      std::string_view prefix);
+
 // SQL NULL for the empty text, else the text itself.
 inline std::optional<std::string_view> NullIf(std::string_view text) {
   if (text.empty()) return std::nullopt;

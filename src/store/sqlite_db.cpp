@@ -149,6 +149,11 @@ Status Stmt::BindTextView(int index, std::string_view text) {
       sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8));
 }
 
+Status Stmt::BindBlob(int index, std::string_view bytes) {
+  return BindResult(
+      sqlite3_bind_blob64(stmt_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT));
+}
+
 Status Stmt::BindInt64(int index, int64_t value) {
   return BindResult(sqlite3_bind_int64(stmt_, index, value));
 }

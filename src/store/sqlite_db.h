@@ -158,6 +158,8 @@ class Stmt {
   // Binds text without copying it. REQUIRES: its bytes stay valid until the
   // statement is reset or rebound.
   Status BindTextView(int index, std::string_view text);
+  // Binds bytes as a BLOB (copied).
+  Status BindBlob(int index, std::string_view bytes);
   Status BindInt64(int index, int64_t value);
   Status BindDouble(int index, double value);
   Status BindNull(int index);

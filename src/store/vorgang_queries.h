@@ -1,5 +1,6 @@
 // The SQL that reads the vorgang and vorgang_position tables: the listing's
-// records, one operation and its items, a host's latest operations, the
+// records, one operation and its items (with the articles and actions they
+// name), a host's latest operations, the
 // overview's rows, the short ids the completion offers, the operations an id
 // prefix matches, the success gate's count and an item by its number. Every
 // reader of operations takes its text from here. Constant texts.
@@ -43,15 +44,65 @@ inline constexpr std::string_view kVorgangRecordsOfHost = KORVANE_VORGANG_RECORD
 // The operation ?1 with the columns of kVorgangRecords.
 inline constexpr std::string_view kVorgangRecordById =
     KORVANE_VORGANG_RECORD_COLUMNS "\tWHERE v.id = ?";
+
+// The operation ?1 with the columns of kVorgangRecords and its articles
+// before and after as "<dienst> <version>" (for an operation that names
+// one, see kVorgangNamesArtikel).
+inline constexpr std::string_view kVorgangRecordWithArtikelById =
+    "SELECT r.*, von.dienst || ' ' || von.version AS von_artikel,\n"
+    "\t\tnach.dienst || ' ' || nach.version AS nach_artikel\n"
+    "\tFROM (" KORVANE_VORGANG_RECORD_COLUMNS
+    "\tWHERE v.id = ?) r\n"
+    "\tLEFT JOIN artikel von ON von.id = r.von_artikel_id\n"
+    "\tLEFT JOIN artikel nach ON nach.id = r.nach_artikel_id";
 #undef KORVANE_VORGANG_RECORD_COLUMNS
 
 // The live items of the operation ?1 in order, every column but the
 // deletion mark.
-inline constexpr std::string_view kPositionRecords =
-    "SELECT id, vorgang_id, reihenfolge, art, artikel_id, inhalt, bedingung, status, ergebnis,\n"
-    "\t\thash, aktion_id, geaendert_am\n"
-    "\tFROM vorgang_position WHERE vorgang_id = ? AND geloescht_am IS NULL\n"
-    "\tORDER BY reihenfolge, id";
+#define KORVANE_POSITION_RECORDS                                                                \
+  "SELECT id, vorgang_id, reihenfolge, art, artikel_id, inhalt, bedingung, status, ergebnis,\n" \
+  "\t\thash, aktion_id, geaendert_am\n"                                                         \
+  "\tFROM vorgang_position WHERE vorgang_id = ? AND geloescht_am IS NULL\n"                     \
+  "\tORDER BY reihenfolge, id"
+inline constexpr std::string_view kPositionRecords = KORVANE_POSITION_RECORDS;
+
+// The items of kPositionRecords with the article each names as
+// "<dienst> <version>" and the text of its action (for an operation that
+// names one, see kVorgangNamesArtikel).
+inline constexpr std::string_view kPositionRecordsWithArtikel =
+    "SELECT p.*, a.dienst || ' ' || a.version AS artikel, d.aktion AS aktion\n"
+    "\tFROM (" KORVANE_POSITION_RECORDS
+    ") p\n"
+    "\tLEFT JOIN artikel a ON a.id = p.artikel_id LEFT JOIN deploy d ON d.id = p.aktion_id\n"
+    "\tORDER BY p.reihenfolge, p.id";
+#undef KORVANE_POSITION_RECORDS
+
+// Whether the operation ?1 names an article before or after, and whether
+// one of its live items names an article or an action.
+inline constexpr std::string_view kVorgangNamesArtikel =
+    "SELECT v.von_artikel_id IS NOT NULL OR v.nach_artikel_id IS NOT NULL,\n"
+    "\t\tEXISTS (SELECT 1 FROM vorgang_position p WHERE p.vorgang_id = v.id\n"
+    "\t\t\tAND p.geloescht_am IS NULL AND (p.artikel_id IS NOT NULL OR p.aktion_id IS NOT NULL))\n"
+    "\tFROM vorgang v WHERE v.id = ?";
+
+// The articles before and after of the operation ?1 as "<dienst> <version>"
+// ("-" for none), and whether it names either.
+inline constexpr std::string_view kVorgangArtikel =
+    "SELECT COALESCE(von.dienst || ' ' || von.version, '-'),\n"
+    "\t\tCOALESCE(nach.dienst || ' ' || nach.version, '-'),\n"
+    "\t\tv.von_artikel_id IS NOT NULL OR v.nach_artikel_id IS NOT NULL\n"
+    "\tFROM vorgang v LEFT JOIN artikel von ON von.id = v.von_artikel_id\n"
+    "\tLEFT JOIN artikel nach ON nach.id = v.nach_artikel_id WHERE v.id = ?";
+
+// The live items of the operation ?1 that name an article or an action, in
+// order: number, article as "<dienst> <version>" and action ("-" for none).
+inline constexpr std::string_view kPositionArtikelListing =
+    "SELECT p.reihenfolge, COALESCE(a.dienst || ' ' || a.version, '-'), COALESCE(d.aktion, '-')\n"
+    "\tFROM vorgang_position p LEFT JOIN artikel a ON a.id = p.artikel_id\n"
+    "\tLEFT JOIN deploy d ON d.id = p.aktion_id\n"
+    "\tWHERE p.vorgang_id = ? AND p.geloescht_am IS NULL\n"
+    "\t\tAND (p.artikel_id IS NOT NULL OR p.aktion_id IS NOT NULL)\n"
+    "\tORDER BY p.reihenfolge, p.id";
 
 // The operation ?1: id, type, service, status, host name, seller name ("-"
 // for none) and the creation time to the minute.
@@ -64,9 +115,11 @@ inline constexpr std::string_view kVorgangById =
     "\t\tWHERE v.id = ?";
 
 // The live items of the operation ?1 in order: number, kind, status,
-// content and hash ("" for none).
+// content and hash ("" for none), and whether the item names an article or
+// an action (so that one scan of the items tells whether to list those).
 inline constexpr std::string_view kPositionListing =
-    "SELECT reihenfolge, art, status, inhalt, COALESCE(hash,'')\n"
+    "SELECT reihenfolge, art, status, inhalt, COALESCE(hash,''),\n"
+    "\t\tartikel_id IS NOT NULL OR aktion_id IS NOT NULL\n"
     "\t\tFROM vorgang_position WHERE vorgang_id = ? AND geloescht_am IS NULL\n"
     "\t\tORDER BY reihenfolge";
 

@@ -47,7 +47,13 @@ for lib in libsqlite3-0 libc6; do
   grep -Eq "(^|, )$lib( |,|\$)" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 # The web overview is part of the program: no HTTP, TLS or Boost library.
-if grep -Eiq 'httplib|libssl|boost' <<<"$depends"; then fail "Depends names a web library: $depends"; fi
+# libssl3 is the package of OpenSSL's libcrypto, which the program links for
+# the SHA-256 of stored items (that it links no libssl.so the program test
+# OneProgram checks); any other libssl package would be the TLS library.
+if grep -Eiq 'httplib|boost' <<<"$depends" ||
+   grep -Eq '(^|, )libssl' <<<"${depends//libssl3/}"; then
+  fail "Depends names a web library: $depends"
+fi
 
 # Debian's own checks: any error or warning fails (so does lintian failing to
 # run); informational and pedantic tags are shown. lintian's standard error

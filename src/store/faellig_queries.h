@@ -1,0 +1,57 @@
+// The SQL of what is due: licences of articles that run out, secret
+// references whose rotation falls due, operations left "laufend". Each
+// query gives id, was (what it is about, as a person names it), datum (when
+// it is or was due, text in the store's time form) and ueberfaellig (1 when
+// that moment has passed, else 0), for the windows bound as ?1 (days ahead,
+// and days an operation may stay open) and ?2 (days between rotations).
+// Times compare as texts against SQLite's datetime('now'), in UTC. Then the
+// integrity findings over the operations; that of secret references is the
+// merge warnings' query (store/secret_queries.h). Constant texts.
+#pragma once
+#include <string_view>
+
+namespace korvane::store {
+
+// Live articles whose gueltig_bis (a calendar day) is at most ?1 days from
+// today; overdue once that day is past.
+inline constexpr std::string_view kFaelligeLizenzen =
+    "SELECT id, dienst || ' ' || version AS was, gueltig_bis AS datum,\n"
+    "\t\tgueltig_bis < date('now') AS ueberfaellig\n"
+    "\tFROM artikel WHERE geloescht_am IS NULL AND gueltig_bis IS NOT NULL\n"
+    "\t\tAND gueltig_bis <= date('now', printf('+%d days', ?1))";
+
+// Live references (not on a retired host) whose last rotation, or their
+// creation when never rotated, is ?2 days old within ?1 days from now;
+// overdue once it is ?2 days old. was: "<host>/<dienst>/<name>", without a
+// host "<dienst>/<name>".
+inline constexpr std::string_view kFaelligeRotationen =
+    "SELECT id, was, datum, datum < datetime('now') AS ueberfaellig FROM (\n"
+    "\tSELECT s.id, COALESCE(h.name || '/', '') || s.dienst || '/' || s.name AS was,\n"
+    "\t\tdatetime(COALESCE(s.rotiert_am, s.erstellt_am), printf('+%d days', ?2)) AS datum\n"
+    "\tFROM secret_ref s LEFT JOIN host h ON h.id = s.host_id\n"
+    "\tWHERE s.geloescht_am IS NULL AND h.geloescht_am IS NULL)\n"
+    "\tWHERE datum <= datetime('now', printf('+%d days', ?1))";
+
+// Live operations still "laufend" more than ?1 days after their creation,
+// all of them overdue. was: "<typ> <dienst>", and " auf <host>" for one on
+// a host.
+inline constexpr std::string_view kLaufendeVorgaenge =
+    "SELECT v.id, v.typ || ' ' || v.dienst || COALESCE(' auf ' || h.name, '') AS was,\n"
+    "\t\tdatetime(v.erstellt_am, printf('+%d days', ?1)) AS datum, 1 AS ueberfaellig\n"
+    "\tFROM vorgang v LEFT JOIN host h ON h.id = v.host_id\n"
+    "\tWHERE v.geloescht_am IS NULL AND v.status = 'laufend'\n"
+    "\t\tAND v.erstellt_am < datetime('now', printf('-%d days', ?1))";
+
+// The integrity findings in one pass over each table, as a store of
+// 150,000 operations and 450,000 items needs: the operations that are
+// retired or live "erfolg" (id, retired 0/1), then the live items (their
+// operation, number, and 1 for "ok"). The merge warnings ask the same
+// questions of the rows an import wrote (store/vorgang_queries.h).
+inline constexpr std::string_view kVorgangBefundKandidaten =
+    "SELECT id, geloescht_am IS NOT NULL FROM vorgang\n"
+    "\tWHERE geloescht_am IS NOT NULL OR status = 'erfolg'";
+inline constexpr std::string_view kLivePositionStates =
+    "SELECT vorgang_id, reihenfolge, status = 'ok' FROM vorgang_position WHERE geloescht_am IS "
+    "NULL";
+
+}  // namespace korvane::store
