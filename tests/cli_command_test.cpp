@@ -98,5 +98,25 @@ TEST(Router, NeedsComeFromTheRowThatWouldRun) {
   EXPECT_EQ(cli::FindWord(kTable, "Grp"), nullptr);
 }
 
+// The exit status a handler chooses reaches the caller's context through
+// the subcommand it runs under; a row that does not run leaves it at 0.
+TEST(Router, ExitStatusOfTheHandlerReachesTheCaller) {
+  static constexpr cli::Command kFinding[] = {{.word = "find", .run = [](cli::Context& c) {
+                                                 c.exit_status = 3;
+                                                 return Status();
+                                               }}};
+  static constexpr cli::Command kGroup[] = {{.word = "grp", .subcommands = kFinding}};
+  const cli::Config config;
+  StringInStream in("");
+  StringOutStream out, err;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"find"}, std::vector<std::string>{"lose"}}) {
+    cli::Context context{config, args, in, out, err};
+    Status status = cli::RunCommand(kGroup[0], context);
+    EXPECT_EQ(status.ok(), args[0] == "find") << status.message();
+    EXPECT_EQ(context.exit_status, args[0] == "find" ? 3 : 0);
+  }
+}
+
 }  // namespace
 }  // namespace korvane::test
