@@ -64,7 +64,7 @@ TEST_F(SyncFileTest, PeerThatCannotBeOpened) {
   SqlExec(db(), Row("L", "lokal", "2024-01-01 00:00:00"));
   const std::string before = ExportOf(db());
   CliResult r = Run({"sync", dir_.path()});
-  ExpectRefused(r, "fehler: peer " + dir_.path() + " oeffnen: unable to open database file (14)\n");
+  ExpectRefused(r, "fehler: peer " + dir_.path() + ": ist ein Ordner, keine Speicherdatei\n");
   EXPECT_EQ(ExportOf(db()), before);
 }
 
@@ -116,16 +116,16 @@ TEST_P(SyncNewPeerTest, CreatesFillsOrRefuses) {
   for (const char* suffix : {"-wal", "-shm"}) EXPECT_FALSE(FileExists(path + suffix)) << suffix;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Peers, SyncNewPeerTest,
-    ::testing::Values(
-        NewPeerCase{"missing file", "neu.db", nullptr, ""},
-        NewPeerCase{"empty file", "leer.db", "", ""},
-        NewPeerCase{"database with other tables", "fremd.db", "sql:CREATE TABLE notiz (text);",
-                    "fehler: peer {peer}: kein korvane-Speicher\n"},
-        NewPeerCase{"missing folder", "fehlt/neu.db", nullptr,
-                    "fehler: peer {peer} oeffnen: unable to open database file (14)\n"}),
-    NameFromWhat());
+INSTANTIATE_TEST_SUITE_P(Peers, SyncNewPeerTest,
+                         ::testing::Values(NewPeerCase{"missing file", "neu.db", nullptr, ""},
+                                           NewPeerCase{"empty file", "leer.db", "", ""},
+                                           NewPeerCase{
+                                               "database with other tables", "fremd.db",
+                                               "sql:CREATE TABLE notiz (text);",
+                                               "fehler: peer {peer}: kein korvane-Speicher\n"},
+                                           NewPeerCase{"missing folder", "fehlt/neu.db", nullptr,
+                                                       "fehler: peer {peer}: der Ordner fehlt\n"}),
+                         NameFromWhat());
 
 // A sync that fails after it created the peer leaves no file behind: here
 // the local store holds a number the dump cannot carry.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/memory_out_stream.h"
+#include "base/quote.h"
 #include "replication/catalogue.h"
 #include "replication/dump_writer.h"
 #include "replication/import.h"
@@ -79,17 +80,27 @@ void WriteSyncWarnings(const Summary& summary, OutStream& err) {
   WriteWarnings(lines, err);
 }
 
+// A peer is a file of its own: neither SQLite's stores without a file (the
+// empty name, ":memory:") nor a URI, whose options would pass the checks
+// here, and a path that names a regular file or a missing one.
+Status CheckPeerPath(std::string_view peer_path) {
+  if (peer_path.empty() || peer_path == ":memory:" || peer_path.starts_with("file:")) {
+    return Status::Error("peer " + Quote(peer_path) + ": kein Pfad einer Datei");
+  }
+  return store::CheckStorePath(peer_path).Wrap("peer " + std::string(peer_path));
+}
+
 }  // namespace
 
 Status SyncFile(store::Db& local, std::string_view peer_path, OutStream& out, OutStream& err) {
   // The peer is looked at before it is opened for writing: opening switches
   // it to the write-ahead log, which would already change a file that is
-  // not a store.
+  // not a store, and would write a header onto a device.
+  if (Status named = CheckPeerPath(peer_path); !named.ok()) return named;
   auto found = store::ReadFileTables(peer_path);
   if (!found) return found.error().Wrap("peer " + std::string(peer_path) + " oeffnen");
-  // What is not a regular file is left to the open, which reports it.
-  const bool fresh = !found->exists || (found->regular && found->tables.empty());
-  if (found->regular && !fresh && !HoldsSyncTable(found->tables)) {
+  const bool fresh = !found->exists || found->tables.empty();
+  if (!fresh && !HoldsSyncTable(found->tables)) {
     return Status::Error("peer " + std::string(peer_path) + ": kein korvane-Speicher");
   }
   auto synced = OpenAndSync(local, peer_path, fresh);

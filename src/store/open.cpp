@@ -146,8 +146,25 @@ bool MayWrite(std::string_view path) {
 
 }  // namespace
 
+Status CheckStorePath(std::string_view path) {
+  if (path.empty() || path == ":memory:" || path.starts_with("file:")) return Status();
+  const std::string file(path);
+  struct stat info {};
+  if (::stat(file.c_str(), &info) == 0) {
+    if (S_ISREG(info.st_mode)) return Status();
+    if (S_ISDIR(info.st_mode)) return Status::Error("ist ein Ordner, keine Speicherdatei");
+    return Status::Error("keine gewoehnliche Datei (ein Geraet, eine Pipe oder ein Socket)");
+  }
+  if (errno != ENOENT && errno != ENOTDIR) return Status::Error(std::strerror(errno));
+  // The path itself names the folder; a missing one is the usual mistake.
+  if (::stat(Folder(path).c_str(), &info) != 0) return Status::Error("der Ordner fehlt");
+  if (!S_ISDIR(info.st_mode)) return Status::Error("der Ordner ist kein Ordner");
+  return Status();
+}
+
 Result<Db> Open(std::string_view path, Mode mode) {
   const std::string file(path);
+  if (Status usable = CheckStorePath(path); !usable.ok()) return Fail(usable.Wrap(file));
   const bool ordinary = mode == Mode::kWrite || MayWrite(path);
   if (!ordinary) return OpenReadOnlyFile(file);
   switch (mode) {

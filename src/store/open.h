@@ -63,8 +63,17 @@ enum class Mode {
 };
 
 // Opens the store at path (relative to the working directory, a URI, or
-// ":memory:") for mode.
+// ":memory:") for mode. A path that CheckStorePath refuses is not opened:
+// its error, after the path.
 Result<Db> Open(std::string_view path, Mode mode);
+
+// Whether path may name a store file, looked at without opening it: a
+// regular file (or a link to one), or a missing one in a folder that exists.
+// A device, a pipe, a socket or a folder is refused before anything could
+// write to it, as is a missing folder; the error says which, without the
+// path. ":memory:", the empty path (SQLite's temporary store) and URIs name
+// no file of their own here and pass.
+Status CheckStorePath(std::string_view path);
 
 // Whether db reads its file as immutable (the read-only file connection
 // without a write-ahead log).
