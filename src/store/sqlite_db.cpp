@@ -249,6 +249,32 @@ Value Stmt::ColumnValue(int column) const {
   return out;
 }
 
+Value Stmt::ColumnNumericValue(int column) const {
+  // Numeric affinity changes a value in place, which SQLite allows only on
+  // a copy of its own.
+  sqlite3_value* copy = sqlite3_value_dup(sqlite3_column_value(stmt_, column));
+  if (copy == nullptr) return ColumnValue(column);
+  Value out;
+  switch (sqlite3_value_numeric_type(copy)) {
+    case SQLITE_INTEGER:
+      out.type = ValueType::kInteger;
+      out.integer = sqlite3_value_int64(copy);
+      break;
+    case SQLITE_FLOAT:
+      out.type = ValueType::kReal;
+      out.real = sqlite3_value_double(copy);
+      break;
+    default: out = ColumnValue(column);
+  }
+  sqlite3_value_free(copy);
+  return out;
+}
+
+std::string_view Stmt::ColumnDeclType(int column) const {
+  const char* declared = sqlite3_column_decltype(stmt_, column);
+  return declared != nullptr ? std::string_view(declared) : std::string_view();
+}
+
 Status Run(Db& db, std::string_view sql, Params params) {
   auto stmt = db.Prepare(sql, params);
   if (!stmt) return stmt.error();

@@ -186,6 +186,13 @@ class Stmt {
   // The whole value at once: one call into SQLite (and one hold of a shared
   // connection's mutex) rather than one per property.
   Value ColumnValue(int column) const;
+  // The column's value after SQLite's numeric affinity: a text that looks
+  // like a number as that number, anything else as ColumnValue gives it.
+  Value ColumnNumericValue(int column) const;
+  // The declared type of a result column that is a table's column, as its
+  // table declares it; empty for any other column. Needs only a prepared
+  // statement.
+  std::string_view ColumnDeclType(int column) const;
 
  private:
   Status BindResult(int code);
