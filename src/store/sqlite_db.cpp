@@ -5,6 +5,9 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <string>
+
 namespace korvane::store {
 
 std::string SqliteErrorText(int extended_code, std::string_view detail) {
@@ -21,9 +24,24 @@ std::string SqliteErrorText(int extended_code, std::string_view detail) {
 
 namespace {
 
+// Whether the failure was a full disk: SQLite's own code for it, or an I/O
+// error whose system call failed for want of space (growing the shared
+// memory of the write-ahead log, say, which SQLite reports as I/O error).
+bool DiskFull(sqlite3* db, int extended_code) {
+  if ((extended_code & 0xff) == SQLITE_FULL) return true;
+  return (extended_code & 0xff) == SQLITE_IOERR && sqlite3_system_errno(db) == ENOSPC;
+}
+
 Status ErrorOf(sqlite3* db, int code) {
   if (db == nullptr) return Status::Error(SqliteErrorText(code, sqlite3_errstr(code & 0xff)));
-  return Status::Error(SqliteErrorText(sqlite3_extended_errcode(db), sqlite3_errmsg(db)));
+  const int extended = sqlite3_extended_errcode(db);
+  std::string text = SqliteErrorText(extended, sqlite3_errmsg(db));
+  if (DiskFull(db, extended)) {
+    const char* file = sqlite3_db_filename(db, "main");
+    std::string named = file != nullptr && *file != '\0' ? file : "Speicher";
+    return Status::Error(named + ": der Datentraeger ist voll (" + text + ")");
+  }
+  return Status::Error(std::move(text));
 }
 
 }  // namespace
