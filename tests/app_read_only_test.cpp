@@ -128,10 +128,10 @@ TEST_F(ReadOnlyStore, ReadersWorkAndLeaveNothingBehind) {
     EXPECT_EQ(Entries(dir_.path()), before) << c.name << ": the reader left files";
   }
   ::chmod(dir_.path().c_str(), 0755);
-  // A command that writes keeps its message.
+  // A command that writes is refused before it opens the store.
   CliResult add = RunAsNobody({"hersteller", "add", "X"});
   EXPECT_EQ(add.status, 1);
-  EXPECT_EQ(add.err, "fehler: attempt to write a readonly database (1544)\n");
+  EXPECT_EQ(add.err, "fehler: korvane.db: keine Schreibrechte fuer die Datei\n");
 }
 
 // A store that would need a migration is refused with its path, and how to

@@ -82,12 +82,16 @@ void WriteSyncWarnings(const Summary& summary, OutStream& err) {
 
 // A peer is a file of its own: neither SQLite's stores without a file (the
 // empty name, ":memory:") nor a URI, whose options would pass the checks
-// here, and a path that names a regular file or a missing one.
+// here, and a path that names a regular file or a missing one, which this
+// user may write: the local store was opened for writing already, so both
+// are known writable before either is written.
 Status CheckPeerPath(std::string_view peer_path) {
   if (peer_path.empty() || peer_path == ":memory:" || peer_path.starts_with("file:")) {
     return Status::Error("peer " + Quote(peer_path) + ": kein Pfad einer Datei");
   }
-  return store::CheckStorePath(peer_path).Wrap("peer " + std::string(peer_path));
+  Status usable = store::CheckStorePath(peer_path);
+  if (usable.ok()) usable = store::CheckMayWrite(peer_path);
+  return usable.Wrap("peer " + std::string(peer_path));
 }
 
 }  // namespace

@@ -162,9 +162,23 @@ Status CheckStorePath(std::string_view path) {
   return Status();
 }
 
+Status CheckMayWrite(std::string_view path) {
+  if (path.empty() || path == ":memory:" || path.starts_with("file:")) return Status();
+  const std::string file(path);
+  if (Exists(file) && ::access(file.c_str(), W_OK) != 0) {
+    return Status::Error("keine Schreibrechte fuer die Datei");
+  }
+  if (::access(Folder(path).c_str(), W_OK) != 0) {
+    return Status::Error("keine Schreibrechte fuer ihren Ordner, in dem das Log entsteht");
+  }
+  return Status();
+}
+
 Result<Db> Open(std::string_view path, Mode mode) {
   const std::string file(path);
-  if (Status usable = CheckStorePath(path); !usable.ok()) return Fail(usable.Wrap(file));
+  Status usable = CheckStorePath(path);
+  if (usable.ok() && mode == Mode::kWrite) usable = CheckMayWrite(path);
+  if (!usable.ok()) return Fail(usable.Wrap(file));
   const bool ordinary = mode == Mode::kWrite || MayWrite(path);
   if (!ordinary) return OpenReadOnlyFile(file);
   switch (mode) {

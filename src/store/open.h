@@ -63,8 +63,8 @@ enum class Mode {
 };
 
 // Opens the store at path (relative to the working directory, a URI, or
-// ":memory:") for mode. A path that CheckStorePath refuses is not opened:
-// its error, after the path.
+// ":memory:") for mode. A path that CheckStorePath refuses, or for kWrite
+// CheckMayWrite, is not opened: its error, after the path.
 Result<Db> Open(std::string_view path, Mode mode);
 
 // Whether path may name a store file, looked at without opening it: a
@@ -74,6 +74,15 @@ Result<Db> Open(std::string_view path, Mode mode);
 // path. ":memory:", the empty path (SQLite's temporary store) and URIs name
 // no file of their own here and pass.
 Status CheckStorePath(std::string_view path);
+
+// Whether this process may write the store at path: the file, when it
+// exists, and its folder, where the write-ahead log files are made. A
+// writer that could not would fail at its first write and leave log files
+// of its own behind, which the owner then could not write. The error says
+// which is not writable, without the path; the paths CheckStorePath lets
+// pass unlooked-at pass here too. Kept to kWrite by Open, and asked by a
+// sync about its peer before either file is written.
+Status CheckMayWrite(std::string_view path);
 
 // Whether db reads its file as immutable (the read-only file connection
 // without a write-ahead log).
