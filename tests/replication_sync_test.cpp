@@ -1,10 +1,12 @@
 // Two-way sync with a peer file: the counts of both directions, repeating a
 // sync, deletions travelling, and what each file holds after a failure.
+#include <cstdio>
 #include <string>
 
 #include "support/case_name.h"
 #include "support/cli.h"
 #include "support/refusal.h"
+#include "support/sanitizer.h"
 
 namespace korvane::test {
 namespace {
@@ -139,6 +141,38 @@ TEST_F(SyncFileTest, FailedSyncRemovesThePeerItCreated) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "fehler: lager.groesse: unendliche Zahl hat keine JSON-Form\n");
   for (const char* suffix : {"", "-wal", "-shm"}) EXPECT_FALSE(FileExists(path + suffix)) << suffix;
+}
+
+// Memory that runs out during a sync to a new peer (the address space
+// limited more and more, around a 4 MB text that the sync buffers) fails
+// the sync, and the peer it created is gone, whichever allocation failed:
+// SQLite's, or one of the program's own (which throws).
+TEST_F(SyncFileTest, RunningOutOfMemoryRemovesThePeerItCreated) {
+  if (kUnderAddressSanitizer) GTEST_SKIP() << "the sanitizer needs an unlimited address space";
+  SqlExec(db(),
+          "INSERT INTO hersteller (id, name, kommentar, geaendert_am) VALUES "
+          "('B', 'gross', hex(randomblob(2000000)), '2024-01-01 00:00:00');");
+  const std::string path = dir_ / "neu.db";
+  RunOptions options;
+  options.cwd = dir_.path();
+  options.program = "/usr/bin/prlimit";
+  int failures = 0, thrown = 0;
+  for (int megabytes = 128; megabytes >= 8; megabytes -= 8) {
+    CliResult r = RunKorvane(
+        {"--as=" + std::to_string(megabytes << 20), "--", KORVANE_BIN, "sync", path}, options);
+    if (r.status == 0) {
+      for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
+      continue;
+    }
+    ++failures;
+    EXPECT_EQ(r.status, 1) << megabytes << " MB: " << r.err;
+    if (r.err == "fehler: peer " + path + ": zu wenig Arbeitsspeicher\n") ++thrown;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      EXPECT_FALSE(FileExists(path + suffix)) << megabytes << " MB: " << suffix << " " << r.err;
+    }
+  }
+  EXPECT_GT(failures, 0);
+  EXPECT_GT(thrown, 0) << "no limit made an allocation of the program's own fail";
 }
 
 TEST_F(SyncFileTest, OutwardFailureKeepsTheInwardChanges) {

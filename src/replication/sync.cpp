@@ -3,6 +3,7 @@
 #include "replication/sync.h"
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -61,6 +62,18 @@ Result<Summary> OpenAndSync(store::Db& local, std::string_view peer_path, bool f
   return SyncWith(local, *peer, peer_path);
 }
 
+// OpenAndSync, with memory that runs out as an error like the others, so
+// that the clean-up below runs for it too (the peer's connection is closed
+// by then).
+Result<Summary> OpenAndSyncCatchingMemory(store::Db& local, std::string_view peer_path,
+                                          bool fresh) {
+  try {
+    return OpenAndSync(local, peer_path, fresh);
+  } catch (const std::bad_alloc&) {
+    return Fail("peer " + std::string(peer_path) + ": zu wenig Arbeitsspeicher");
+  }
+}
+
 bool HoldsSyncTable(const std::vector<std::string>& tables) {
   return std::ranges::any_of(kSyncTables, [&](const SyncTable& table) {
     return std::ranges::find(tables, table.name) != tables.end();
@@ -107,7 +120,7 @@ Status SyncFile(store::Db& local, std::string_view peer_path, OutStream& out, Ou
   if (!fresh && !HoldsSyncTable(found->tables)) {
     return Status::Error("peer " + std::string(peer_path) + ": kein korvane-Speicher");
   }
-  auto synced = OpenAndSync(local, peer_path, fresh);
+  auto synced = OpenAndSyncCatchingMemory(local, peer_path, fresh);
   if (!synced) {
     // A half-made new peer would look like a store on the next try.
     if (!found->exists) store::RemoveStoreFiles(peer_path);
