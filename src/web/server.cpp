@@ -144,6 +144,29 @@ class RequestParser final : public http::basic_parser<true> {
   bool expects_continue_ = false;
 };
 
+// Whether the bytes the parser has not taken yet, while it reads a chunked
+// body, begin with a whole chunk line (after the line end that closes the
+// chunk before) whose extensions hold a quoted text that is never closed.
+// A quoted text cannot hold a line end; the parser would wait for its close
+// quote for ever, where the line is a bad request at once.
+bool UnclosedQuoteInChunkLine(std::string_view pending) {
+  if (pending.starts_with("\r\n")) pending.remove_prefix(2);
+  const size_t end = pending.find('\n');
+  if (end == std::string_view::npos) return false;
+  const std::string_view line = pending.substr(0, end);
+  const size_t extensions = line.find(';');
+  if (extensions == std::string_view::npos) return false;
+  bool quoted = false;
+  for (size_t i = extensions; i < line.size(); ++i) {
+    if (quoted && line[i] == '\\') {
+      ++i;
+    } else if (line[i] == '"') {
+      quoted = !quoted;
+    }
+  }
+  return quoted;
+}
+
 bool IsHttpError(const error_code& ec) {
   return ec.category() == http::make_error_code(http::error::bad_target).category();
 }
@@ -259,6 +282,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // The parser drops the body as it arrives, in pieces of at most one read;
   // a client that sends none of it for kIdleTime is cut off.
   void ReadBody() {
+    if (request_->chunked() && UnclosedQuoteInChunkLine(PendingBytes())) {
+      return Refuse(http::error::bad_chunk_extension);
+    }
     // The parser reads as much as the buffer has room for; an emptied
     // buffer would otherwise take the body in reads of 512 bytes, each an
     // operation of its own.
@@ -273,6 +299,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
                             }
                             self->Answer();
                           });
+  }
+
+  std::string_view PendingBytes() const {
+    const auto data = buffer_.data();
+    return std::string_view(static_cast<const char*>(data.data()), data.size());
   }
 
   void Answer() {
