@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "app/read_again.h"
 #include "base/io.h"
 #include "base/status.h"
 #include "base/terminal_stream.h"
@@ -61,12 +62,17 @@ int Finish(const Status& status) {
 // Memory that runs out in a command is an error like any other: the
 // import reports it itself, with the place in its input; this catches the
 // rest, so that no command ends in an abort.
-int Run(const cli::Command& command, cli::Context& context) {
+template <typename Body>
+int RunGuarded(const Body& body) {
   try {
-    return Finish(cli::RunCommand(command, context));
+    return Finish(body());
   } catch (const std::bad_alloc&) {
     return Finish(Status::Error("zu wenig Arbeitsspeicher"));
   }
+}
+
+int Run(const cli::Command& command, cli::Context& context) {
+  return RunGuarded([&] { return cli::RunCommand(command, context); });
 }
 
 // How the store is opened for what a word needs.
@@ -102,16 +108,23 @@ int Main(int argc, char** argv) {
     cli::Context context{*config, args, standard_input, standard_output, standard_error};
     return Run(*command, context);
   }
+  // On a terminal, control characters in stored values must not act on it;
+  // a pipe or a file gets every byte as it is.
+  TerminalOutStream terminal(standard_output);
+  OutStream& out = ::isatty(1) == 1 ? static_cast<OutStream&>(terminal) : standard_output;
+  // A reader that may not write the store gets the read-only file
+  // connection, which the owner's writes can outdate while it reads.
+  if (needs == cli::Needs::kStoreToRead && !store::MayWrite(config->db_pfad)) {
+    return RunGuarded([&] {
+      return RunReading({*command, *config, args, standard_input, out, standard_error});
+    });
+  }
   auto db = store::Open(config->db_pfad, ModeFor(needs));
   if (!db) return Finish(db.error());
   store::MigrateResult migrated = store::MigrateStore(*db, config->db_pfad);
   if (!migrated.status.ok()) return Finish(migrated.status);
   if (command == nullptr) return Usage();
 
-  // On a terminal, control characters in stored values must not act on it;
-  // a pipe or a file gets every byte as it is.
-  TerminalOutStream terminal(standard_output);
-  OutStream& out = ::isatty(1) == 1 ? static_cast<OutStream&>(terminal) : standard_output;
   cli::Context context{*config, args, standard_input, out, standard_error, &*db, migrated.applied};
   return Run(*command, context);
 }

@@ -134,17 +134,14 @@ Result<Db> OpenReadOnlyFile(const std::string& file) {
   return opened;
 }
 
-// Whether this process may write the store at path and its folder, so that
-// an ordinary connection works and leaves nothing behind once closed; also
-// true for a missing file, a URI and ":memory:" (nothing to spare there).
+}  // namespace
+
 bool MayWrite(std::string_view path) {
   if (path.empty() || path == ":memory:" || path.starts_with("file:")) return true;
   const std::string file(path);
   if (!Exists(file)) return true;
   return ::access(file.c_str(), W_OK) == 0 && ::access(Folder(path).c_str(), W_OK) == 0;
 }
-
-}  // namespace
 
 Status CheckStorePath(std::string_view path) {
   if (path.empty() || path == ":memory:" || path.starts_with("file:")) return Status();

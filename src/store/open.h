@@ -84,6 +84,12 @@ Status CheckStorePath(std::string_view path);
 // sync about its peer before either file is written.
 Status CheckMayWrite(std::string_view path);
 
+// Whether this process may write the store at path and its folder, so that
+// an ordinary connection works and leaves nothing behind once closed; also
+// true for a missing file, a URI and ":memory:". Where it is false, the
+// modes that read get the read-only file connection.
+bool MayWrite(std::string_view path);
+
 // Whether db reads its file as immutable (the read-only file connection
 // without a write-ahead log).
 bool IsImmutable(const Db& db);

@@ -5,7 +5,9 @@
 #include "web/store_reader.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "store/open.h"
@@ -56,6 +58,7 @@ bool StoreReader::KeepsUpToDate() {
 
 Result<SharedText> StoreReader::Again(size_t route, int retries_left) {
   own_ = store::Db();
+  std::this_thread::sleep_for(std::chrono::milliseconds(kRetries - retries_left));
   DropBodies();
   identity_ = store::IdentifyFile(path_);
   return Body(route, retries_left - 1);

@@ -49,8 +49,10 @@ class StoreReader {
 
  private:
   // How often a body is read again from the file as it is then: when the
-  // file changed while it was read as immutable, or the reading failed.
-  static constexpr int kRetries = 3;
+  // file changed while it was read as immutable, or the reading failed
+  // (the owner's log went while it was joined). A busy owner can outdate a
+  // few readings in a row; each retry waits a millisecond longer.
+  static constexpr int kRetries = 20;
 
   StoreReader(store::Db* shared, std::string path);
   Result<SharedText> Body(size_t route, int retries_left);
