@@ -56,6 +56,8 @@ bool StoreReader::KeepsUpToDate() {
   return true;
 }
 
+bool StoreReader::Outdated() const { return store::IdentifyFile(path_) != identity_; }
+
 Result<SharedText> StoreReader::Again(size_t route, int retries_left) {
   own_ = store::Db();
   std::this_thread::sleep_for(std::chrono::milliseconds(kRetries - retries_left));
@@ -76,7 +78,7 @@ Result<SharedText> StoreReader::Body(size_t route, int retries_left) {
       // reading that leaves no file behind.
       auto opened = store::Open(path_, store::Mode::kReadOnly);
       if (!opened) {
-        if (retries_left > 0) return Again(route, retries_left);
+        if (retries_left > 0 && Outdated()) return Again(route, retries_left);
         return Fail(opened.error());
       }
       own_ = std::move(*opened);
@@ -100,8 +102,9 @@ Result<SharedText> StoreReader::Body(size_t route, int retries_left) {
     }
   }
   // A writer that removes its log while this reader opens it makes the
-  // reading fail for a moment; the file as it is then is read again.
-  if (!made && !path_.empty() && retries_left > 0) return Again(route, retries_left);
+  // reading fail for a moment; the file as it is then is read again. A
+  // failure on a file that stayed as it was is the answer.
+  if (!made && !path_.empty() && retries_left > 0 && Outdated()) return Again(route, retries_left);
   if (!made) return Fail(made.error());
   SharedText body = std::make_shared<const std::string>(std::move(made->text));
   if (may_keep && made->complete) kept = body;

@@ -56,6 +56,8 @@ class StoreReader {
 
   StoreReader(store::Db* shared, std::string path);
   Result<SharedText> Body(size_t route, int retries_left);
+  // Whether the file or its log changed since identity_ was taken.
+  bool Outdated() const;
   // Body() once more, from a new connection to the file as it is now.
   Result<SharedText> Again(size_t route, int retries_left);
   // Drops the kept bodies when the store changed since they were made;
