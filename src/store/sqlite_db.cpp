@@ -32,16 +32,35 @@ bool DiskFull(sqlite3* db, int extended_code) {
   return (extended_code & 0xff) == SQLITE_IOERR && sqlite3_system_errno(db) == ENOSPC;
 }
 
+// What an I/O error's extended code says failed.
+std::string_view FailedStep(int extended_code) {
+  switch (extended_code) {
+    case SQLITE_IOERR_READ:
+    case SQLITE_IOERR_SHORT_READ: return "Lesen gescheitert";
+    case SQLITE_IOERR_WRITE: return "Schreiben gescheitert";
+    case SQLITE_IOERR_FSYNC:
+    case SQLITE_IOERR_DIR_FSYNC: return "Sichern auf den Datentraeger (fsync) gescheitert";
+    case SQLITE_IOERR_TRUNCATE: return "Kuerzen der Datei gescheitert";
+    case SQLITE_IOERR_SHMOPEN:
+    case SQLITE_IOERR_SHMSIZE:
+    case SQLITE_IOERR_SHMMAP: return "Anlegen des gemeinsamen Speichers (-shm) gescheitert";
+    default: return "Ein-/Ausgabefehler";
+  }
+}
+
 Status ErrorOf(sqlite3* db, int code) {
   if (db == nullptr) return Status::Error(SqliteErrorText(code, sqlite3_errstr(code & 0xff)));
   const int extended = sqlite3_extended_errcode(db);
   std::string text = SqliteErrorText(extended, sqlite3_errmsg(db));
-  if (DiskFull(db, extended)) {
-    const char* file = sqlite3_db_filename(db, "main");
-    std::string named = file != nullptr && *file != '\0' ? file : "Speicher";
-    return Status::Error(named + ": der Datentraeger ist voll (" + text + ")");
-  }
-  return Status::Error(std::move(text));
+  const bool full = DiskFull(db, extended);
+  if (!full && (extended & 0xff) != SQLITE_IOERR) return Status::Error(std::move(text));
+  // The disk or the file system failed: which file, and what the system said.
+  const char* file = sqlite3_db_filename(db, "main");
+  std::string named = file != nullptr && *file != '\0' ? file : "Speicher";
+  if (full) return Status::Error(named + ": der Datentraeger ist voll (" + text + ")");
+  named += ": ";
+  named += FailedStep(extended);
+  return Status::Error(named + " (" + text + ")");
 }
 
 }  // namespace
