@@ -14,6 +14,7 @@
 #include "store/file_identity.h"
 #include "store/migrate.h"
 #include "store/open.h"
+#include "store/sqlite_db.h"
 
 namespace korvane::app {
 
@@ -88,8 +89,13 @@ Status RunReading(const ReadingRun& run) {
   for (int attempt = 1;; ++attempt) {
     HeldOutStream out(run.out), err(run.err);
     const store::FileIdentity before = store::IdentifyFile(run.config.db_pfad);
+    const uint64_t failures_before = store::PassingFailureCount();
     const Attempt done = RunOnce(run, out, err);
-    const bool changed = store::IdentifyFile(run.config.db_pfad) != before;
+    // A file's times change at the kernel's tick only: two commits within
+    // one may leave it looking the same, but the failure a vanished log
+    // causes is of a passing kind.
+    const bool changed = store::IdentifyFile(run.config.db_pfad) != before ||
+                         store::PassingFailureCount() != failures_before;
     const bool trusted = done.status.ok() && !done.as_it_is;
     if (!changed || trusted || attempt == kReadAttempts) {
       (void)err.PassOn(run.err);

@@ -3,8 +3,9 @@
 // while it reads: the write-ahead log appears or goes, which can make a
 // reading fail for a moment, or a checkpoint writes the file that is being
 // read as it is. So such a command runs with its output held back; when the
-// store's file or log changed while it ran, and the run failed or read the
-// file as it is, it runs again on the file as it is then, up to
+// store's file or log changed while it ran, or it met a failure of the kind
+// that gives (store/sqlite_db.h), and the run failed or read the file as it
+// is, it runs again on the file as it is then, up to
 // kReadAttempts times, and only the last run's output and status go out.
 // One thread.
 #pragma once

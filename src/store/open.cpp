@@ -190,6 +190,15 @@ Result<Db> Open(std::string_view path, Mode mode) {
   return Fail("unbekannte Art, den Speicher zu oeffnen");
 }
 
+Result<Db> OpenAsItIs(std::string_view path) {
+  const std::string file(path);
+  auto opened = OpenWithFlags(FileUri(file, "mode=ro&immutable=1"),
+                              SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+  Status st = opened ? opened->SetBusyTimeout(kBusyTimeout) : opened.error();
+  if (!st.ok()) return Fail(st.Wrap(file));
+  return opened;
+}
+
 bool IsImmutable(const Db& db) {
   const char* name = sqlite3_db_filename(db.get(), "main");
   return name != nullptr && sqlite3_uri_boolean(name, "immutable", 0) != 0;

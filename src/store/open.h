@@ -84,6 +84,13 @@ Status CheckStorePath(std::string_view path);
 // sync about its peer before either file is written.
 Status CheckMayWrite(std::string_view path);
 
+// The file at path read as it is, as the read-only file connection reads a
+// store without its log (immutable, no lock): for a file that its path no
+// longer names, reached through a descriptor held open ("/proc/self/fd/N").
+// What the owner's log held and had not yet folded into the file is not
+// seen. Errors name the path. One thread.
+Result<Db> OpenAsItIs(std::string_view path);
+
 // Whether this process may write the store at path and its folder, so that
 // an ordinary connection works and leaves nothing behind once closed; also
 // true for a missing file, a URI and ":memory:". Where it is false, the

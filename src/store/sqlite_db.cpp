@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cerrno>
 #include <string>
 
@@ -23,6 +24,22 @@ std::string SqliteErrorText(int extended_code, std::string_view detail) {
 }
 
 namespace {
+
+std::atomic<uint64_t> passing_failures{0};
+
+void CountIfPassing(int extended_code) {
+  switch (extended_code & 0xff) {
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_IOERR:
+    case SQLITE_PROTOCOL: passing_failures.fetch_add(1, std::memory_order_relaxed); break;
+    default: break;
+  }
+}
 
 // Whether the failure was a full disk: SQLite's own code for it, or an I/O
 // error whose system call failed for want of space (growing the shared
@@ -49,8 +66,12 @@ std::string_view FailedStep(int extended_code) {
 }
 
 Status ErrorOf(sqlite3* db, int code) {
-  if (db == nullptr) return Status::Error(SqliteErrorText(code, sqlite3_errstr(code & 0xff)));
+  if (db == nullptr) {
+    CountIfPassing(code);
+    return Status::Error(SqliteErrorText(code, sqlite3_errstr(code & 0xff)));
+  }
   const int extended = sqlite3_extended_errcode(db);
+  CountIfPassing(extended);
   std::string text = SqliteErrorText(extended, sqlite3_errmsg(db));
   const bool full = DiskFull(db, extended);
   if (!full && (extended & 0xff) != SQLITE_IOERR) return Status::Error(std::move(text));
@@ -64,6 +85,8 @@ Status ErrorOf(sqlite3* db, int code) {
 }
 
 }  // namespace
+
+uint64_t PassingFailureCount() { return passing_failures.load(std::memory_order_relaxed); }
 
 DbLock::DbLock(const Db& db) : mutex_(db.get() ? sqlite3_db_mutex(db.get()) : nullptr) {
   sqlite3_mutex_enter(mutex_);

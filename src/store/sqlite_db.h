@@ -27,6 +27,14 @@ namespace korvane::store {
 // the two are equal, and " (SQLITE_BUSY)" after code 5.
 std::string SqliteErrorText(int extended_code, std::string_view detail);
 
+// How many failures this process has met so far of the kinds that another
+// process writing the store can cause for a moment: a file that cannot be
+// opened, a read-only store, a busy one, a malformed page, an I/O error.
+// The owner's write-ahead log coming or going while a reader that may not
+// write joins it gives these; such a reader reads again when the count grew
+// while it read (app/read_again.h, web/store_reader.h). Thread-safe.
+uint64_t PassingFailureCount();
+
 class Db;
 class Stmt;
 
