@@ -64,7 +64,7 @@ TEST_F(Entry, UnknownWordsReportAStoreFailureFirst) {
   options.env.push_back({"KORVANE_DB", "missing/k.db"});
   CliResult r = RunKorvane({"--help"}, options);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "fehler: unable to open database file (14)\n");
+  EXPECT_EQ(r.err, "fehler: missing/k.db: der Ordner fehlt\n");
 
   WriteFile(db(), std::string(4096, 'x'));
   r = Run({"hostx"});
@@ -145,8 +145,8 @@ TEST_F(Entry, StoreErrorsGoThroughMust) {
   WriteFile(dir_ / "text.db", std::string(4096, 'x'));
   ASSERT_EQ(::mkdir((dir_ / "folder.db").c_str(), 0755), 0);
   const std::pair<std::string, std::string> cases[] = {
-      {"missing/k.db", "fehler: unable to open database file (14)\n"},
-      {"folder.db", "fehler: unable to open database file (14)\n"},
+      {"missing/k.db", "fehler: missing/k.db: der Ordner fehlt\n"},
+      {"folder.db", "fehler: folder.db: ist ein Ordner, keine Speicherdatei\n"},
       {"text.db", "fehler: file is not a database (26)\n"},
   };
   for (const auto& [path, expected] : cases) {

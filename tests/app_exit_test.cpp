@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"sync", "missing/peer.db"},
                  "",
                  1,
-                 "fehler: peer missing/peer.db oeffnen: unable to open database file (14)\n"},
+                 "fehler: peer missing/peer.db: der Ordner fehlt\n"},
         ExitCase{"failedMigration",
                  kBrokenSchema,
                  {"hosts"},

@@ -414,7 +414,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "e1  update  nginx   erfolg  web-01  2026-03-01 09:00\n"},
         FilterCase{"other words ignored",
                    {"hosts", "extra", "rolle=web", "--alle"},
-                   kHostHead + "web-01  amd64  Debian 12  web\n"}),
+                   kHostHead + "web-01  amd64  Debian 12  web\n"},
+        FilterCase{"question mark takes a character",
+                   {"hosts", "kommentar=*L?fter*"},
+                   kHostHead + "web-01  amd64  Debian 12  web\n"},
+        FilterCase{"bracket takes a character",
+                   {"hosts", "kommentar=*L[\u00e4\u00f6\u00fc]fter*"},
+                   kHostHead + "web-01  amd64  Debian 12  web\n"},
+        FilterCase{"leap day",
+                   {"vorgang", "list", "seit=2024-02-29", "bis=2026-02-01"},
+                   "ID  TYP       DIENST   STATUS  HOST   WANN\n"
+                   "e4  reconfig  haproxy  fehler  db-01  2026-02-01 00:00\n"}),
     NameFromWhat());
 
 // With a filter every row passes, each text listing prints what it prints
@@ -483,7 +493,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "fehler: seit \"gestern\" ungueltig (YYYY-MM-DD)\n"},
         ErrorCase{"bad month",
                   {"vorgang", "list", "--json", "bis=2026-13-01"},
-                  "fehler: bis \"2026-13-01\" ungueltig (YYYY-MM-DD)\n"}),
+                  "fehler: bis \"2026-13-01\" ungueltig (YYYY-MM-DD)\n"},
+        ErrorCase{"day the month lacks",
+                  {"vorgang", "list", "seit=2026-02-30"},
+                  "fehler: seit \"2026-02-30\" ungueltig (YYYY-MM-DD)\n"},
+        ErrorCase{"leap day of a common year",
+                  {"vorgang", "list", "bis=2025-02-29"},
+                  "fehler: bis \"2025-02-29\" ungueltig (YYYY-MM-DD)\n"}),
     NameFromWhat());
 
 // A JSON listing of several MiB, which goes out in pieces, is still one

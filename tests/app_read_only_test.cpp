@@ -128,10 +128,10 @@ TEST_F(ReadOnlyStore, ReadersWorkAndLeaveNothingBehind) {
     EXPECT_EQ(Entries(dir_.path()), before) << c.name << ": the reader left files";
   }
   ::chmod(dir_.path().c_str(), 0755);
-  // A command that writes keeps its message.
+  // A command that writes is refused before it opens the store.
   CliResult add = RunAsNobody({"hersteller", "add", "X"});
   EXPECT_EQ(add.status, 1);
-  EXPECT_EQ(add.err, "fehler: attempt to write a readonly database (1544)\n");
+  EXPECT_EQ(add.err, "fehler: korvane.db: keine Schreibrechte fuer die Datei\n");
 }
 
 // A store that would need a migration is refused with its path, and how to
@@ -189,13 +189,17 @@ void ExpectServeFollows(const TempDir& dir, bool as_nobody) {
   ASSERT_EQ(RunKorvane({"host", "add", "fresh-01", "amd64", "debian12"}, other).status, 0);
   ::chmod((dir / "new.db").c_str(), 0644);
   ASSERT_EQ(::rename(db.c_str(), (dir / "old.db").c_str()), 0);
-  // No file at the path: what a thread's reader holds is served. (One that
-  // holds no answer yet has nothing to read and answers 500.)
+  // No file at the path: what a thread's reader holds is served, and what
+  // none holds yet is read from the file the path named, which the server
+  // holds open.
   for (int i = 0; i < 4; ++i) {
-    auto res = HttpClient(port).Get("/api/hosts");
-    ASSERT_TRUE(res) << res.error();
-    if (res->status == 200) {
-      EXPECT_NE(res->body.find("\"web-01\""), std::string::npos);
+    for (const char* path : {"/api/hosts", "/", "/api/vorgaenge", "/api/secrets"}) {
+      auto res = HttpClient(port).Get(path);
+      ASSERT_TRUE(res) << res.error();
+      EXPECT_EQ(res->status, 200) << path << ": " << res->body;
+      if (std::string_view(path) == "/api/hosts") {
+        EXPECT_NE(res->body.find("\"added\""), std::string::npos) << res->body;
+      }
     }
   }
   ASSERT_EQ(::rename((dir / "new.db").c_str(), db.c_str()), 0);

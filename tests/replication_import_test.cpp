@@ -212,11 +212,13 @@ class SyncImportNumbers : public SyncImportTest {
                 "geaendert_am": "2024-01-01 00:00:00", "verweis": )" +
               kNumbers[i].json + ", \"groesse\": " + kNumbers[i].json + "}";
     }
-    CliResult r = Run({"import"}, DumpText(R"("artikel": [{"id": "a", "dienst": "d", "version": 1,
+    dump_ = DumpText(R"("artikel": [{"id": "a", "dienst": "d", "version": 1,
       "art": "x", "erstellt_am": "e", "geaendert_am": "2024-01-01 00:00:00"}], "lager": [)" +
-                                           rows + "]"));
+                     rows + "]");
+    CliResult r = Run({"import"}, dump_);
     ASSERT_EQ(r.status, 0) << r.err;
   }
+  std::string dump_;
 };
 
 class SyncImportNumber : public SyncImportNumbers, public ::testing::WithParamInterface<size_t> {};
@@ -238,6 +240,18 @@ INSTANTIATE_TEST_SUITE_P(Numbers, SyncImportNumber, ::testing::Range<size_t>(0, 
 TEST_F(SyncImportNumbers, InTextColumnsBecomeTheirText) {
   EXPECT_EQ(SqlValue(db(), "SELECT verweis FROM lager WHERE id = 'l0'"), "9007199254740993");
   EXPECT_EQ(SqlValue(db(), "SELECT version FROM artikel"), "1");
+}
+
+// The rows of the dump, with their change times, are what the store holds
+// once each value has its column's type: importing the dump again, or its
+// rows beside a store that exported them, changes nothing.
+TEST_F(SyncImportNumbers, SameDumpAgainChangesNothing) {
+  const std::string stored = Run({"export"}).out;
+  for (int round = 0; round < 2; ++round) {
+    CliResult r = Run({"import"}, dump_);
+    EXPECT_EQ(r.out, "import: +0 eingefuegt, ~0 aktualisiert\n") << r.err;
+    EXPECT_EQ(Run({"export"}).out, stored);
+  }
 }
 
 struct FailCase {

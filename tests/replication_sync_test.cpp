@@ -1,10 +1,12 @@
 // Two-way sync with a peer file: the counts of both directions, repeating a
 // sync, deletions travelling, and what each file holds after a failure.
+#include <cstdio>
 #include <string>
 
 #include "support/case_name.h"
 #include "support/cli.h"
 #include "support/refusal.h"
+#include "support/sanitizer.h"
 
 namespace korvane::test {
 namespace {
@@ -64,7 +66,7 @@ TEST_F(SyncFileTest, PeerThatCannotBeOpened) {
   SqlExec(db(), Row("L", "lokal", "2024-01-01 00:00:00"));
   const std::string before = ExportOf(db());
   CliResult r = Run({"sync", dir_.path()});
-  ExpectRefused(r, "fehler: peer " + dir_.path() + " oeffnen: unable to open database file (14)\n");
+  ExpectRefused(r, "fehler: peer " + dir_.path() + ": ist ein Ordner, keine Speicherdatei\n");
   EXPECT_EQ(ExportOf(db()), before);
 }
 
@@ -116,16 +118,16 @@ TEST_P(SyncNewPeerTest, CreatesFillsOrRefuses) {
   for (const char* suffix : {"-wal", "-shm"}) EXPECT_FALSE(FileExists(path + suffix)) << suffix;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Peers, SyncNewPeerTest,
-    ::testing::Values(
-        NewPeerCase{"missing file", "neu.db", nullptr, ""},
-        NewPeerCase{"empty file", "leer.db", "", ""},
-        NewPeerCase{"database with other tables", "fremd.db", "sql:CREATE TABLE notiz (text);",
-                    "fehler: peer {peer}: kein korvane-Speicher\n"},
-        NewPeerCase{"missing folder", "fehlt/neu.db", nullptr,
-                    "fehler: peer {peer} oeffnen: unable to open database file (14)\n"}),
-    NameFromWhat());
+INSTANTIATE_TEST_SUITE_P(Peers, SyncNewPeerTest,
+                         ::testing::Values(NewPeerCase{"missing file", "neu.db", nullptr, ""},
+                                           NewPeerCase{"empty file", "leer.db", "", ""},
+                                           NewPeerCase{
+                                               "database with other tables", "fremd.db",
+                                               "sql:CREATE TABLE notiz (text);",
+                                               "fehler: peer {peer}: kein korvane-Speicher\n"},
+                                           NewPeerCase{"missing folder", "fehlt/neu.db", nullptr,
+                                                       "fehler: peer {peer}: der Ordner fehlt\n"}),
+                         NameFromWhat());
 
 // A sync that fails after it created the peer leaves no file behind: here
 // the local store holds a number the dump cannot carry.
@@ -139,6 +141,44 @@ TEST_F(SyncFileTest, FailedSyncRemovesThePeerItCreated) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "fehler: lager.groesse: unendliche Zahl hat keine JSON-Form\n");
   for (const char* suffix : {"", "-wal", "-shm"}) EXPECT_FALSE(FileExists(path + suffix)) << suffix;
+}
+
+// Memory that runs out during a sync to a new peer (the address space
+// limited more and more, around a 4 MB text that the sync buffers) fails
+// the sync, and the peer it created is gone, whichever allocation failed:
+// SQLite's, or one of the program's own (which throws).
+TEST_F(SyncFileTest, RunningOutOfMemoryRemovesThePeerItCreated) {
+  if (kUnderAddressSanitizer) GTEST_SKIP() << "the sanitizer needs an unlimited address space";
+  SqlExec(db(),
+          "INSERT INTO hersteller (id, name, kommentar, geaendert_am) VALUES "
+          "('B', 'gross', hex(randomblob(2000000)), '2024-01-01 00:00:00');");
+  const std::string path = dir_ / "neu.db";
+  RunOptions options;
+  options.cwd = dir_.path();
+  options.program = "/usr/bin/prlimit";
+  int failures = 0, thrown = 0;
+  for (int megabytes = 128; megabytes >= 8; megabytes -= 8) {
+    CliResult r = RunKorvane(
+        {"--as=" + std::to_string(megabytes << 20), "--", KORVANE_BIN, "sync", path}, options);
+    if (r.status == 0) {
+      for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
+      continue;
+    }
+    // Below some limit the loader cannot map the program's libraries: it
+    // never ran, and no lower limit runs it either.
+    if (r.status == 127 &&
+        r.err.find("error while loading shared libraries") != std::string::npos) {
+      break;
+    }
+    ++failures;
+    EXPECT_EQ(r.status, 1) << megabytes << " MB: " << r.err;
+    if (r.err == "fehler: peer " + path + ": zu wenig Arbeitsspeicher\n") ++thrown;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      EXPECT_FALSE(FileExists(path + suffix)) << megabytes << " MB: " << suffix << " " << r.err;
+    }
+  }
+  EXPECT_GT(failures, 0);
+  EXPECT_GT(thrown, 0) << "no limit made an allocation of the program's own fail";
 }
 
 TEST_F(SyncFileTest, OutwardFailureKeepsTheInwardChanges) {

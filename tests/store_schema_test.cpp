@@ -154,16 +154,18 @@ TEST_P(OpenFailure, IsTheSqliteErrorUnwrapped) {
   const std::string path = c.name.empty() ? dir.path() : dir / c.name;
   auto db = Open(path, Mode::kShared);
   ASSERT_FALSE(db) << path;
-  EXPECT_EQ(db.error().message(), c.expected) << path;
+  std::string expected = c.expected;
+  if (expected.starts_with("{path}")) expected.replace(0, 6, path);
+  EXPECT_EQ(db.error().message(), expected) << path;
   EXPECT_FALSE(test::FileExists(dir / "missing"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, OpenFailure,
-    ::testing::Values(OpenFailureCase{"in a missing folder", "missing/k.db",
-                                      "unable to open database file (14)"},
-                      OpenFailureCase{"a folder", "", "unable to open database file (14)"},
-                      OpenFailureCase{"a file of text", "text.db", "file is not a database (26)"}),
+    ::testing::Values(
+        OpenFailureCase{"in a missing folder", "missing/k.db", "{path}: der Ordner fehlt"},
+        OpenFailureCase{"a folder", "", "{path}: ist ein Ordner, keine Speicherdatei"},
+        OpenFailureCase{"a file of text", "text.db", "file is not a database (26)"}),
     test::NameFromWhat());
 
 }  // namespace

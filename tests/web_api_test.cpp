@@ -196,8 +196,8 @@ TEST_F(WebApiTest, ChangesByOtherProcessesShowAtOnce) {
   }
 }
 
-// A query that fails answers 500 with the store's message as plain text; the
-// page still comes, with that section empty.
+// A query that fails answers 500 with the store's message as plain text; so
+// does the page, which would otherwise show that section empty.
 TEST_F(WebApiTest, MissingViewAnswers500) {
   SqlExec(db(),
           "INSERT INTO secret_ref(dienst, name, speicher) VALUES ('d', 'n', 's');"
@@ -212,8 +212,13 @@ TEST_F(WebApiTest, MissingViewAnswers500) {
 
   auto page = client_->Get("/");
   ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 500);
+  EXPECT_EQ(page->body, "SQL logic error: no such table: v_host_inventory (1)\n");
+  // Nothing of it was kept: once the view is back, the page shows it.
+  SqlExec(db(), "CREATE VIEW v_host_inventory AS SELECT * FROM host WHERE 0;");
+  page = client_->Get("/");
+  ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
-  EXPECT_NE(page->body.find("<tr><td colspan=\"5\">(keine)</td></tr>"), std::string::npos);
   EXPECT_NE(page->body.find("<td>-</td><td>d</td><td>n</td><td>s</td>"), std::string::npos);
 }
 

@@ -74,12 +74,25 @@ TEST_F(WebConnectionTest, UnknownCodingsAndBadChunkLinesAre400) {
        head + "Transfer-Encoding: chunked\r\n\r\n3;x=" + std::string(200000, 'a') + "\r\nabc\r\n"},
       {"malformed chunk extension",
        head + "Transfer-Encoding: chunked\r\n\r\n3;;\r\nabc\r\n0\r\n\r\n"},
+      {"unclosed quote in a chunk extension",
+       head + "Transfer-Encoding: chunked\r\n\r\n3;x=\"abc\r\nabc\r\n0\r\n\r\n"},
+      {"unclosed quote in a later chunk's extension",
+       head + "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2;x=\"a\\\"\r\nab\r\n0\r\n\r\n"},
   };
   const std::string refused = "HTTP/1.1 400 Bad Request\r\n";
   for (const RefusedCase& c : cases) {
+    // At once, not when the connection's idle time runs out.
+    const auto start = std::chrono::steady_clock::now();
     std::string answer = RawExchange(server.port, c.request);
     EXPECT_EQ(answer.substr(0, refused.size()), refused) << c.name << ": " << answer.substr(0, 80);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.name;
   }
+  // A quoted extension that is closed, with an escaped quote, is read.
+  EXPECT_EQ(
+      RawExchange(server.port, head + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+                                      "3;x=\"a\\\"b\"\r\nabc\r\n0\r\n\r\n")
+          .substr(0, 15),
+      "HTTP/1.1 200 OK");
   // Chunked alone, in any letter case, is read.
   std::string answer = RawExchange(
       server.port,

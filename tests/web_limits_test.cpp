@@ -249,6 +249,57 @@ TEST_F(WebLimitsTest, AThousandIdleConnectionsKeepNobodyWaiting) {
   EXPECT_FALSE(server_.process->Poll()) << server_.process->err();
 }
 
+// At its cap of connections (here 256 descriptors less the 64 it keeps) the
+// server closes the connection idle longest to admit a new client: behind
+// 2,000 clients that connected and sent nothing, a new one is answered
+// within a second, and so is one whose request was in progress from before
+// them all, which is never closed for another.
+TEST_F(WebLimitsTest, AtTheCapTheLongestIdleMakesRoom) {
+  constexpr int kIdle = 2000;
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  if (limit.rlim_cur < kIdle + 200) {
+    GTEST_SKIP() << "the limit of open files is " << limit.rlim_cur;
+  }
+  const int port = FreeLoopbackPort();
+  ChildProcess server(ChildOptions{
+      .args = {"--nofile=256", "--", KORVANE_BIN, "serve", "127.0.0.1:" + std::to_string(port)},
+      .cwd = dir_.path(),
+      .program = "/usr/bin/prlimit"});
+  ASSERT_TRUE(WaitListening(server, port)) << server.err();
+  int in_progress = ConnectLoopback(port);
+  ASSERT_GE(in_progress, 0);
+  SetTimeouts(in_progress);
+  ASSERT_TRUE(SendAll(in_progress, "GET /api/hosts HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::vector<int> idle;
+  for (int i = 0; i < kIdle; ++i) {
+    int sock = ConnectLoopback(port);
+    ASSERT_GE(sock, 0) << "idle client " << i << ": " << std::strerror(errno);
+    idle.push_back(sock);
+  }
+  const auto start = Clock::now();
+  auto res = HttpClient(port).Get("/api/hosts");
+  const auto took = Clock::now() - start;
+  ASSERT_TRUE(res) << res.error();
+  EXPECT_EQ(res->status, 200);
+  EXPECT_LT(took, seconds(1));
+  std::printf(
+      "behind %d idle connections answered in %lld ms\n", kIdle,
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+
+  ASSERT_TRUE(SendAll(in_progress, "Connection: close\r\n\r\n"));
+  EXPECT_EQ(ReadToEnd(in_progress).substr(0, 15), "HTTP/1.1 200 OK");
+  ::close(in_progress);
+  // The oldest idle clients made the room: the first one was closed.
+  char byte;
+  timeval wait{5, 0};
+  ::setsockopt(idle.front(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  EXPECT_EQ(::recv(idle.front(), &byte, 1, 0), 0);
+  for (int sock : idle) ::close(sock);
+  EXPECT_FALSE(server.Poll()) << server.err();
+}
+
 // Clients ask for a page of megabytes and do not read, through a small
 // receive buffer; there are more of them than the server has threads. The
 // others are answered meanwhile, and the slow ones still get the whole page

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "app/read_again.h"
 #include "base/io.h"
 #include "base/status.h"
 #include "base/terminal_stream.h"
@@ -62,13 +63,25 @@ int Finish(const Status& status, int success_status = 0) {
 // Memory that runs out in a command is an error like any other: the
 // import reports it itself, with the place in its input; this catches the
 // rest, so that no command ends in an abort.
-int Run(const cli::Command& command, cli::Context& context) {
+// body returns the command's status and sets exit_status, the status it
+// chose for a success.
+template <typename Body>
+int RunGuarded(const Body& body) {
+  int exit_status = 0;
   try {
-    Status status = cli::RunCommand(command, context);
-    return Finish(status, context.exit_status);
+    Status status = body(exit_status);
+    return Finish(status, exit_status);
   } catch (const std::bad_alloc&) {
     return Finish(Status::Error("zu wenig Arbeitsspeicher"));
   }
+}
+
+int Run(const cli::Command& command, cli::Context& context) {
+  return RunGuarded([&](int& exit_status) {
+    Status status = cli::RunCommand(command, context);
+    exit_status = context.exit_status;
+    return status;
+  });
 }
 
 // How the store is opened for what a word needs.
@@ -104,16 +117,24 @@ int Main(int argc, char** argv) {
     cli::Context context{*config, args, standard_input, standard_output, standard_error};
     return Run(*command, context);
   }
+  // On a terminal, control characters in stored values must not act on it;
+  // a pipe or a file gets every byte as it is.
+  TerminalOutStream terminal(standard_output);
+  OutStream& out = ::isatty(1) == 1 ? static_cast<OutStream&>(terminal) : standard_output;
+  // A reader that may not write the store gets the read-only file
+  // connection, which the owner's writes can outdate while it reads.
+  if (needs == cli::Needs::kStoreToRead && !store::MayWrite(config->db_pfad)) {
+    return RunGuarded([&](int& exit_status) {
+      return RunReading({*command, *config, args, standard_input, out, standard_error},
+                        exit_status);
+    });
+  }
   auto db = store::Open(config->db_pfad, ModeFor(needs));
   if (!db) return Finish(db.error());
   store::MigrateResult migrated = store::MigrateStore(*db, config->db_pfad);
   if (!migrated.status.ok()) return Finish(migrated.status);
   if (command == nullptr) return Usage();
 
-  // On a terminal, control characters in stored values must not act on it;
-  // a pipe or a file gets every byte as it is.
-  TerminalOutStream terminal(standard_output);
-  OutStream& out = ::isatty(1) == 1 ? static_cast<OutStream&>(terminal) : standard_output;
   cli::Context context{*config, args, standard_input, out, standard_error, &*db, migrated.applied};
   return Run(*command, context);
 }

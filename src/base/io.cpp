@@ -17,7 +17,12 @@ Status FdOutStream::Write(std::string_view data) {
     ssize_t n = ::write(fd_, data.data(), data.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return Status::Error(std::string("schreiben: ") + std::strerror(errno));
+      // The process's own outputs are named: a file they go to has the
+      // name the shell gave it, which this program never learns.
+      std::string message = fd_ == 1   ? "Standardausgabe: "
+                            : fd_ == 2 ? "Standardfehlerausgabe: "
+                                       : "";
+      return Status::Error(message + "schreiben: " + std::strerror(errno));
     }
     data.remove_prefix(static_cast<size_t>(n));
   }

@@ -1,8 +1,11 @@
 // Listing words and the filter match, through fnmatch(3) so that a pattern
-// means what it means in the shell.
+// means what it means in the shell of a UTF-8 locale: "?" and a bracket
+// take one character, not one byte, of a value that is UTF-8 (and one byte
+// of one that is not).
 #include "cli/listing_words.h"
 
 #include <fnmatch.h>
+#include <locale.h>
 
 #include "base/quote.h"
 
@@ -25,13 +28,33 @@ ListingWords ReadListingWords(Words words, bool filters) {
   return read;
 }
 
+namespace {
+
+// The C locale with UTF-8 characters, made once; null where the system
+// lacks it, and then patterns match bytes.
+locale_t Utf8Characters() {
+  static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+  return utf8;
+}
+
+// fnmatch in the UTF-8 locale, for this thread only and for this call.
+bool Matches(const char* pattern, const char* text) {
+  const locale_t utf8 = Utf8Characters();
+  const locale_t before = utf8 ? ::uselocale(utf8) : locale_t{};
+  const bool matches = ::fnmatch(pattern, text, 0) == 0;
+  if (utf8) ::uselocale(before);
+  return matches;
+}
+
+}  // namespace
+
 bool FilterMatches(const FieldFilter& filter, std::optional<std::string_view> value) {
   if (filter.pattern.empty()) return !value.has_value();
   if (!value) return false;
   // fnmatch reads C strings: a value holding a NUL byte is matched up to it
   // no more than the shell would see.
   const std::string text(*value);
-  return ::fnmatch(filter.pattern.c_str(), text.c_str(), 0) == 0;
+  return Matches(filter.pattern.c_str(), text.c_str());
 }
 
 Status UnknownField(std::string_view field, std::span<const std::string> allowed) {

@@ -2,6 +2,7 @@
 #include "inventory/change.h"
 
 #include "base/quote.h"
+#include "cli/stored_words.h"
 #include "store/ids.h"
 
 namespace korvane::inventory {
@@ -28,6 +29,8 @@ Result<std::optional<std::string_view>> FieldValue(const Field& field, std::stri
     message += " darf nicht leer sein";
     return Fail(std::move(message));
   }
+  Status stored = cli::CheckStoredText(value);
+  if (!stored.ok()) return Fail(stored);
   return store::NullIf(value);
 }
 

@@ -17,6 +17,7 @@
 #include "cli/listing.h"
 #include "cli/listing_words.h"
 #include "cli/record_listing.h"
+#include "cli/stored_words.h"
 #include "inventory/change.h"
 #include "inventory/host_extras.h"
 #include "store/host_queries.h"
@@ -67,6 +68,7 @@ Status AddHost(cli::Context& c) {
   const std::string& arch = words[1];
   // Checked before the store is touched, so a bad word never costs a lookup.
   Status checked = CheckArch(arch);
+  if (checked.ok()) checked = cli::CheckStoredWords(words, 0, 5);
   if (!checked.ok()) return checked;
   const std::string id = store::NewId();
   Status st =

@@ -11,6 +11,7 @@
 #include "cli/listing.h"
 #include "cli/listing_words.h"
 #include "cli/record_listing.h"
+#include "cli/stored_words.h"
 #include "inventory/change.h"
 #include "store/ids.h"
 #include "store/secret_queries.h"
@@ -32,6 +33,9 @@ std::string Named(cli::Words words) { return words[1] + "/" + words[2]; }
 Status AddSecret(cli::Context& c) {
   store::Db& db = c.store();
   const cli::Words words = c.args;
+  // The host is only looked up; the other words are stored.
+  Status stored = cli::CheckStoredWords(words, 1, 4);
+  if (!stored.ok()) return stored;
   auto host_id = store::FindLiveId(db, store::LookupTable::kHost, words[0]);
   if (!host_id) return host_id.error();
   const std::string& dienst = words[1];

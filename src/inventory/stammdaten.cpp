@@ -8,6 +8,7 @@
 #include "cli/listing.h"
 #include "cli/listing_words.h"
 #include "cli/record_listing.h"
+#include "cli/stored_words.h"
 #include "inventory/change.h"
 #include "store/ids.h"
 #include "store/stammdaten_queries.h"
@@ -36,6 +37,8 @@ Status AddStammdaten(cli::Context& c, StammdatenKind kind) {
   const cli::Words words = c.args;
   const std::string table(TableName(kind));
   const std::string& name = words[0];
+  Status stored = cli::CheckStoredWords(words, 0, 1);
+  if (!stored.ok()) return stored;
   const std::string id = store::NewId();
   Status st = store::Run(db, "INSERT INTO " + table + " (id,name,kommentar) VALUES (?,?,?)",
                          {id, name, store::NullIf(cli::WordAt(words, 1))});

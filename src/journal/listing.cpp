@@ -15,6 +15,7 @@
 #include "cli/listing_words.h"
 #include "cli/record_listing.h"
 #include "journal/vorgang_prefix.h"
+#include "store/change.h"
 #include "store/vorgang_queries.h"
 
 namespace korvane::journal {
@@ -67,18 +68,11 @@ void AppendVorgangColumns(const store::Stmt& row, const OutStream& out, std::str
   }
 }
 
-// The day bound of a "seit=" or "bis=" word, checked: YYYY-MM-DD.
+// The day bound of a "seit=" or "bis=" word, checked: YYYY-MM-DD, a day
+// that the calendar has (no 30th of February).
 Result<std::optional<std::string>> DayBound(const cli::FieldFilter& filter) {
   const std::string& day = filter.pattern;
-  bool ok = day.size() == 10 && day[4] == '-' && day[7] == '-';
-  for (size_t i = 0; ok && i < day.size(); ++i) {
-    if (i != 4 && i != 7 && (day[i] < '0' || day[i] > '9')) ok = false;
-  }
-  if (ok) {
-    const int month = std::stoi(day.substr(5, 2));
-    const int dom = std::stoi(day.substr(8, 2));
-    ok = month >= 1 && month <= 12 && dom >= 1 && dom <= 31;
-  }
+  const bool ok = day.size() == 10 && store::IsStoreTime(day + " 00:00:00", false);
   if (!ok) return Fail(filter.field + " " + Quote(day) + " ungueltig (YYYY-MM-DD)");
   return std::optional<std::string>(day);
 }

@@ -26,6 +26,7 @@
 #include "replication/merge_warnings.h"
 #include "replication/tie_rule.h"
 #include "replication/tuning.h"
+#include "store/affinity.h"
 #include "store/change.h"
 #include "store/host_variables.h"
 #include "store/ids.h"
@@ -51,6 +52,10 @@ struct TableStatements {
   // The table had no rows when the import began: nearly every row is new,
   // so the insert is tried before the lookup.
   bool insert_first;
+  // The dump's values as the table's columns would store them, for the tie
+  // rule: each column's affinity, in catalogue order.
+  store::StoredForm stored_form;
+  std::array<store::Affinity, kMaxSyncColumns> affinity{};
 };
 
 // One row of the dump with the texts of its table.
@@ -100,13 +105,20 @@ Result<TableStatements> PrepareTable(Db& db, const SyncTable& table) {
   auto nudge =
       db.Prepare("UPDATE " + name + " SET " + changed + "=" + changed + "||'~' WHERE " + id + "=?");
   if (!nudge) return Fail(nudge.error());
-  return TableStatements{std::move(*local),
-                         std::move(*insert),
-                         std::move(*update),
-                         std::move(*nudge),
-                         ColumnPosition(table, kChangedColumn),
-                         ColumnPosition(table, kDeletedColumn),
-                         *empty};
+  auto stored_form = store::StoredForm::Prepare(db);
+  if (!stored_form) return Fail(stored_form.error());
+  TableStatements stmts{std::move(*local),
+                        std::move(*insert),
+                        std::move(*update),
+                        std::move(*nudge),
+                        ColumnPosition(table, kChangedColumn),
+                        ColumnPosition(table, kDeletedColumn),
+                        *empty,
+                        std::move(*stored_form)};
+  for (size_t c = 0; c < table.columns.size(); ++c) {
+    stmts.affinity[c] = store::AffinityOf(stmts.local.row().ColumnDeclType(static_cast<int>(c)));
+  }
+  return stmts;
 }
 
 // Texts are bound without a copy: the dump outlives every statement.
@@ -180,13 +192,19 @@ struct LocalCopy {
 };
 
 // Whether the dump's copy beats the store's one of the same change time;
-// `copy` is the store's.
-bool IncomingWinsTie(const TableStatements& stmts, const Stmt& copy, const DumpRow& row,
-                     size_t width, std::string& scratch) {
+// `copy` is the store's. The dump's values are compared as the store would
+// hold them: a number in a TEXT column as its text, so that a dump imported
+// again finds its rows equal.
+Result<bool> IncomingWinsTie(TableStatements& stmts, const Stmt& copy, const DumpRow& row,
+                             size_t width, std::string& scratch) {
   std::array<store::Value, kMaxSyncColumns> local, incoming;
+  std::array<std::string, kMaxSyncColumns> converted;
   for (size_t c = 0; c < width; ++c) {
     local[c] = copy.ColumnValue(static_cast<int>(c));
-    incoming[c] = StoredValue(row, c, c == stmts.changed_column);
+    auto stored = stmts.stored_form.Apply(StoredValue(row, c, c == stmts.changed_column),
+                                          stmts.affinity[c], converted[c]);
+    if (!stored) return Fail(stored.error());
+    incoming[c] = *stored;
   }
   return replication::IncomingWinsTie(std::span(local.data(), width),
                                       std::span(incoming.data(), width), stmts.deleted_column,
@@ -208,10 +226,11 @@ Result<LocalCopy> CompareWithLocal(TableStatements& stmts, const SyncTable& tabl
   std::string_view stored = copy.ColumnText(static_cast<int>(stmts.changed_column));
   if (incoming > stored) {
     local.age = Local::kOlder;
-  } else if (incoming == stored &&
-             IncomingWinsTie(stmts, copy, row, table.columns.size(), scratch)) {
-    local.age = Local::kOlder;
-    local.tied = true;
+  } else if (incoming == stored) {
+    auto wins = IncomingWinsTie(stmts, copy, row, table.columns.size(), scratch);
+    if (!wins) return Fail(wins.error());
+    local.age = *wins ? Local::kOlder : Local::kNotOlder;
+    local.tied = *wins;
   } else {
     local.age = Local::kNotOlder;
   }

@@ -3,12 +3,14 @@
 #include "replication/sync.h"
 
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "base/memory_out_stream.h"
+#include "base/quote.h"
 #include "replication/catalogue.h"
 #include "replication/dump_writer.h"
 #include "replication/import.h"
@@ -70,6 +72,18 @@ Result<Summary> OpenAndSync(store::Db& local, std::string_view peer_path, bool f
   return SyncWith(local, *peer, peer_path, carry);
 }
 
+// OpenAndSync, with memory that runs out as an error like the others, so
+// that the clean-up below runs for it too (the peer's connection is closed
+// by then).
+Result<Summary> OpenAndSyncCatchingMemory(store::Db& local, std::string_view peer_path, bool fresh,
+                                          Carry carry) {
+  try {
+    return OpenAndSync(local, peer_path, fresh, carry);
+  } catch (const std::bad_alloc&) {
+    return Fail("peer " + std::string(peer_path) + ": zu wenig Arbeitsspeicher");
+  }
+}
+
 bool HoldsSyncTable(const std::vector<std::string>& tables) {
   return std::ranges::any_of(kSyncTables, [&](const SyncTable& table) {
     return std::ranges::find(tables, table.name) != tables.end();
@@ -89,21 +103,35 @@ void WriteSyncWarnings(const Summary& summary, OutStream& err) {
   WriteWarnings(lines, err);
 }
 
+// A peer is a file of its own: neither SQLite's stores without a file (the
+// empty name, ":memory:") nor a URI, whose options would pass the checks
+// here, and a path that names a regular file or a missing one, which this
+// user may write: the local store was opened for writing already, so both
+// are known writable before either is written.
+Status CheckPeerPath(std::string_view peer_path) {
+  if (peer_path.empty() || peer_path == ":memory:" || peer_path.starts_with("file:")) {
+    return Status::Error("peer " + Quote(peer_path) + ": kein Pfad einer Datei");
+  }
+  Status usable = store::CheckStorePath(peer_path);
+  if (usable.ok()) usable = store::CheckMayWrite(peer_path);
+  return usable.Wrap("peer " + std::string(peer_path));
+}
+
 }  // namespace
 
 Status SyncFile(store::Db& local, std::string_view peer_path, OutStream& out, OutStream& err,
                 Carry carry) {
   // The peer is looked at before it is opened for writing: opening switches
   // it to the write-ahead log, which would already change a file that is
-  // not a store.
+  // not a store, and would write a header onto a device.
+  if (Status named = CheckPeerPath(peer_path); !named.ok()) return named;
   auto found = store::ReadFileTables(peer_path);
   if (!found) return found.error().Wrap("peer " + std::string(peer_path) + " oeffnen");
-  // What is not a regular file is left to the open, which reports it.
-  const bool fresh = !found->exists || (found->regular && found->tables.empty());
-  if (found->regular && !fresh && !HoldsSyncTable(found->tables)) {
+  const bool fresh = !found->exists || found->tables.empty();
+  if (!fresh && !HoldsSyncTable(found->tables)) {
     return Status::Error("peer " + std::string(peer_path) + ": kein korvane-Speicher");
   }
-  auto synced = OpenAndSync(local, peer_path, fresh, carry);
+  auto synced = OpenAndSyncCatchingMemory(local, peer_path, fresh, carry);
   if (!synced) {
     // A half-made new peer would look like a store on the next try.
     if (!found->exists) store::RemoveStoreFiles(peer_path);

@@ -6,7 +6,9 @@
 //   2. otherwise the columns are compared in catalogue order, each value as
 //      the JSON text the dump writes for it (replication/dump_value.h: a text
 //      with its quotes and escapes, null, a number), and the first column
-//      that differs decides: the greater bytes win.
+//      that differs decides: the greater bytes win. Each value is taken as
+//      the store holds it, after its column's affinity (store/affinity.h):
+//      a number that a dump gives for a TEXT column counts as its text.
 // Pure functions, thread-safe.
 #pragma once
 #include <span>

@@ -17,6 +17,18 @@ long long Nanoseconds(const timespec& t) {
 
 }  // namespace
 
+FileIdentity IdentifyOpenFile(int fd) {
+  struct stat st {};
+  FileIdentity identity;
+  if (::fstat(fd, &st) != 0) return identity;
+  identity.exists = true;
+  identity.device = st.st_dev;
+  identity.inode = st.st_ino;
+  identity.size = st.st_size;
+  identity.mtime_ns = Nanoseconds(st.st_mtim);
+  return identity;
+}
+
 FileIdentity IdentifyFile(std::string_view path) {
   const std::string file(path);
   struct stat st {};

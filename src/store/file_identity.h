@@ -24,4 +24,8 @@ struct FileIdentity {
 // The identity of the file at path and of its log as they are now.
 FileIdentity IdentifyFile(std::string_view path);
 
+// The identity of the file open as fd, which no path may name any more; it
+// has no log. Not existing when fd cannot be looked at.
+FileIdentity IdentifyOpenFile(int fd);
+
 }  // namespace korvane::store

@@ -134,9 +134,8 @@ Result<Db> OpenReadOnlyFile(const std::string& file) {
   return opened;
 }
 
-// Whether this process may write the store at path and its folder, so that
-// an ordinary connection works and leaves nothing behind once closed; also
-// true for a missing file, a URI and ":memory:" (nothing to spare there).
+}  // namespace
+
 bool MayWrite(std::string_view path) {
   if (path.empty() || path == ":memory:" || path.starts_with("file:")) return true;
   const std::string file(path);
@@ -144,10 +143,39 @@ bool MayWrite(std::string_view path) {
   return ::access(file.c_str(), W_OK) == 0 && ::access(Folder(path).c_str(), W_OK) == 0;
 }
 
-}  // namespace
+Status CheckStorePath(std::string_view path) {
+  if (path.empty() || path == ":memory:" || path.starts_with("file:")) return Status();
+  const std::string file(path);
+  struct stat info {};
+  if (::stat(file.c_str(), &info) == 0) {
+    if (S_ISREG(info.st_mode)) return Status();
+    if (S_ISDIR(info.st_mode)) return Status::Error("ist ein Ordner, keine Speicherdatei");
+    return Status::Error("keine gewoehnliche Datei (ein Geraet, eine Pipe oder ein Socket)");
+  }
+  if (errno != ENOENT && errno != ENOTDIR) return Status::Error(std::strerror(errno));
+  // The path itself names the folder; a missing one is the usual mistake.
+  if (::stat(Folder(path).c_str(), &info) != 0) return Status::Error("der Ordner fehlt");
+  if (!S_ISDIR(info.st_mode)) return Status::Error("der Ordner ist kein Ordner");
+  return Status();
+}
+
+Status CheckMayWrite(std::string_view path) {
+  if (path.empty() || path == ":memory:" || path.starts_with("file:")) return Status();
+  const std::string file(path);
+  if (Exists(file) && ::access(file.c_str(), W_OK) != 0) {
+    return Status::Error("keine Schreibrechte fuer die Datei");
+  }
+  if (::access(Folder(path).c_str(), W_OK) != 0) {
+    return Status::Error("keine Schreibrechte fuer ihren Ordner, in dem das Log entsteht");
+  }
+  return Status();
+}
 
 Result<Db> Open(std::string_view path, Mode mode) {
   const std::string file(path);
+  Status usable = CheckStorePath(path);
+  if (usable.ok() && mode == Mode::kWrite) usable = CheckMayWrite(path);
+  if (!usable.ok()) return Fail(usable.Wrap(file));
   const bool ordinary = mode == Mode::kWrite || MayWrite(path);
   if (!ordinary) return OpenReadOnlyFile(file);
   switch (mode) {
@@ -160,6 +188,15 @@ Result<Db> Open(std::string_view path, Mode mode) {
     case Mode::kReadOnly: return OpenExisting(file, SQLITE_OPEN_READONLY);
   }
   return Fail("unbekannte Art, den Speicher zu oeffnen");
+}
+
+Result<Db> OpenAsItIs(std::string_view path) {
+  const std::string file(path);
+  auto opened = OpenWithFlags(FileUri(file, "mode=ro&immutable=1"),
+                              SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+  Status st = opened ? opened->SetBusyTimeout(kBusyTimeout) : opened.error();
+  if (!st.ok()) return Fail(st.Wrap(file));
+  return opened;
 }
 
 bool IsImmutable(const Db& db) {

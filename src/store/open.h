@@ -63,8 +63,39 @@ enum class Mode {
 };
 
 // Opens the store at path (relative to the working directory, a URI, or
-// ":memory:") for mode.
+// ":memory:") for mode. A path that CheckStorePath refuses, or for kWrite
+// CheckMayWrite, is not opened: its error, after the path.
 Result<Db> Open(std::string_view path, Mode mode);
+
+// Whether path may name a store file, looked at without opening it: a
+// regular file (or a link to one), or a missing one in a folder that exists.
+// A device, a pipe, a socket or a folder is refused before anything could
+// write to it, as is a missing folder; the error says which, without the
+// path. ":memory:", the empty path (SQLite's temporary store) and URIs name
+// no file of their own here and pass.
+Status CheckStorePath(std::string_view path);
+
+// Whether this process may write the store at path: the file, when it
+// exists, and its folder, where the write-ahead log files are made. A
+// writer that could not would fail at its first write and leave log files
+// of its own behind, which the owner then could not write. The error says
+// which is not writable, without the path; the paths CheckStorePath lets
+// pass unlooked-at pass here too. Kept to kWrite by Open, and asked by a
+// sync about its peer before either file is written.
+Status CheckMayWrite(std::string_view path);
+
+// The file at path read as it is, as the read-only file connection reads a
+// store without its log (immutable, no lock): for a file that its path no
+// longer names, reached through a descriptor held open ("/proc/self/fd/N").
+// What the owner's log held and had not yet folded into the file is not
+// seen. Errors name the path. One thread.
+Result<Db> OpenAsItIs(std::string_view path);
+
+// Whether this process may write the store at path and its folder, so that
+// an ordinary connection works and leaves nothing behind once closed; also
+// true for a missing file, a URI and ":memory:". Where it is false, the
+// modes that read get the read-only file connection.
+bool MayWrite(std::string_view path);
 
 // Whether db reads its file as immutable (the read-only file connection
 // without a write-ahead log).

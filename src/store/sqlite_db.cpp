@@ -5,6 +5,10 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <cerrno>
+#include <string>
+
 namespace korvane::store {
 
 std::string SqliteErrorText(int extended_code, std::string_view detail) {
@@ -21,12 +25,68 @@ std::string SqliteErrorText(int extended_code, std::string_view detail) {
 
 namespace {
 
+std::atomic<uint64_t> passing_failures{0};
+
+void CountIfPassing(int extended_code) {
+  switch (extended_code & 0xff) {
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_IOERR:
+    case SQLITE_PROTOCOL: passing_failures.fetch_add(1, std::memory_order_relaxed); break;
+    default: break;
+  }
+}
+
+// Whether the failure was a full disk: SQLite's own code for it, or an I/O
+// error whose system call failed for want of space (growing the shared
+// memory of the write-ahead log, say, which SQLite reports as I/O error).
+bool DiskFull(sqlite3* db, int extended_code) {
+  if ((extended_code & 0xff) == SQLITE_FULL) return true;
+  return (extended_code & 0xff) == SQLITE_IOERR && sqlite3_system_errno(db) == ENOSPC;
+}
+
+// What an I/O error's extended code says failed.
+std::string_view FailedStep(int extended_code) {
+  switch (extended_code) {
+    case SQLITE_IOERR_READ:
+    case SQLITE_IOERR_SHORT_READ: return "Lesen gescheitert";
+    case SQLITE_IOERR_WRITE: return "Schreiben gescheitert";
+    case SQLITE_IOERR_FSYNC:
+    case SQLITE_IOERR_DIR_FSYNC: return "Sichern auf den Datentraeger (fsync) gescheitert";
+    case SQLITE_IOERR_TRUNCATE: return "Kuerzen der Datei gescheitert";
+    case SQLITE_IOERR_SHMOPEN:
+    case SQLITE_IOERR_SHMSIZE:
+    case SQLITE_IOERR_SHMMAP: return "Anlegen des gemeinsamen Speichers (-shm) gescheitert";
+    default: return "Ein-/Ausgabefehler";
+  }
+}
+
 Status ErrorOf(sqlite3* db, int code) {
-  if (db == nullptr) return Status::Error(SqliteErrorText(code, sqlite3_errstr(code & 0xff)));
-  return Status::Error(SqliteErrorText(sqlite3_extended_errcode(db), sqlite3_errmsg(db)));
+  if (db == nullptr) {
+    CountIfPassing(code);
+    return Status::Error(SqliteErrorText(code, sqlite3_errstr(code & 0xff)));
+  }
+  const int extended = sqlite3_extended_errcode(db);
+  CountIfPassing(extended);
+  std::string text = SqliteErrorText(extended, sqlite3_errmsg(db));
+  const bool full = DiskFull(db, extended);
+  if (!full && (extended & 0xff) != SQLITE_IOERR) return Status::Error(std::move(text));
+  // The disk or the file system failed: which file, and what the system said.
+  const char* file = sqlite3_db_filename(db, "main");
+  std::string named = file != nullptr && *file != '\0' ? file : "Speicher";
+  if (full) return Status::Error(named + ": der Datentraeger ist voll (" + text + ")");
+  named += ": ";
+  named += FailedStep(extended);
+  return Status::Error(named + " (" + text + ")");
 }
 
 }  // namespace
+
+uint64_t PassingFailureCount() { return passing_failures.load(std::memory_order_relaxed); }
 
 DbLock::DbLock(const Db& db) : mutex_(db.get() ? sqlite3_db_mutex(db.get()) : nullptr) {
   sqlite3_mutex_enter(mutex_);
@@ -252,6 +312,32 @@ Value Stmt::ColumnValue(int column) const {
     }
   }
   return out;
+}
+
+Value Stmt::ColumnNumericValue(int column) const {
+  // Numeric affinity changes a value in place, which SQLite allows only on
+  // a copy of its own.
+  sqlite3_value* copy = sqlite3_value_dup(sqlite3_column_value(stmt_, column));
+  if (copy == nullptr) return ColumnValue(column);
+  Value out;
+  switch (sqlite3_value_numeric_type(copy)) {
+    case SQLITE_INTEGER:
+      out.type = ValueType::kInteger;
+      out.integer = sqlite3_value_int64(copy);
+      break;
+    case SQLITE_FLOAT:
+      out.type = ValueType::kReal;
+      out.real = sqlite3_value_double(copy);
+      break;
+    default: out = ColumnValue(column);
+  }
+  sqlite3_value_free(copy);
+  return out;
+}
+
+std::string_view Stmt::ColumnDeclType(int column) const {
+  const char* declared = sqlite3_column_decltype(stmt_, column);
+  return declared != nullptr ? std::string_view(declared) : std::string_view();
 }
 
 Status Run(Db& db, std::string_view sql, Params params) {

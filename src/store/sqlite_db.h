@@ -27,6 +27,14 @@ namespace korvane::store {
 // the two are equal, and " (SQLITE_BUSY)" after code 5.
 std::string SqliteErrorText(int extended_code, std::string_view detail);
 
+// How many failures this process has met so far of the kinds that another
+// process writing the store can cause for a moment: a file that cannot be
+// opened, a read-only store, a busy one, a malformed page, an I/O error.
+// The owner's write-ahead log coming or going while a reader that may not
+// write joins it gives these; such a reader reads again when the count grew
+// while it read (app/read_again.h, web/store_reader.h). Thread-safe.
+uint64_t PassingFailureCount();
+
 class Db;
 class Stmt;
 
@@ -188,6 +196,13 @@ class Stmt {
   // The whole value at once: one call into SQLite (and one hold of a shared
   // connection's mutex) rather than one per property.
   Value ColumnValue(int column) const;
+  // The column's value after SQLite's numeric affinity: a text that looks
+  // like a number as that number, anything else as ColumnValue gives it.
+  Value ColumnNumericValue(int column) const;
+  // The declared type of a result column that is a table's column, as its
+  // table declares it; empty for any other column. Needs only a prepared
+  // statement.
+  std::string_view ColumnDeclType(int column) const;
 
  private:
   Status BindResult(int code);

@@ -46,19 +46,19 @@ Result<PageTemplate> PrepareOverviewTemplate(std::span<const EmbeddedFile> files
 
 Status PrepareOverview() { return Prepared().error(); }
 
-RouteBody RenderOverview(store::Db& db) {
-  // Query errors are not shown: each section keeps the rows read before one.
+Result<RouteBody> RenderOverview(store::Db& db) {
+  // A page with a list cut short by an error would look like a fleet with
+  // fewer rows: it is the error instead.
   std::vector<RowsResult> lists(Routes().size());
   PageData data;
-  bool complete = true;
   for (size_t route = 0; route < Routes().size(); ++route) {
     const OverviewList& list = Routes()[route].list;
     if (list.name.empty()) continue;
     lists[route] = QueryRows(db, list.query);
+    if (!lists[route].status.ok()) return Fail(lists[route].status);
     data.emplace(list.name, &lists[route].rows);
-    complete = complete && lists[route].status.ok();
   }
-  return {.text = Prepared()->Execute(data), .complete = complete};
+  return RouteBody{.text = Prepared()->Execute(data)};
 }
 
 }  // namespace korvane::web

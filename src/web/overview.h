@@ -27,10 +27,10 @@ Result<PageTemplate> PrepareOverviewTemplate(std::span<const EmbeddedFile> files
 // build, not of any input.
 Status PrepareOverview();
 
-// The page with every route's list. A query that fails shows the rows it
-// read before failing and leaves the body incomplete. Safe from several
-// threads; db as QueryRows (web/rows.h) takes it.
+// The page with every route's list; the first failing query's error, so
+// that no page shows a list cut short. Safe from several threads; db as
+// QueryRows (web/rows.h) takes it.
 // REQUIRES: PrepareOverview() has returned success.
-RouteBody RenderOverview(store::Db& db);
+Result<RouteBody> RenderOverview(store::Db& db);
 
 }  // namespace korvane::web

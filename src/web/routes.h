@@ -40,8 +40,8 @@ struct Handler {
 // The JSON body of the route's own list (web/api_json.h); the query's error
 // when it fails.
 extern const Handler kListJson;
-// The page of every route's list (web/overview.h); never an error, a failed
-// query leaves the body incomplete.
+// The page of every route's list (web/overview.h); the error of the first
+// query that fails.
 extern const Handler kOverviewPage;
 
 struct Route {

@@ -16,7 +16,9 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +29,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/v6_only.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/write.hpp>
@@ -88,6 +91,32 @@ std::atomic<long> open_connections{0};
 // The worker whose thread runs the current code; set once per pool thread.
 thread_local int current_worker = 0;
 
+class Connection;
+
+// The connections that wait for a request, the one that has waited longest
+// first: at the cap of connections it makes room for a new client, so that
+// clients that connect and send nothing cannot keep everyone else out. A
+// connection with a request in progress is never in it. Any thread; each
+// connection's place in it is kept under its lock.
+class IdleConnections {
+ public:
+  void Enter(const std::shared_ptr<Connection>& connection);
+  void Leave(Connection& connection);
+  bool Any() {
+    std::lock_guard lock(mutex_);
+    return !idle_.empty();
+  }
+  // Takes the connection idle longest out of the list; null when none is
+  // idle.
+  std::shared_ptr<Connection> TakeOldest();
+
+ private:
+  std::mutex mutex_;
+  std::list<std::weak_ptr<Connection>> idle_;
+};
+
+IdleConnections idle_connections;
+
 // A request as far as the overview looks at it: method, target, version and
 // whether the client waits for "100 Continue". Every other header field is
 // skipped as it is parsed and body bytes are dropped as they arrive, so a
@@ -144,6 +173,29 @@ class RequestParser final : public http::basic_parser<true> {
   bool expects_continue_ = false;
 };
 
+// Whether the bytes the parser has not taken yet, while it reads a chunked
+// body, begin with a whole chunk line (after the line end that closes the
+// chunk before) whose extensions hold a quoted text that is never closed.
+// A quoted text cannot hold a line end; the parser would wait for its close
+// quote for ever, where the line is a bad request at once.
+bool UnclosedQuoteInChunkLine(std::string_view pending) {
+  if (pending.starts_with("\r\n")) pending.remove_prefix(2);
+  const size_t end = pending.find('\n');
+  if (end == std::string_view::npos) return false;
+  const std::string_view line = pending.substr(0, end);
+  const size_t extensions = line.find(';');
+  if (extensions == std::string_view::npos) return false;
+  bool quoted = false;
+  for (size_t i = extensions; i < line.size(); ++i) {
+    if (quoted && line[i] == '\\') {
+      ++i;
+    } else if (line[i] == '"') {
+      quoted = !quoted;
+    }
+  }
+  return quoted;
+}
+
 bool IsHttpError(const error_code& ec) {
   return ec.category() == http::make_error_code(http::error::bad_target).category();
 }
@@ -176,8 +228,20 @@ class Connection : public std::enable_shared_from_this<Connection> {
     open_connections.fetch_add(1, std::memory_order_relaxed);
   }
   ~Connection() {
+    idle_connections.Leave(*this);
     Account(0);
     open_connections.fetch_sub(1, std::memory_order_relaxed);
+  }
+
+  // Closes the connection, from its own strand, to make room for another;
+  // one whose request began meanwhile answers it instead. REQUIRES: it was
+  // taken out of idle_connections.
+  void Evict() {
+    asio::post(socket_.get_executor(), [self = shared_from_this()] {
+      if (self->request_) return;
+      error_code ignored;
+      self->socket_.close(ignored);
+    });
   }
 
   void Start() {
@@ -219,7 +283,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
       Account(buffer_.capacity());
     }
     Expire(kIdleTime);
+    idle_connections.Enter(shared_from_this());
     socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](error_code ec) {
+      idle_connections.Leave(*self);
       if (!ec) self->StartHeader();
     });
   }
@@ -259,6 +325,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // The parser drops the body as it arrives, in pieces of at most one read;
   // a client that sends none of it for kIdleTime is cut off.
   void ReadBody() {
+    if (request_->chunked() && UnclosedQuoteInChunkLine(PendingBytes())) {
+      return Refuse(http::error::bad_chunk_extension);
+    }
     // The parser reads as much as the buffer has room for; an emptied
     // buffer would otherwise take the body in reads of 512 bytes, each an
     // operation of its own.
@@ -273,6 +342,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
                             }
                             self->Answer();
                           });
+  }
+
+  std::string_view PendingBytes() const {
+    const auto data = buffer_.data();
+    return std::string_view(static_cast<const char*>(data.data()), data.size());
   }
 
   void Answer() {
@@ -340,7 +414,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
                             });
   }
 
+  friend class IdleConnections;
+
   tcp::socket socket_;
+  // Its place among the idle connections while it is there.
+  std::optional<std::list<std::weak_ptr<Connection>>::iterator> idle_entry_;
   asio::steady_timer deadline_;
   beast::flat_buffer buffer_;
   const Responder& respond_;
@@ -352,6 +430,32 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::int64_t counted_ = 0;  // bytes of buffer_ in the budget
   size_t dropped_ = 0;        // bytes read and dropped while lingering
 };
+
+void IdleConnections::Enter(const std::shared_ptr<Connection>& connection) {
+  std::lock_guard lock(mutex_);
+  connection->idle_entry_ = idle_.insert(idle_.end(), connection);
+}
+
+void IdleConnections::Leave(Connection& connection) {
+  std::lock_guard lock(mutex_);
+  if (!connection.idle_entry_) return;
+  idle_.erase(*connection.idle_entry_);
+  connection.idle_entry_.reset();
+}
+
+std::shared_ptr<Connection> IdleConnections::TakeOldest() {
+  std::lock_guard lock(mutex_);
+  for (auto entry = idle_.begin(); entry != idle_.end(); ++entry) {
+    // A connection that is ending takes its entry out in its destructor,
+    // which waits for this lock.
+    std::shared_ptr<Connection> oldest = entry->lock();
+    if (!oldest) continue;
+    idle_.erase(entry);
+    oldest->idle_entry_.reset();
+    return oldest;
+  }
+  return nullptr;
+}
 
 Status ListenError(std::string_view address, std::string_view step, const error_code& ec) {
   std::string text = "listen tcp ";
@@ -394,8 +498,19 @@ class Acceptor {
   }
 
   void Accept() {
-    // So many connections wait in the backlog until one ends.
-    if (open_connections.load(std::memory_order_relaxed) >= most_) return Pause();
+    // At the cap, a client that waits in the backlog takes the place of the
+    // connection idle longest; with none idle, it waits until one ends.
+    if (open_connections.load(std::memory_order_relaxed) >= most_) {
+      if (!idle_connections.Any()) return Pause();
+      return acceptor_.async_wait(tcp::acceptor::wait_read, [this](error_code ec) {
+        if (ec) return Accept();
+        error_code accepted;
+        tcp::socket socket(acceptor_.accept(asio::make_strand(io_), accepted));
+        if (accepted) return OnAccepted(accepted, std::move(socket));
+        if (auto oldest = idle_connections.TakeOldest()) oldest->Evict();
+        OnAccepted(accepted, std::move(socket));
+      });
+    }
     acceptor_.async_accept(asio::make_strand(io_), [this](error_code ec, tcp::socket socket) {
       OnAccepted(ec, std::move(socket));
     });

@@ -4,8 +4,13 @@
 // request.
 #include "web/store_reader.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "store/open.h"
@@ -27,11 +32,39 @@ StoreReader::StoreReader(store::Db* shared, std::string path)
 Result<std::unique_ptr<StoreReader>> StoreReader::Open(store::Db& shared, BodyCache* bodies) {
   std::unique_ptr<StoreReader> reader(new StoreReader(&shared, shared.FileName()));
   reader->shared_bodies_ = bodies;
-  if (!reader->path_.empty()) return reader;
+  if (!reader->path_.empty()) {
+    // Each thread's reader holds the file from the start, so that it can be
+    // read while the path names none, whether or not this thread read it.
+    reader->Hold(store::IdentifyFile(reader->path_));
+    return reader;
+  }
   auto stmt = shared.Prepare("PRAGMA data_version");
   if (!stmt) return Fail(stmt.error());
   reader->data_version_ = std::move(*stmt);
   return reader;
+}
+
+StoreReader::~StoreReader() {
+  if (held_ >= 0) ::close(held_);
+}
+
+void StoreReader::Hold(const store::FileIdentity& identity) {
+  // Only another file replaces the held one: closing a descriptor of the
+  // store would drop the locks this process's readers hold on it.
+  if (!identity.exists || (held_ >= 0 && held_identity_.device == identity.device &&
+                           held_identity_.inode == identity.inode)) {
+    return;
+  }
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  if (held_ >= 0) ::close(held_);
+  held_ = fd;
+  held_identity_ = identity;
+}
+
+Result<store::Db> StoreReader::OpenHeld() {
+  if (held_ < 0) return Fail("keine Datei unter " + path_);
+  return store::OpenAsItIs("/proc/self/fd/" + std::to_string(held_));
 }
 
 void StoreReader::DropBodies() { std::fill(bodies_.begin(), bodies_.end(), nullptr); }
@@ -53,24 +86,42 @@ bool StoreReader::KeepsUpToDate() {
     version_ = now.value_or(-1);
     return now.has_value();
   }
-  store::FileIdentity now = store::IdentifyFile(path_);
+  store::FileIdentity now = Current();
   if (!now.exists) return true;  // the kept bodies stand for the store
   if (now != identity_) {
     DropBodies();
     own_ = store::Db();
     identity_ = now;
+    Hold(now);
   }
   return true;
 }
 
+store::FileIdentity StoreReader::Current() const {
+  store::FileIdentity now = store::IdentifyFile(path_);
+  // While the path names no file, the held one stands for the store.
+  if (!now.exists && held_ >= 0) now = store::IdentifyOpenFile(held_);
+  return now;
+}
+
+bool StoreReader::Outdated() const {
+  // A file's times change at the kernel's tick only: two commits within one
+  // may leave it looking the same, but a log that vanished meanwhile makes
+  // a failure of a passing kind.
+  return Current() != identity_ || store::PassingFailureCount() != failures_before_;
+}
+
 Result<SharedText> StoreReader::Again(size_t route, int retries_left) {
   own_ = store::Db();
+  std::this_thread::sleep_for(std::chrono::milliseconds(kRetries - retries_left));
   DropBodies();
-  identity_ = store::IdentifyFile(path_);
+  identity_ = Current();
+  Hold(identity_);
   return Body(route, retries_left - 1);
 }
 
 Result<SharedText> StoreReader::Body(size_t route, int retries_left) {
+  failures_before_ = store::PassingFailureCount();
   const bool may_keep = KeepsUpToDate();
   SharedText& kept = bodies_[route];
   if (kept) return kept;
@@ -91,8 +142,10 @@ Result<SharedText> StoreReader::Body(size_t route, int retries_left) {
       // do, with the usual locks; only one that may not write it needs the
       // reading that leaves no file behind.
       auto opened = store::Open(path_, store::Mode::kReadOnly);
+      // While the path names no file, the one it named is read as it was.
+      if (!opened && !store::IdentifyFile(path_).exists) opened = OpenHeld();
       if (!opened) {
-        if (retries_left > 0) return again();
+        if (retries_left > 0 && Outdated()) return again();
         return Fail(opened.error());
       }
       own_ = std::move(*opened);
@@ -109,7 +162,7 @@ Result<SharedText> StoreReader::Body(size_t route, int retries_left) {
       // An immutable reading takes no lock: when the owner wrote the file
       // meanwhile (a checkpoint), what it read may mix both states, so it
       // is read again from the file as it is now.
-      if (store::IdentifyFile(path_) != identity_ && retries_left > 0) return again();
+      if (Outdated() && retries_left > 0) return again();
     } else {
       // A connection in the log would keep the owner's last connection from
       // removing it; an immutable one holds nothing and stays for the next.
@@ -117,8 +170,9 @@ Result<SharedText> StoreReader::Body(size_t route, int retries_left) {
     }
   }
   // A writer that removes its log while this reader opens it makes the
-  // reading fail for a moment; the file as it is then is read again.
-  if (!made && !path_.empty() && retries_left > 0) return again();
+  // reading fail for a moment; the file as it is then is read again. A
+  // failure on a file that stayed as it was is the answer.
+  if (!made && !path_.empty() && retries_left > 0 && Outdated()) return again();
   if (!made) return Fail(made.error());
   SharedText body = std::make_shared<const std::string>(std::move(made->text));
   if (may_keep && made->complete) {

@@ -7,7 +7,8 @@
 // made anew from the file the path names now. So every answer shows what the
 // store holds at the moment of the request, a store replaced (or restored
 // from a backup) is followed at the next request, and while the path names
-// no file the kept bodies are served. The connection is read-only: a server
+// no file the kept bodies are served, and the others made from the file it
+// named last, which the reader holds open. The connection is read-only: a server
 // that may write the store reads it as its other readers do, one that may
 // not through a connection that leaves no file behind (store/open.h). One
 // that has joined the write-ahead log is closed after each body, so that the
@@ -52,14 +53,23 @@ class StoreReader {
 
   StoreReader(const StoreReader&) = delete;
   StoreReader& operator=(const StoreReader&) = delete;
+  ~StoreReader();
 
  private:
   // How often a body is read again from the file as it is then: when the
-  // file changed while it was read as immutable, or the reading failed.
-  static constexpr int kRetries = 3;
+  // file changed while it was read as immutable, or the reading failed
+  // (the owner's log went while it was joined). A busy owner can outdate a
+  // few readings in a row; each retry waits a millisecond longer.
+  static constexpr int kRetries = 20;
 
   StoreReader(store::Db* shared, std::string path);
   Result<SharedText> Body(size_t route, int retries_left);
+  // The identity of the file at the path, or while the path names none of
+  // the held one.
+  store::FileIdentity Current() const;
+  // Whether the file or its log changed since identity_ was taken, or a
+  // failure of a passing kind came meanwhile.
+  bool Outdated() const;
   // Body() once more, from a new connection to the file as it is now.
   Result<SharedText> Again(size_t route, int retries_left);
   // Drops the kept bodies when the store changed since they were made;
@@ -68,11 +78,22 @@ class StoreReader {
   // The shared handle's data version; nullopt when it cannot be read.
   std::optional<int64_t> DataVersion();
   void DropBodies();
+  // Holds the file of that identity open in held_, unless it is held.
+  void Hold(const store::FileIdentity& identity);
+  // The connection to the held file, for when the path names none.
+  Result<store::Db> OpenHeld();
 
   BodyCache* shared_bodies_ = nullptr;
   store::Db* shared_;  // for a store without a file
   std::string path_;   // of the store file; empty for the shared handle
   store::Db own_;      // the file's; kept between bodies only when immutable
+  // The file last seen at the path, held open so that it can still be read
+  // while the path names no file (between the removal of a store and its
+  // restore, say); -1 before one was seen. Closed when another file takes
+  // its place.
+  int held_ = -1;
+  uint64_t failures_before_ = 0;  // store::PassingFailureCount() as a body began
+  store::FileIdentity held_identity_;
   store::FileIdentity identity_;
   std::optional<store::Stmt> data_version_;
   int64_t version_ = -1;
