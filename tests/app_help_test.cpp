@@ -86,8 +86,9 @@ TEST_F(Help, ShowsOneCommandOrOneSubcommand) {
             "      einen Host anlegen\n");
 
   CliResult show = Run({"hilfe", "vorgang", "list"});
-  EXPECT_NE(show.out.find("korvane vorgang list [FELD=MUSTER]... [--json] [--alle]\n"),
-            std::string::npos)
+  EXPECT_NE(
+      show.out.find("korvane vorgang list [FELD=MUSTER]... [--json] [--alle] [--stillgelegte]\n"),
+      std::string::npos)
       << show.out;
 }
 

@@ -121,7 +121,7 @@ Status ListVorgaenge(cli::Context& c, int limit) {
     if (!day) return day.error();
     (filter.field == "seit" ? seit : bis) = *day;
   }
-  if (!listing.json && listing.filters.empty()) {
+  if (!listing.json && listing.filters.empty() && !listing.retired) {
     return cli::ListRows(
         db, out,
         {store::kVorgangListing, "ID\tTYP\tDIENST\tSTATUS\tHOST\tWANN\n", "(keine Vorgaenge)\n"},
@@ -131,6 +131,17 @@ Status ListVorgaenge(cli::Context& c, int limit) {
   // Without filters the store stops at the limit itself; with them, only
   // after the rows that pass.
   const int64_t sql_limit = filters.empty() && !listing.all ? limit : -1;
+  if (listing.retired) {
+    static constexpr cli::TextColumn kTextWithRetired[] = {
+        {"id", kListIdChars}, {"typ"},         {"dienst"}, {"status"}, {"host"},
+        {"erstellt_am", 16},  {"geloescht_am"}};
+    return cli::ListRecords(
+        db, out,
+        {store::kVorgangRecordsWithRetired, "ID\tTYP\tDIENST\tSTATUS\tHOST\tWANN\tSTILLGELEGT\n",
+         "(keine Vorgaenge)\n", kTextWithRetired},
+        {.json = listing.json, .filters = filters, .limit = shown},
+        {store::Param(seit), store::Param(bis), sql_limit});
+  }
   return cli::ListRecords(db, out,
                           {store::kVorgangRecords, "ID\tTYP\tDIENST\tSTATUS\tHOST\tWANN\n",
                            "(keine Vorgaenge)\n", kText},

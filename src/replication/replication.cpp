@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "cli/listing_words.h"
+
+#include "replication/aenderungen.h"
 #include "replication/dump_writer.h"
 #include "replication/import.h"
 #include "replication/merge.h"
@@ -59,6 +62,12 @@ constexpr Command kCommands[] = {
      .needs = Needs::kNothing,
      .run = CmdMerge,
      .offers = kThreeFiles},
+    {.word = "aenderungen",
+     .synopsis = "[seit=<zeit>] [tabelle=<tabelle>] [FELD=MUSTER]...",
+     .description = "jede seit einer Zeit geaenderte Zeile, stillgelegte mit (ohne seit=: 7 Tage)",
+     .needs = Needs::kStoreToRead,
+     .run = ListAenderungen,
+     .anywhere = cli::kJsonWords},
 };
 
 }  // namespace
