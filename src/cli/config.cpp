@@ -17,9 +17,9 @@ namespace korvane::cli {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kKeys = {"dbPfad", "hostName", "verkaeufer", "syncPeers",
-                                                   "webAddr"};
-enum Field { kDbPfad, kHostName, kVerkaeufer, kSyncPeers, kWebAddr };
+constexpr std::array<std::string_view, 6> kKeys = {"dbPfad",    "hostName", "verkaeufer",
+                                                   "syncPeers", "webAddr",  "abgleichDatei"};
+enum Field { kDbPfad, kHostName, kVerkaeufer, kSyncPeers, kWebAddr, kAbgleichDatei };
 
 class ConfigReader : public JsonEventReader<ConfigReader> {
  public:
@@ -94,6 +94,7 @@ class ConfigReader : public JsonEventReader<ConfigReader> {
       case kDbPfad: return out_.db_pfad;
       case kHostName: return out_.host_name;
       case kVerkaeufer: return out_.verkaeufer;
+      case kAbgleichDatei: return out_.abgleich_datei;
       default: return out_.web_addr;
     }
   }

@@ -16,6 +16,7 @@ struct Config {
   std::string verkaeufer;               // "verkaeufer": accepted, read by nothing
   std::vector<std::string> sync_peers;  // "syncPeers": accepted, read by nothing
   std::string web_addr;                 // "webAddr": listen address of serve
+  std::string abgleich_datei;           // "abgleichDatei": the dump file of abgleich
 };
 
 inline constexpr std::string_view kDefaultDbPath = "korvane.db";

@@ -6,6 +6,7 @@
 
 #include "cli/listing_words.h"
 
+#include "replication/abgleich.h"
 #include "replication/aenderungen.h"
 #include "replication/dump_writer.h"
 #include "replication/import.h"
@@ -68,6 +69,12 @@ constexpr Command kCommands[] = {
      .needs = Needs::kStoreToRead,
      .run = ListAenderungen,
      .anywhere = cli::kJsonWords},
+    {.word = "abgleich",
+     .synopsis = "[<datei>]",
+     .description = "den Speicher mit der Dump-Datei im git-Klon abgleichen: zusammenfuehren, "
+                    "committen, pull, import, push",
+     .run = Abgleich,
+     .offers = kPeerFile},
 };
 
 }  // namespace
