@@ -4,6 +4,8 @@
 // Every run happens in a folder that holds a broken config.json, with
 // KORVANE_DB naming a file there: merge reads neither, and the folder holds
 // the same files afterwards, TMPDIR none.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -73,7 +75,11 @@ class MergeFolder {
   MergeFolder(const std::optional<std::string>& base, const std::optional<std::string>& ours,
               const std::optional<std::string>& theirs) {
     if (base) WriteFile(dir_ / "base.json", *base);
-    if (ours) WriteFile(dir_ / "ours.json", *ours);
+    if (ours) {
+      WriteFile(dir_ / "ours.json", *ours);
+      // Not the default, so that a replaced ours is seen to keep its mode.
+      std::filesystem::permissions(dir_ / "ours.json", std::filesystem::perms(0640));
+    }
     if (theirs) WriteFile(dir_ / "theirs.json", *theirs);
     WriteFile(dir_ / "config.json", "{\"dbPfad\": ");
     before_ = Entries(dir_);
@@ -87,10 +93,12 @@ class MergeFolder {
   }
 
   std::string Read(const std::string& name) const { return ReadFile(dir_ / name); }
-  ino_t Inode(const std::string& name) const {
+  ino_t Inode(const std::string& name) const { return Stat(name).st_ino; }
+  mode_t Mode(const std::string& name) const { return Stat(name).st_mode; }
+  struct stat Stat(const std::string& name) const {
     struct stat info {};
     EXPECT_EQ(::stat((dir_ / name).c_str(), &info), 0);
-    return info.st_ino;
+    return info;
   }
   // The folder holds what it held before the merge, and no more; nor does
   // the folder for temporary files.
@@ -148,7 +156,7 @@ std::vector<MergeCase> MergeCases() {
       {"the later change wins whichever side holds it",
        Host("h1", "web-01", "ours new", kT2) + Host("h2", "web-02", "ours old", kT1),
        Host("h1", "web-01", "theirs old", kT1) + Host("h2", "web-02", "theirs new", kT2),
-       Base::kOurs,
+       Base::kEmpty,
        "h1|web-01|ours new|" + kT2 + "|NULL|\nh2|web-02|theirs new|" + kT2 + "|NULL|\n"},
       {"a deletion travels as a row", Host("h1", "web-01", "k", kT1),
        Host("h1", "web-01", "k", kT2, kT2), Base::kOurs, "h1|web-01|k|" + kT2 + "|" + kT2 + "|\n"},
@@ -157,7 +165,7 @@ std::vector<MergeCase> MergeCases() {
        "h0|web-01|new|" + kT2 + "|NULL|\nh5|web-01|old|" + kT2 + "|" + kT2 + "|\n"},
       {"equal change times: the deletion wins, else the greater text",
        Host("h1", "web-01", "a", kT1) + Host("h2", "web-02", "k", kT1, kT1),
-       Host("h1", "web-01", "b", kT1) + Host("h2", "web-02", "zz", kT1), Base::kOurs,
+       Host("h1", "web-01", "b", kT1) + Host("h2", "web-02", "zz", kT1), Base::kEmpty,
        "h1|web-01|b|" + kT1 + "|NULL|\nh2|web-02|k|" + kT1 + "|" + kT1 + "|\n"},
       {"equal sides under a null base", Host("h1", "web-01", "k", kT1),
        Host("h1", "web-01", "k", kT1), Base::kNull, "h1|web-01|k|" + kT1 + "|NULL|\n"},
@@ -193,6 +201,7 @@ TEST_P(MergeDumps, WritesTheImportsResultOverOursInTheExportFormat) {
   const std::string base = c.base == Base::kOurs ? ours : c.base == Base::kNull ? "null\n" : "";
   MergeFolder folder(base, ours, theirs);
   const ino_t inode = folder.Inode("ours.json");
+  const mode_t mode = folder.Mode("ours.json");
 
   CliResult r = folder.Merge();
   EXPECT_EQ(r.status, 0) << r.err;
@@ -204,8 +213,10 @@ TEST_P(MergeDumps, WritesTheImportsResultOverOursInTheExportFormat) {
   // which is also the export of a store that imported the result.
   EXPECT_EQ(merged, ImportedAndExported({ours, theirs}));
   EXPECT_EQ(merged, ImportedAndExported({merged}));
-  // ours is rewritten, not replaced; the other two are only read.
-  EXPECT_EQ(folder.Inode("ours.json"), inode);
+  // ours is replaced by a new file with its permissions; the other two are
+  // only read.
+  EXPECT_NE(folder.Inode("ours.json"), inode);
+  EXPECT_EQ(folder.Mode("ours.json"), mode);
   EXPECT_EQ(folder.Read("theirs.json"), theirs);
   EXPECT_EQ(folder.Read("base.json"), base);
   folder.ExpectNoFileAdded();
@@ -245,16 +256,20 @@ std::vector<RefusedCase> RefusedCases() {
        other,
        {},
        "theirs.json: host: \"web-03\" ist zweimal lebend: aaaaaaaaaaaa (unsere: ours.json) "
-       "und bbbbbbbbbbbb (ihre: theirs.json); einen stilllegen (korvane host rm ...) und erneut "
-       "synchronisieren"},
+       "und bbbbbbbbbbbb (ihre: theirs.json); zum Loesen den eigenen stilllegen (korvane host rm "
+       "...), dann git show "
+       "MERGE_HEAD:ours.json | korvane import, korvane export > ours.json, git add ours.json, "
+       "git commit --no-edit"},
       {"two live hosts of one name within ours",
        "",
        both,
        other,
        {},
        "ours.json: host: \"web-03\" ist zweimal lebend: aaaaaaaaaaaa (unsere: ours.json) "
-       "und bbbbbbbbbbbb (unsere: ours.json); einen stilllegen (korvane host rm ...) und erneut "
-       "synchronisieren"},
+       "und bbbbbbbbbbbb (unsere: ours.json); zum Loesen den eigenen stilllegen (korvane host rm "
+       "...), dann git show "
+       "MERGE_HEAD:ours.json | korvane import, korvane export > ours.json, git add ours.json, "
+       "git commit --no-edit"},
       {"ours is no JSON",
        "",
        "{\"version\": 1,",
@@ -297,7 +312,7 @@ std::vector<RefusedCase> RefusedCases() {
        ours,
        other,
        {"base.json", "ours.json"},
-       "usage: merge <basis> <unsere> <ihre>"},
+       "usage: merge <basis> <unsere> <ihre> [<pfad>]"},
   };
 }
 
@@ -314,6 +329,148 @@ TEST_P(MergeRefused, LeavesOursAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Merge, MergeRefused, ::testing::ValuesIn(RefusedCases()), NameFromWhat());
+
+// A host row with the two fields the cases below change, and its deletion.
+std::string HostRow(const std::string& kommentar, const std::string& rolle,
+                    const std::string& changed, const std::string& deleted = "") {
+  auto text = [](const std::string& v) { return v.empty() ? "NULL" : "'" + v + "'"; };
+  return "INSERT INTO host (id, name, arch, os, rolle, kommentar, erstellt_am, geaendert_am, "
+         "geloescht_am) VALUES ('h1', 'web-05', 'amd64', 'debian12', " +
+         text(rolle) + ", " + text(kommentar) + ", '2026-01-01 00:00:00', '" + changed + "', " +
+         text(deleted) + ");";
+}
+
+// A secret reference of db-01 with the two fields a rotation and a move of
+// its place change.
+std::string SecretRow(const std::string& speicher, const std::string& rotiert,
+                      const std::string& changed) {
+  return "INSERT INTO host (id, name, arch, os, erstellt_am, geaendert_am) VALUES ('d1', "
+         "'db-01', 'amd64', 'debian12', '2026-01-01 00:00:00', '2026-01-01 00:00:00');"
+         "INSERT INTO secret_ref (id, host_id, dienst, name, speicher, rotiert_am, erstellt_am, "
+         "geaendert_am) VALUES ('s1', 'd1', 'postgres', 'app', '" +
+         speicher + "', " + (rotiert.empty() ? "NULL" : "'" + rotiert + "'") +
+         ", '2026-01-01 00:00:00', '" + changed + "');";
+}
+
+const std::string kT0 = "2026-03-01 09:00:00";
+const std::string kT3 = "2026-03-01 10:00:02";  // one second past kT2
+const std::string kHostFields =
+    "SELECT id, kommentar, rolle, geaendert_am, geloescht_am FROM host ORDER BY id";
+const std::string kSecretFields =
+    "SELECT id, speicher, rotiert_am, geaendert_am FROM secret_ref ORDER BY id";
+const std::string kSides = "(unsere: ours.json)", kTheirs = "(ihre: theirs.json)";
+
+struct ThreeWayCase {
+  const char* what;
+  std::string base, ours, theirs;  // SQL of the stores the three dumps come from
+  std::string query;               // what is compared of the merge
+  std::string rows;                // its rows
+  std::string notes{};             // standard error
+};
+
+std::vector<ThreeWayCase> ThreeWayCases() {
+  const std::string none = "SELECT 1 WHERE 0;";
+  return {
+      {"a row on one side only is that side's", HostRow("a", "", kT0), HostRow("a", "", kT0),
+       HostRow("a", "", kT0) + Host("h2", "web-06", "neu", kT2), kHostRows,
+       "h1|web-05|a|" + kT0 + "|NULL|\nh2|web-06|neu|" + kT2 + "|NULL|\n"},
+      {"a row equal on both sides is that row", HostRow("a", "", kT0), HostRow("b", "x", kT2),
+       HostRow("b", "x", kT2), kHostFields, "h1|b|x|" + kT2 + "|NULL|\n"},
+      {"a row the base lacks goes by the later change", none, HostRow("a", "web", kT1),
+       HostRow("b", "", kT2), kHostFields, "h1|b|NULL|" + kT2 + "|NULL|\n"},
+      {"fields changed on different sides are both kept", HostRow("a", "db", kT0),
+       HostRow("RAM auf 64 GB erweitert", "db", kT1), HostRow("a", "web-static", kT2), kHostFields,
+       "h1|RAM auf 64 GB erweitert|web-static|" + kT3 + "|NULL|\n"},
+      {"a rotation and a move of the secret are both kept", SecretRow("datei", "", kT0),
+       SecretRow("datei", "2026-03-01", kT2), SecretRow("vault:kv/db", "", kT1), kSecretFields,
+       "s1|vault:kv/db|2026-03-01|" + kT3 + "|\n"},
+      {"one side's changes alone keep that side's time", HostRow("a", "db", kT0),
+       HostRow("a", "db", kT0), HostRow("b", "web", kT1), kHostFields,
+       "h1|b|web|" + kT1 + "|NULL|\n"},
+      {"a field both changed alike takes that value", HostRow("a", "db", kT0),
+       HostRow("b", "db", kT1), HostRow("b", "web", kT2), kHostFields,
+       "h1|b|web|" + kT2 + "|NULL|\n"},
+      {"a field both changed differently takes the later change and is noted",
+       HostRow("a", "db", kT0), HostRow("unsere", "web", kT1), HostRow("ihre", "db", kT2),
+       kHostFields, "h1|ihre|web|" + kT3 + "|NULL|\n",
+       "hinweis: host \"web-05\": kommentar: \"ihre\" " + kTheirs + " gilt, \"unsere\" " + kSides +
+           " verworfen\n"},
+      {"a clash in the same second goes by the tie rule", HostRow("a", "db", kT0),
+       HostRow("zz", "db", kT1), HostRow("b", "db", kT1), kHostFields,
+       "h1|zz|db|" + kT1 + "|NULL|\n",
+       "hinweis: host \"web-05\": kommentar: \"zz\" " + kSides + " gilt, \"b\" " + kTheirs +
+           " verworfen\n"},
+      {"a retirement and an edit both hold and are noted", HostRow("a", "db", kT0),
+       HostRow("a", "db", kT1, kT1), HostRow("Luefter getauscht", "db", kT2), kHostFields,
+       "h1|Luefter getauscht|db|" + kT3 + "|" + kT1 + "|\n",
+       "hinweis: host \"web-05\": stillgelegt " + kSides + ", zugleich geaendert " + kTheirs +
+           ": kommentar; die Aenderung bleibt am stillgelegten Datensatz\n"},
+      {"a combined row past a day's end is stamped the next day",
+       HostRow("a", "db", "2026-03-01 12:00:00"), HostRow("b", "db", "2026-03-01 23:59:58"),
+       HostRow("a", "web", "2026-03-01 23:59:59"), kHostFields,
+       "h1|b|web|2026-03-02 00:00:00|NULL|\n"},
+      {"a combined row is never stamped past the last time",
+       HostRow("a", "db", "9999-12-31 23:59:00"), HostRow("b", "db", "9999-12-31 23:59:58"),
+       HostRow("a", "web", "9999-12-31 23:59:59"), kHostFields,
+       "h1|b|web|9999-12-31 23:59:59|NULL|\n",
+       "warnung: host: 1 Datensaetze mit geaendert_am in der Zukunft (erster: h1, "
+       "9999-12-31 23:59:59)\n"},
+  };
+}
+
+class MergeThreeWay : public ::testing::TestWithParam<ThreeWayCase> {};
+
+TEST_P(MergeThreeWay, CombinesWhatEachSideChangedSinceTheBase) {
+  const ThreeWayCase& c = GetParam();
+  const std::string base = DumpOf(c.base), ours = DumpOf(c.ours), theirs = DumpOf(c.theirs);
+  MergeFolder folder(base, ours, theirs);
+  CliResult r = folder.Merge();
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, c.notes);
+  const std::string merged = folder.Read("ours.json");
+  {
+    StoreDir store;
+    ASSERT_EQ(store.Run({"import"}, merged).status, 0);
+    EXPECT_EQ(SqlText(store.db(), c.query), c.rows);
+  }
+  // In the export's format, and taken whole by a copy that holds either
+  // side: the combined row is later than both.
+  EXPECT_EQ(merged, ImportedAndExported({merged}));
+  EXPECT_EQ(ImportedAndExported({ours, merged}), merged);
+  EXPECT_EQ(ImportedAndExported({theirs, merged}), merged);
+  // Which side is ours does not change the result.
+  MergeFolder swapped(base, theirs, ours);
+  EXPECT_EQ(swapped.Merge().status, 0);
+  EXPECT_EQ(swapped.Read("ours.json"), merged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Merge, MergeThreeWay, ::testing::ValuesIn(ThreeWayCases()),
+                         NameFromWhat());
+
+// A file system that refuses the result's bytes half way, as a full disk
+// without reservation does: the limit on file sizes the merge inherits
+// fails its write with EFBIG, and ours stays as it was, with nothing left
+// beside it.
+TEST(MergeWriteFailure, LeavesOursAsItWas) {
+  const std::string ours = DumpOf(HostRow("a", "db", kT1) + Host("h2", "web-06", "k", kT1)),
+                    theirs = DumpOf(HostRow("b", "web", kT2) + Host("h3", "web-07", "k", kT2));
+  MergeFolder folder(DumpOf(HostRow("a", "db", kT0)), ours, theirs);
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit small = old;
+  small.rlim_cur = ours.size() / 2;
+  // Exceeding the limit raises SIGXFSZ; ignored, the write fails instead,
+  // in the child too, which inherits both.
+  auto* previous = ::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  CliResult r = folder.Merge({"base.json", "ours.json", "theirs.json", "fleet.json"});
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::signal(SIGXFSZ, previous);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "fehler: fleet.json (unsere): schreiben: File too large\n");
+  EXPECT_EQ(folder.Read("ours.json"), ours);
+  folder.ExpectNoFileAdded();
+}
 
 }  // namespace
 }  // namespace korvane::test

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/json_write.h"
+#include "replication/dump_rows.h"
 #include "store/sqlite_db.h"
 
 namespace korvane::replication {
@@ -49,5 +50,10 @@ inline char* PutDumpValue(char* at, const store::Value& value) {
 // Appends the value's text as PutDumpValue writes it; nothing for an
 // infinite or NaN real.
 void AppendDumpValue(std::string& out, const store::Value& value);
+
+// A dump cell as the value the store holds once it is bound: absent and
+// null as NULL, a number as the number, a text as a view into rows. Lists
+// and objects, which no store column takes, are NULL here too.
+store::Value CellValue(const DumpRows& rows, const DumpCell& cell);
 
 }  // namespace korvane::replication

@@ -20,6 +20,7 @@
 #include "replication/catalogue.h"
 #include "replication/dump_reader.h"
 #include "replication/dump_rows.h"
+#include "replication/dump_value.h"
 #include "replication/live_key.h"
 #include "replication/local_copies.h"
 #include "replication/merge_warnings.h"
@@ -126,27 +127,11 @@ std::string_view ChangeTime(const DumpRow& row, size_t column) {
 // replacing the row. Lists and objects are NULL here; binding refuses them.
 store::Value StoredValue(const DumpRow& row, size_t column, bool change_time) {
   const DumpCell& cell = row.cells[column];
+  const bool number = cell.kind == DumpCell::kInteger || cell.kind == DumpCell::kReal;
+  if (!change_time || !number) return CellValue(row.rows, cell);
   store::Value value;
-  switch (cell.kind) {
-    case DumpCell::kInteger:
-    case DumpCell::kReal:
-      if (change_time) {
-        value.type = store::ValueType::kText;
-        value.text = ChangeTime(row, column);
-      } else if (cell.kind == DumpCell::kInteger) {
-        value.type = store::ValueType::kInteger;
-        value.integer = cell.integer;
-      } else {
-        value.type = store::ValueType::kReal;
-        value.real = cell.real;
-      }
-      break;
-    case DumpCell::kText:
-      value.type = store::ValueType::kText;
-      value.text = row.Text(column);
-      break;
-    default: break;
-  }
+  value.type = store::ValueType::kText;
+  value.text = ChangeTime(row, column);
   return value;
 }
 
@@ -391,8 +376,8 @@ Status ExplainFailure(Db& db, const LiveKey& key, const TableStatements& stmts,
   ConflictRow local{other->ColumnText(0), labels.local};
   ConflictRow incoming{row.Text(0), labels.incoming};
   if (labels.incoming_first) std::swap(local, incoming);
-  return Status::Error(
-      LiveConflictMessage(key, other->ColumnText(1), other->ColumnText(2), local, incoming));
+  return Status::Error(LiveConflictMessage(key, other->ColumnText(1), other->ColumnText(2), local,
+                                           incoming, labels.git_file));
 }
 
 // Merges every row of one table; errors carry the table's name.
@@ -471,6 +456,11 @@ Result<ImportCounts> Import(Db& db, InStream& in, const ImportLabels& labels) {
   // opens a transaction.
   auto dump = ReadDump(in);
   if (!dump) return Fail(dump.error());
+  return ImportDump(db, *dump, labels);
+}
+
+Result<ImportCounts> ImportDump(Db& db, const Dump& decoded, const ImportLabels& labels) {
+  const Dump* dump = &decoded;
   for (size_t t = 0; t < kSyncTables.size(); ++t) {
     Status st = CheckUniqueIds(kSyncTables[t], dump->tables[t]);
     if (!st.ok()) return Fail(st);

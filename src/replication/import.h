@@ -9,6 +9,7 @@
 
 #include "base/io.h"
 #include "base/status.h"
+#include "replication/dump_reader.h"
 #include "store/sqlite_db.h"
 
 namespace korvane::replication {
@@ -30,6 +31,9 @@ struct ImportLabels {
   std::string_view local = "hier";
   std::string_view incoming = "eingehend";
   bool incoming_first = false;
+  // The file a git merge driver merges: when given, a conflict ends in the
+  // steps that resolve it in git (replication/live_key.h).
+  std::string_view git_file;
 };
 
 // Merges the first JSON value of `in` into the store: unknown rows are
@@ -43,5 +47,9 @@ struct ImportLabels {
 // malformed dump changes nothing and opens no transaction; any failure
 // rolls back.
 Result<ImportCounts> Import(store::Db& db, InStream& in, const ImportLabels& labels = {});
+
+// The same with a dump already decoded (replication/dump_reader.h), which
+// outlives the call.
+Result<ImportCounts> ImportDump(store::Db& db, const Dump& dump, const ImportLabels& labels = {});
 
 }  // namespace korvane::replication

@@ -30,7 +30,7 @@ const LiveKey* FindLiveKey(std::string_view table) {
 }
 
 std::string LiveConflictMessage(const LiveKey& key, std::string_view what, std::string_view host,
-                                ConflictRow first, ConflictRow second) {
+                                ConflictRow first, ConflictRow second, std::string_view git_file) {
   std::string message = Quote(what);
   if (!host.empty()) {
     message += " auf host ";
@@ -44,9 +44,17 @@ std::string LiveConflictMessage(const LiveKey& key, std::string_view what, std::
   message += store::ShortId(second.id);
   message += " (";
   message += second.place;
-  message += "); einen stilllegen (korvane ";
+  if (git_file.empty()) {
+    message += "); einen stilllegen (korvane ";
+    message += key.command;
+    message += " rm ...) und erneut synchronisieren";
+    return message;
+  }
+  const std::string file(git_file);
+  message += "); zum Loesen den eigenen stilllegen (korvane ";
   message += key.command;
-  message += " rm ...) und erneut synchronisieren";
+  message += " rm ...), dann git show MERGE_HEAD:" + file + " | korvane import, korvane export > " +
+             file + ", git add " + file + ", git commit --no-edit";
   return message;
 }
 

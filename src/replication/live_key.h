@@ -35,8 +35,13 @@ struct ConflictRow {
 // `"web-03" ist zweimal lebend: <first id12> (<place>) und <second id12>
 // (<place>); einen stilllegen (korvane host rm ...) und erneut
 // synchronisieren`. `what` and `host` are the words of the key (host empty
-// when the key has none).
+// when the key has none). With git_file, the file a git merge driver
+// merges, the message ends in the steps that resolve the conflict in git
+// instead: `zum Loesen den eigenen stilllegen (korvane host rm ...), dann
+// git show MERGE_HEAD:<file> | korvane import, korvane export > <file>,
+// git add <file>, git commit --no-edit`.
 std::string LiveConflictMessage(const LiveKey& key, std::string_view what, std::string_view host,
-                                ConflictRow first, ConflictRow second);
+                                ConflictRow first, ConflictRow second,
+                                std::string_view git_file = {});
 
 }  // namespace korvane::replication

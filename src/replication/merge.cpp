@@ -1,5 +1,6 @@
-// The merge driver: the base checked, both sides imported into one store in
-// memory, its export written over ours once all of it has succeeded.
+// The merge driver: both sides imported into one store in memory, the rows
+// both changed combined against the base, its export put in place of ours
+// once all of it has succeeded.
 #include "replication/merge.h"
 
 #include <cstdint>
@@ -14,10 +15,12 @@
 #include "base/file.h"
 #include "base/io.h"
 #include "base/memory_out_stream.h"
+#include "base/replace_file.h"
 #include "replication/dump_reader.h"
 #include "replication/dump_writer.h"
 #include "replication/import.h"
 #include "replication/merge_warnings.h"
+#include "replication/three_way.h"
 #include "store/migrate.h"
 #include "store/open.h"
 
@@ -38,102 +41,166 @@ Result<store::Db> MemoryStore() {
   return db;
 }
 
-// git hands an empty file as the base when the two sides share none.
-Status CheckBase(std::string_view path) {
-  auto file = InputFile::Open(path);
-  if (!file) return file.error();
-  if (file->IsEmptyFile()) return Status();
-  auto dump = ReadDump(*file);
-  return dump ? Status() : dump.error();
-}
-
-// Imports the dump at path, a conflict naming the store's row and the
-// file's as labels says.
-Result<ImportCounts> ImportFile(store::Db& db, std::string_view path, const ImportLabels& labels) {
+// The dump in the file at path; git hands an empty file as the base when
+// the two sides share none, which is a dump without rows.
+Result<Dump> ReadDumpFile(std::string_view path, bool empty_is_none) {
   auto file = InputFile::Open(path);
   if (!file) return Fail(file.error());
-  return Import(db, *file, labels);
+  if (empty_is_none && file->IsEmptyFile()) return Dump();
+  return ReadDump(*file);
 }
 
-// The base is read on a thread of its own while the two sides are merged,
-// so that checking it costs no time where a second core is free.
-class BaseCheck {
+// The base is read on a thread of its own while ours is read and imported,
+// so that reading it costs no time where a second core is free.
+class BaseRead {
  public:
-  explicit BaseCheck(std::string_view path) : path_(path) {
+  BaseRead(std::string_view path, std::string_view name) : path_(path), name_(name) {
     try {
-      thread_ = std::thread([this] { result_ = Checked(); });
+      thread_ = std::thread([this] { Read(); });
     } catch (const std::system_error&) {
-      result_ = Checked();  // no thread to be had: the check runs here
+      Read();  // no thread to be had: it is read here
     }
   }
-  ~BaseCheck() { (void)Result(); }
-  BaseCheck(const BaseCheck&) = delete;
-  BaseCheck& operator=(const BaseCheck&) = delete;
+  ~BaseRead() { (void)Wait(); }
+  BaseRead(const BaseRead&) = delete;
+  BaseRead& operator=(const BaseRead&) = delete;
 
-  // Waits for the check; its error names the base.
-  Status Result() {
+  // Waits for the base; its error names the base.
+  Status Wait() {
     if (thread_.joinable()) thread_.join();
-    return result_;
+    return status_;
   }
+  // REQUIRES: Wait() gave success.
+  Dump& dump() { return dump_; }
 
  private:
-  Status Checked() {
+  void Read() {
     try {
-      return CheckBase(path_).Wrap(path_);
+      auto dump = ReadDumpFile(path_, true);
+      if (dump) {
+        dump_ = std::move(*dump);
+      } else {
+        status_ = dump.error().Wrap(name_);
+      }
     } catch (const std::bad_alloc&) {
-      return Status::Error("zu wenig Arbeitsspeicher");
+      status_ = Status::Error("zu wenig Arbeitsspeicher");
     }
   }
 
-  std::string path_;
-  Status result_;
+  std::string path_, name_;
+  Status status_;
+  Dump dump_;
   std::thread thread_;
 };
 
-// Both sides in the store, ours first; an error names the side it
-// concerns. A conflict names each row by its side, in the words of the
-// synopsis, and the file: git's files are temporary ones whose names alone
-// would not tell the user which of the two rows is theirs. Two live rows of
-// one name within ours alone are both ours. The warnings are the second
-// import's: about the rows that theirs changed, not those that ours held
-// already.
-Status ImportSides(store::Db& db, std::string_view ours, std::string_view theirs,
-                   std::vector<std::string>& warnings) {
-  const std::string our_rows = "unsere: " + std::string(ours);
-  const std::string their_rows = "ihre: " + std::string(theirs);
-  auto first = ImportFile(db, ours, {our_rows, our_rows, false});
-  if (!first) return first.error().Wrap(ours);
-  auto second = ImportFile(db, theirs, {our_rows, their_rows, false});
-  if (!second) return second.error().Wrap(theirs);
-  warnings = std::move(second->warnings);
+// The words messages use for the three files and the two sides.
+struct SideNames {
+  std::string base_file, ours_file, theirs_file;  // prefixes of errors about a file
+  std::string ours, theirs;                       // "<label>: <name>"
+};
+
+SideNames NamesFor(std::string_view base, std::string_view ours, std::string_view theirs,
+                   const MergeNames& names) {
+  auto name = [&](std::string_view own, std::string_view path) {
+    if (!own.empty()) return std::string(own);
+    return std::string(names.display_path.empty() ? path : names.display_path);
+  };
+  auto file = [&](std::string_view own, std::string_view path, std::string_view label) {
+    if (own.empty() && names.display_path.empty()) return std::string(path);
+    return name(own, path) + " (" + std::string(label) + ")";
+  };
+  return {file({}, base, "basis"), file(names.ours_name, ours, names.ours_label),
+          file(names.theirs_name, theirs, names.theirs_label),
+          std::string(names.ours_label) + ": " + name(names.ours_name, ours),
+          std::string(names.theirs_label) + ": " + name(names.theirs_name, theirs)};
+}
+
+// The merged rows, notes and warnings, before anything is written.
+struct Merged {
+  std::string dump;
+  std::vector<std::string> notes, warnings;
+};
+
+// ours is imported into the store, then theirs with the rows that both
+// sides changed combined against the base (replication/three_way.h); an
+// error names the side it concerns, and a bad base is reported first,
+// whatever else went wrong. A conflict names each row by its side and the
+// file: git's files are temporary ones whose names alone would not tell the
+// user which of the two rows is theirs. Two live rows of one name within
+// ours alone are both ours. The warnings are the second import's: about
+// the rows that theirs changed, not those that ours held already.
+Status MergeDumps(std::string_view ours, std::string_view theirs, const SideNames& names,
+                  std::string_view git_file, BaseRead& base, Merged& merged) {
+  auto db = MemoryStore();
+  Status st = db ? Status() : db.error();
+  Result<Dump> our_dump = Dump(), their_dump = Dump();
+  if (st.ok()) {
+    our_dump = ReadDumpFile(ours, false);
+    if (!our_dump) st = our_dump.error().Wrap(names.ours_file);
+  }
+  if (st.ok()) {
+    auto first = ImportDump(*db, *our_dump, {names.ours, names.ours, false, git_file});
+    if (!first) st = first.error().Wrap(names.ours_file);
+  }
+  if (st.ok()) {
+    their_dump = ReadDumpFile(theirs, false);
+    if (!their_dump) st = their_dump.error().Wrap(names.theirs_file);
+  }
+  Status base_status = base.Wait();
+  if (!base_status.ok()) return base_status;
+  if (!st.ok()) return st;
+  ThreeWayResult combined =
+      CombineRows(base.dump(), *our_dump, *their_dump, {names.ours, names.theirs});
+  base.dump() = Dump();
+  *our_dump = Dump();
+  auto second = ImportDump(*db, *their_dump, {names.ours, names.theirs, false, git_file});
+  if (!second) return second.error().Wrap(names.theirs_file);
+  *their_dump = Dump();
+  // Held whole: ours must change only once, with all of the merged dump.
+  MemoryOutStream out;
+  st = Export(*db, out);
+  if (!st.ok()) return st;
+  merged.dump.assign(out.view());
+  merged.notes = std::move(combined.notes);
+  merged.warnings = std::move(second->warnings);
   return Status();
 }
 
 }  // namespace
 
 Status MergeFiles(std::string_view base, std::string_view ours, std::string_view theirs,
-                  OutStream& err) {
-  BaseCheck base_check(base);
-  auto db = MemoryStore();
-  std::vector<std::string> warnings;
-  Status st = db ? ImportSides(*db, ours, theirs, warnings) : db.error();
-  // A bad base is reported first, whatever else went wrong.
-  Status base_status = base_check.Result();
-  if (!base_status.ok()) return base_status;
-  if (!st.ok()) return st;
-  // Held whole: ours must change only once, with all of the merged dump.
-  MemoryOutStream merged;
-  st = Export(*db, merged);
-  if (!st.ok()) return st;
-  // The store has done its part; its memory goes before ours is written.
-  db->Close();
-  st = RewriteFile(ours, merged.view());
-  if (!st.ok()) return st.Wrap(ours);
-  // The merge is written; a lost warning changes nothing in it.
-  WriteWarnings(warnings, err);
+                  OutStream& err, const MergeNames& names) {
+  const SideNames sides = NamesFor(base, ours, theirs, names);
+  const std::string_view git_file = names.display_path.empty() ? ours : names.display_path;
+  Merged merged;
+  {
+    BaseRead base_read(base, sides.base_file);
+    Status st;
+    try {
+      st = MergeDumps(ours, theirs, sides, git_file, base_read, merged);
+    } catch (const std::bad_alloc&) {
+      st = Status::Error("zu wenig Arbeitsspeicher");
+    }
+    if (!st.ok()) return st;
+  }
+  // The store and the dumps are gone before ours is written.
+  Status st = ReplaceFile(ours, merged.dump);
+  if (!st.ok()) return st.Wrap(sides.ours_file);
+  // The merge is written; a lost note changes nothing in it.
+  WriteNotes(merged.notes, err);
+  WriteWarnings(merged.warnings, err);
   return Status();
 }
 
-Status CmdMerge(cli::Context& c) { return MergeFiles(c.args[0], c.args[1], c.args[2], c.err); }
+Status MergeFiles(std::string_view base, std::string_view ours, std::string_view theirs,
+                  OutStream& err) {
+  return MergeFiles(base, ours, theirs, err, MergeNames{});
+}
+
+Status CmdMerge(cli::Context& c) {
+  MergeNames names;
+  if (c.args.size() > 3) names.display_path = c.args[3];
+  return MergeFiles(c.args[0], c.args[1], c.args[2], c.err, names);
+}
 
 }  // namespace korvane::replication

@@ -57,7 +57,7 @@ constexpr Command kCommands[] = {
     // git's merge driver runs inside any repository: a config.json there,
     // broken or not, is none of its business.
     {.word = "merge",
-     .synopsis = "<basis> <unsere> <ihre>",
+     .synopsis = "<basis> <unsere> <ihre> [<pfad>]",
      .description = "zwei Dump-Dateien zusammenfuehren, als Merge-Treiber fuer git",
      .min_args = 3,
      .needs = Needs::kNothing,
