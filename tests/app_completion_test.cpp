@@ -77,9 +77,9 @@ using Reply = std::vector<std::string>;
 TEST(CompletionTest, OffersCommandSubcommandAndValueWords) {
   const Case cases[] = {
       {{""},
-       {"version", "hilfe", "init", "migrate", "host", "hosts", "secret", "hersteller", "lieferant",
-        "verkaeufer", "ansible", "ssh-config", "vorgang", "export", "import", "sync", "merge",
-        "aenderungen", "serve"}},
+       {"version",    "hilfe",     "init",       "migrate",     "host",       "hosts",   "secret",
+        "hersteller", "lieferant", "verkaeufer", "ansible",     "ssh-config", "vorgang", "export",
+        "import",     "sync",      "merge",      "aenderungen", "abgleich",   "serve"}},
       {{"ve"}, {"version", "verkaeufer"}},
       {{"-"}, {"-v", "--version"}},
       {{"Host"}, {}},

@@ -256,18 +256,24 @@ Status PullAndImport(Cycle& cycle) {
   if (!text) return text.error();
   StringInStream in(*text);
   const std::string store_path = cycle.c.store().FileName();
-  auto counts = Import(cycle.c.store(), in, {store_path, cycle.shown, false});
+  auto counts = Import(
+      cycle.c.store(), in,
+      {.local = store_path, .incoming = cycle.shown, .incoming_first = false, .git_file = {}});
   if (!counts) return counts.error().Wrap(cycle.shown);
   WriteWarnings(counts->warnings, cycle.c.err);
   return Status();
 }
 
-// Whether a failed push was refused because the remote moved on.
+// Whether a failed push was refused because the remote moved on: seen
+// before sending (rejected, not a fast-forward) or while the remote updated
+// its branch (the ref no longer where the push found it).
 bool RefusedAsBehind(const ProgramResult& pushed) {
-  const std::string& text = pushed.err;
-  return text.find("[rejected]") != std::string::npos ||
-         text.find("fetch first") != std::string::npos ||
-         text.find("non-fast-forward") != std::string::npos;
+  const std::string text = pushed.out + pushed.err;
+  for (std::string_view sign :
+       {"[rejected]", "fetch first", "non-fast-forward", "cannot lock ref"}) {
+    if (text.find(sign) != std::string::npos) return true;
+  }
+  return false;
 }
 
 // Pull, import and push until the push goes through.
@@ -335,7 +341,15 @@ Result<std::vector<RecordChange>> MergeAndCommit(Cycle& cycle, const std::string
   Status st = base_file.Create(folder, base->value_or(""), 0600);
   if (st.ok()) st = ours.Create(folder, ours_text, info.st_mode & 07777);
   if (!st.ok()) return Fail(st);
-  st = MergeFiles(base_file.path(), ours.path(), cycle.file, cycle.c.err);
+  // The sides are the store and the file, named so in every message and
+  // note, never by the files of ours beside the dump.
+  const std::string store_path = cycle.c.store().FileName();
+  st = MergeFiles(base_file.path(), ours.path(), cycle.file, cycle.c.err,
+                  {.ours_label = "Speicher",
+                   .theirs_label = "Datei",
+                   .display_path = cycle.shown,
+                   .ours_name = store_path,
+                   .theirs_name = cycle.shown});
   if (!st.ok()) return Fail(st);
   auto merged = ReadWholeFile(ours.path());
   if (!merged) return Fail(merged.error());
