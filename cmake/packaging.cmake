@@ -65,6 +65,10 @@ install(FILES ${CMAKE_SOURCE_DIR}/completion/korvane.bash
 # /etc whatever the prefix (give DESTDIR to stage an install elsewhere).
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/korvane.service DESTINATION lib/systemd/system)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/korvane.default DESTINATION /etc/default RENAME korvane)
+# The team's cycle as a service with its timer, beside the overview's unit.
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/korvane-abgleich.service
+              ${CMAKE_SOURCE_DIR}/packaging/korvane-abgleich.timer
+        DESTINATION lib/systemd/system)
 
 # Ansible runs an executable inventory source with --list and --host <name>;
 # this one hands both to the korvane on PATH.
