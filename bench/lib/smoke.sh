@@ -4,8 +4,8 @@
 smoke_check() {
   local part missing=0
   declare -A section=([commands]="^Commands" [replication]="^Replication" [merge]="^Merge"
-                       [web]="^Web, wrk" [limits]="^Web under hostile clients" [tools]="^Tools")
-  for part in commands replication merge web limits tools; do
+                       [abgleich]="^Abgleich" [web]="^Web, wrk" [limits]="^Web under hostile clients" [tools]="^Tools")
+  for part in commands replication merge abgleich web limits tools; do
     wanted "$part" || continue
     if ! grep -q "${section[$part]}" "$BENCH_FIGURES"; then
       note "smoke: the $part part printed no figures"

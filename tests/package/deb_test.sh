@@ -46,6 +46,7 @@ for lib in libsqlite3-0 libc6; do
   # A whole package name in the comma-separated list, with or without a version.
   grep -Eq "(^|, )$lib( |,|\$)" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
+[ "$(field Recommends)" = git ] || fail "Recommends: $(field Recommends) (abgleich runs git)"
 # The web overview is part of the program: no HTTP, TLS or Boost library.
 if grep -Eiq 'httplib|libssl|boost' <<<"$depends"; then fail "Depends names a web library: $depends"; fi
 
