@@ -1,6 +1,8 @@
-// merge as git runs it (`korvane merge %O %A %B`): the rows of both sides
-// merged as `import` merges them and written over ours in the export's exact
-// format; a conflict or a file that is no dump refused with ours as it was.
+// merge as git runs it (`korvane merge %O %A %B %P`): the rows of both sides
+// merged as `import` merges them where the base does not tell more, field by
+// field against the base where it does, and put in place of ours in the
+// export's exact format; a conflict, a file that is no dump or a failed
+// write refused with ours as it was.
 // Every run happens in a folder that holds a broken config.json, with
 // KORVANE_DB naming a file there: merge reads neither, and the folder holds
 // the same files afterwards, TMPDIR none.
@@ -137,6 +139,23 @@ std::string HostRowsOf(const std::string& dump) {
   return SqlText(store.db(), kHostRows);
 }
 
+// An operation "laufend" with item 1, each retired at `deleted` unless it
+// is empty, the item's result `ergebnis` changed at `item_changed`.
+std::string VorgangRows(const std::string& deleted, const std::string& ergebnis,
+                        const std::string& item_changed) {
+  const std::string mark = deleted.empty() ? "NULL" : "'" + deleted + "'";
+  const std::string changed = deleted.empty() ? "2026-03-01 09:00:00" : deleted;
+  return "INSERT INTO vorgang (id, typ, dienst, admin, status, erstellt_am, geaendert_am, "
+         "geloescht_am) VALUES ('v1aaaaaaaaaaaaaa', 'install', 'pg', 'jo', 'laufend', "
+         "'2026-03-01 09:00:00', '" +
+         changed + "', " + mark +
+         ");"
+         "INSERT INTO vorgang_position (id, vorgang_id, reihenfolge, art, inhalt, status, "
+         "ergebnis, geaendert_am, geloescht_am) VALUES ('p1', 'v1aaaaaaaaaaaaaa', 1, 'material', "
+         "'x', 'ok', '" +
+         ergebnis + "', '" + item_changed + "', " + mark + ");";
+}
+
 enum class Base { kEmpty, kOurs, kNull };
 
 struct MergeCase {
@@ -190,6 +209,11 @@ std::vector<MergeCase> MergeCases() {
            kT1 + "', '" + kT1 + "');",
        Base::kOurs, "h1|web-01|k|" + kT1 + "|NULL|\n",
        "warnung: vorgang v1: status \"erfolg\" ohne Position \"ok\"\n"},
+      {"an item left live under a retired operation is warned about",
+       Host("h1", "web-01", "k", kT1) + VorgangRows(kT1, "", kT1),
+       Host("h1", "web-01", "k", kT1) + VorgangRows("", "erledigt", kT2), Base::kEmpty,
+       "h1|web-01|k|" + kT1 + "|NULL|\n",
+       "warnung: vorgang v1aaaaaaaaaa: stillgelegt, aber Position 1 lebend\n"},
   };
 }
 
@@ -307,6 +331,33 @@ std::vector<RefusedCase> RefusedCases() {
        other,
        {},
        "base.json: oeffnen: No such file or directory"},
+      {"two live hosts of one name, the file named as git names it",
+       "",
+       ours,
+       other,
+       {"base.json", "ours.json", "theirs.json", "fleet.json"},
+       "fleet.json (ihre): host: \"web-03\" ist zweimal lebend: aaaaaaaaaaaa (unsere: fleet.json) "
+       "und bbbbbbbbbbbb (ihre: fleet.json); zum Loesen den eigenen stilllegen (korvane host rm "
+       "...), dann git show MERGE_HEAD:fleet.json | korvane import, korvane export > fleet.json, "
+       "git add fleet.json, git commit --no-edit"},
+      {"each file named as git names it",
+       "[1]",
+       ours,
+       other,
+       {"base.json", "ours.json", "theirs.json", "fleet.json"},
+       "fleet.json (basis): JSON ungueltig: Dump: Objekt erwartet, Liste gefunden"},
+      {"ours named as git names it",
+       "",
+       "",
+       other,
+       {"base.json", "ours.json", "theirs.json", "fleet.json"},
+       "fleet.json (unsere): JSON ungueltig: leere Eingabe (Byte 0)"},
+      {"theirs named as git names it",
+       "",
+       ours,
+       std::nullopt,
+       {"base.json", "ours.json", "theirs.json", "fleet.json"},
+       "fleet.json (ihre): oeffnen: No such file or directory"},
       {"two files only",
        "",
        ours,
@@ -405,6 +456,12 @@ std::vector<ThreeWayCase> ThreeWayCases() {
        "h1|Luefter getauscht|db|" + kT3 + "|" + kT1 + "|\n",
        "hinweis: host \"web-05\": stillgelegt " + kSides + ", zugleich geaendert " + kTheirs +
            ": kommentar; die Aenderung bleibt am stillgelegten Datensatz\n"},
+      {"an item retired with its operation stays retired with the other side's edit",
+       VorgangRows("", "", kT0), VorgangRows(kT1, "", kT1), VorgangRows("", "erledigt", kT2),
+       "SELECT id, ergebnis, geaendert_am, geloescht_am FROM vorgang_position",
+       "p1|erledigt|" + kT3 + "|" + kT1 + "|\n",
+       "hinweis: vorgang v1aaaaaaaaaa position 1: stillgelegt " + kSides + ", zugleich geaendert " +
+           kTheirs + ": ergebnis; die Aenderung bleibt am stillgelegten Datensatz\n"},
       {"a combined row past a day's end is stamped the next day",
        HostRow("a", "db", "2026-03-01 12:00:00"), HostRow("b", "db", "2026-03-01 23:59:58"),
        HostRow("a", "web", "2026-03-01 23:59:59"), kHostFields,
@@ -446,6 +503,26 @@ TEST_P(MergeThreeWay, CombinesWhatEachSideChangedSinceTheBase) {
 
 INSTANTIATE_TEST_SUITE_P(Merge, MergeThreeWay, ::testing::ValuesIn(ThreeWayCases()),
                          NameFromWhat());
+
+// Past the first 20 notes, one line says how many more there are.
+TEST(MergeNotes, TwentyThenHowManyMore) {
+  std::string base, ours, theirs;
+  for (int i = 10; i < 35; ++i) {
+    const std::string id = "h" + std::to_string(i), name = "web-" + std::to_string(i);
+    base += Host(id, name, "alt", kT0);
+    ours += Host(id, name, "unsere", kT1);
+    theirs += Host(id, name, "ihre", kT2);
+  }
+  MergeFolder folder(DumpOf(base), DumpOf(ours), DumpOf(theirs));
+  CliResult r = folder.Merge();
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string expected;
+  for (int i = 10; i < 30; ++i) {
+    expected += "hinweis: host \"web-" + std::to_string(i) + "\": kommentar: \"ihre\" " + kTheirs +
+                " gilt, \"unsere\" " + kSides + " verworfen\n";
+  }
+  EXPECT_EQ(r.err, expected + "hinweis: 5 weitere Hinweise\n");
+}
 
 // A file system that refuses the result's bytes half way, as a full disk
 // without reservation does: the limit on file sizes the merge inherits

@@ -72,6 +72,32 @@ std::vector<WarningCase> WarningCases() {
               "geloescht_am": "2024-02-01 00:00:00"}])",
        "+1/~2",
        "warnung: Secret-Referenz apache/root (se0aaaaaaaaa) auf stillgelegtem host \"web1\"\n"},
+      {"the operation is retired under its live items",
+       R"("vorgang": [{"id": "vo1aaaaaaaaaaaaa", "typ": "install", "dienst": "nginx", "admin": "jo",
+          "status": "erfolg", "host_id": "ho1aaaaaaaaaaaaa", "erstellt_am": "e",
+          "geaendert_am": "2024-02-01 00:00:00", "geloescht_am": "2024-02-01 00:00:00"}])",
+       "+0/~1", "warnung: vorgang vo1aaaaaaaaa: stillgelegt, aber Position 1, 2 lebend\n"},
+      {"an item edited after its operation was retired",
+       R"("vorgang": [{"id": "vo1aaaaaaaaaaaaa", "typ": "install", "dienst": "nginx", "admin": "jo",
+          "status": "erfolg", "host_id": "ho1aaaaaaaaaaaaa", "erstellt_am": "e",
+          "geaendert_am": "2024-02-01 00:00:00", "geloescht_am": "2024-02-01 00:00:00"}],
+          "vorgang_position": [)" +
+           Position("po2aaaaaaaaaaaaa", 2, "ok", "2024-02-02 00:00:00") +
+           R"(, {"id": "po1aaaaaaaaaaaaa", "vorgang_id": "vo1aaaaaaaaaaaaa", "reihenfolge": 1,
+          "art": "material", "inhalt": "eins", "status": "ok", "geaendert_am": "2024-02-01 00:00:00",
+          "geloescht_am": "2024-02-01 00:00:00"}])",
+       "+0/~3", "warnung: vorgang vo1aaaaaaaaa: stillgelegt, aber Position 2 lebend\n"},
+      {"an operation retired with its items is no warning",
+       R"("vorgang": [{"id": "vo1aaaaaaaaaaaaa", "typ": "install", "dienst": "nginx", "admin": "jo",
+          "status": "erfolg", "host_id": "ho1aaaaaaaaaaaaa", "erstellt_am": "e",
+          "geaendert_am": "2024-02-01 00:00:00", "geloescht_am": "2024-02-01 00:00:00"}],
+          "vorgang_position": [{"id": "po1aaaaaaaaaaaaa", "vorgang_id": "vo1aaaaaaaaaaaaa",
+          "reihenfolge": 1, "art": "material", "inhalt": "eins", "status": "ok",
+          "geaendert_am": "2024-02-01 00:00:00", "geloescht_am": "2024-02-01 00:00:00"},
+          {"id": "po2aaaaaaaaaaaaa", "vorgang_id": "vo1aaaaaaaaaaaaa", "reihenfolge": 2,
+          "art": "material", "inhalt": "zwei", "status": "offen",
+          "geaendert_am": "2024-02-01 00:00:00", "geloescht_am": "2024-02-01 00:00:00"}])",
+       "+0/~3", ""},
       {"rows from a clock years ahead",
        R"("hersteller": [{"id": "hz2aaaaaaaaaaaaa", "name": "b", "erstellt_am": "e", "geaendert_am": "2031-01-01 00:00:00"},
                          {"id": "hz1aaaaaaaaaaaaa", "name": "a", "erstellt_am": "e", "geaendert_am": "2031-05-01 00:00:00"},
@@ -132,6 +158,28 @@ TEST_F(SyncWarnings, EachLineOnce) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Sync mit " + peer + ":  herein +0/~1  \u00b7  hinaus +0/~1\n");
   EXPECT_EQ(r.err, "warnung: vorgang vo1aaaaaaaaa: status \"erfolg\" ohne Position \"ok\"\n");
+}
+
+// One copy retires an operation with its items (`vorgang rm`), the other,
+// not yet synced, books item 1 "ok" later: the sync leaves the item live
+// under the retired operation and says so, once.
+TEST_F(SyncWarnings, LiveItemUnderRetiredOperation) {
+  InitStore();
+  SqlExec(db(), kStore);
+  const std::string peer = dir_ / "peer.db";
+  ASSERT_EQ(Run({"sync", peer}).status, 0);
+  SqlExec(db(),
+          "UPDATE vorgang SET geloescht_am = '2024-02-01 00:00:00',"
+          " geaendert_am = '2024-02-01 00:00:00';"
+          "UPDATE vorgang_position SET geloescht_am = '2024-02-01 00:00:00',"
+          " geaendert_am = '2024-02-01 00:00:00';");
+  SqlExec(peer,
+          "UPDATE vorgang_position SET ergebnis = 'erledigt', geaendert_am = '2024-02-02 00:00:00'"
+          " WHERE reihenfolge = 1;");
+  CliResult r = Run({"sync", peer});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Sync mit " + peer + ":  herein +0/~1  \u00b7  hinaus +0/~2\n");
+  EXPECT_EQ(r.err, "warnung: vorgang vo1aaaaaaaaa: stillgelegt, aber Position 1 lebend\n");
 }
 
 }  // namespace

@@ -20,8 +20,10 @@ struct ImportCounts {
   // Lines for standard error ("warnung: ..."), each about the merged result:
   // a row written with a change time more than a day past the store's
   // clock (one line per table), a live operation written (or with an item
-  // written) that has status "erfolg" but no live item "ok", a live secret
-  // reference written (or whose host was written) whose host is retired.
+  // written) that has status "erfolg" but no live item "ok", a retired
+  // operation written (or with an item written) that has live items, a live
+  // secret reference written (or whose host was written) whose host is
+  // retired.
   std::vector<std::string> warnings;
 };
 

@@ -2,6 +2,7 @@
 #include "replication/merge_warnings.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include "base/quote.h"
@@ -74,6 +75,35 @@ Status CheckErfolgOhneOk(store::Db& db, const std::vector<std::string_view>& tou
   });
 }
 
+// The touched operations (sorted ids) that are retired while items of
+// theirs are live: one line per operation, in id order, with the items'
+// numbers in order.
+Status CheckLivePositions(store::Db& db, const std::vector<std::string_view>& touched,
+                          std::vector<std::string>& warnings) {
+  std::map<std::string, std::vector<int64_t>> retired;
+  Status st = EachRow(db, store::kRetiredVorgangIds, [&](const store::Stmt& row) {
+    if (Holds(touched, row.ColumnText(0))) retired[std::string(row.ColumnText(0))];
+  });
+  if (!st.ok() || retired.empty()) return st;
+  st = EachRow(db, store::kLivePositionNumbers, [&](const store::Stmt& row) {
+    auto found = retired.find(std::string(row.ColumnText(0)));
+    if (found != retired.end()) found->second.push_back(row.ColumnInt64(1));
+  });
+  if (!st.ok()) return st;
+  for (auto& [id, numbers] : retired) {
+    if (numbers.empty()) continue;
+    std::ranges::sort(numbers);
+    std::string listed;
+    for (int64_t number : numbers) {
+      if (!listed.empty()) listed += ", ";
+      listed += std::to_string(number);
+    }
+    warnings.push_back("warnung: vorgang " + std::string(store::ShortId(id)) +
+                       ": stillgelegt, aber Position " + listed + " lebend");
+  }
+  return Status();
+}
+
 }  // namespace
 
 std::string_view ParentColumn(std::string_view table) {
@@ -106,6 +136,7 @@ Status CollectWarnings(store::Db& db, std::span<const WrittenRows> written,
                 positionen != nullptr ? positionen->parents : std::span<const std::string_view>());
   if (!touched.empty()) {
     Status st = CheckErfolgOhneOk(db, touched, warnings);
+    if (st.ok()) st = CheckLivePositions(db, touched, warnings);
     if (!st.ok()) return st;
   }
   const WrittenRows* secrets = Find(written, "secret_ref");

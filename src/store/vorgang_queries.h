@@ -135,4 +135,13 @@ inline constexpr std::string_view kVorgangErfolgIds =
 inline constexpr std::string_view kVorgangIdsWithOk =
     "SELECT vorgang_id FROM vorgang_position WHERE geloescht_am IS NULL AND status = 'ok'";
 
+// The retired operations, and the live items with their operation and
+// number: together they name the live items under a retired operation. Two
+// plain scans, as above, the second needed only when an import touched a
+// retired operation.
+inline constexpr std::string_view kRetiredVorgangIds =
+    "SELECT id FROM vorgang WHERE geloescht_am IS NOT NULL";
+inline constexpr std::string_view kLivePositionNumbers =
+    "SELECT vorgang_id, reihenfolge FROM vorgang_position WHERE geloescht_am IS NULL";
+
 }  // namespace korvane::store

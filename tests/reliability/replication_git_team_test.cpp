@@ -1,21 +1,24 @@
 // A team shares one fleet through git, as docs/team.md sets it up: a bare
 // repository and three clones, each admin with a store of their own, and
-// `korvane merge %O %A %B` as the merge driver of fleet.json. In random
+// `korvane merge %O %A %B %P` as the merge driver of fleet.json. In random
 // rounds the admins change their stores, export, commit, pull (the driver
 // merges) and push in random order, some changes of two admins falling into
 // one second. Afterwards every store exports exactly the fleet.json of the
 // repository, no file ever held a conflict marker, and a one-field change
-// is a two-line diff. A genuine name conflict stops `git pull` with
-// korvane's message, and doing what it says resolves it.
+// is a two-line diff. Nothing is lost without a word: every value an admin
+// set on a host or secret reference is in the final fleet, or a later
+// change of that field replaced it, or a `hinweis:` line of a merge named
+// it as dropped; every retirement holds. A genuine name conflict stops
+// `git pull` with korvane's message, and doing what it says resolves it.
 // KORVANE_GIT_SEED sets the seed, KORVANE_GIT_ROUNDS the number of rounds.
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
 #include <random>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -42,6 +45,28 @@ struct Admin {
     return name + "-" + kind + std::to_string(++counter);
   }
 };
+
+// One value an admin set on a record's field, and what the field held in
+// that admin's store just before.
+struct Write {
+  std::string table, id, field, value;
+  std::optional<std::string> before;
+};
+
+// The change times of the rows of a dump by id: in the export's format a
+// row's "geaendert_am" line comes before its "id" line.
+std::map<std::string, std::string> ChangeTimes(const std::string& dump) {
+  std::map<std::string, std::string> times;
+  std::istringstream lines(dump);
+  std::string time;
+  for (std::string line; std::getline(lines, line);) {
+    const size_t key = line.find_first_not_of(' ');
+    if (key == std::string::npos) continue;
+    if (line.compare(key, 16, "\"geaendert_am\": ") == 0) time = line.substr(key + 16);
+    if (line.compare(key, 6, "\"id\": ") == 0) times[line.substr(key + 6)] = time;
+  }
+  return times;
+}
 
 // The steps of the daily cycle, taken one at a time, the admins' steps
 // interleaved at random: a push that another's push overtook goes back to
@@ -70,7 +95,7 @@ class GitTeam : public ::testing::Test {
     for (Admin& a : admins_) {
       Git(dir_.path(), {"clone", "--quiet", dir_ / "origin.git", a.clone});
       for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
-               {"merge.korvane.driver", "korvane merge %O %A %B"},
+               {"merge.korvane.driver", "korvane merge %O %A %B %P"},
                {"merge.korvane.name", "korvane"},
                {"pull.rebase", "false"},
                {"user.name", a.name},
@@ -142,11 +167,35 @@ class GitTeam : public ::testing::Test {
     }
   }
 
-  // pull, then import what it brought, as the daily cycle does.
+  // pull, then import what it brought, as the daily cycle does; the notes
+  // of the driver are kept, and a merge's combined rows counted.
   void PullAndImport(Admin& a) {
-    Git(a.clone, {"pull", "--quiet"});
+    const std::string head = Git(a.clone, {"rev-parse", "HEAD"});
+    CliResult pull = RunGit(a.clone, {"pull", "--quiet"});
+    EXPECT_EQ(pull.status, 0) << a.name << ": git pull\n" << pull.out << pull.err;
+    std::istringstream lines(pull.err);
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.starts_with("hinweis: ")) continue;
+      notes_.push_back(line);
+      clashes_ += line.find(") verworfen") != std::string::npos;
+      retired_and_edited_ += line.find(", zugleich geaendert (") != std::string::npos;
+    }
+    if (Git(a.clone, {"rev-parse", "HEAD"}) != head) CountCombinedRows(a);
     ExpectNoConflictMarker();
     Import(a);
+  }
+  // Rows of a merge commit whose change time is neither parent's: combined
+  // from both.
+  void CountCombinedRows(const Admin& a) {
+    if (Git(a.clone, {"log", "-1", "--format=%P"}).find(' ') == std::string::npos) return;
+    const auto merged = ChangeTimes(Git(a.clone, {"show", "HEAD:fleet.json"}));
+    const auto ours = ChangeTimes(Git(a.clone, {"show", "HEAD^1:fleet.json"}));
+    const auto theirs = ChangeTimes(Git(a.clone, {"show", "HEAD^2:fleet.json"}));
+    for (const auto& [id, time] : merged) {
+      auto o = ours.find(id), t = theirs.find(id);
+      if (o != ours.end() && t != theirs.end() && time != o->second && time != t->second)
+        ++combined_;
+    }
   }
   void ExportAndCommit(Admin& a, const std::string& message) {
     ExportToFleet(a);
@@ -179,6 +228,30 @@ class GitTeam : public ::testing::Test {
   static constexpr const char* kSharedHosts =
       "SELECT name FROM host WHERE geloescht_am IS NULL AND name NOT LIKE '%-own-%' ORDER BY id";
 
+  // a sets a field of a host by its name through `host set`; the write is
+  // remembered for the model.
+  void SetHostField(Admin& a, const std::string& host, const std::string& field,
+                    const std::string& value) {
+    const auto id = SqlValue(
+        a.store, "SELECT id FROM host WHERE geloescht_am IS NULL AND name = '" + host + "'");
+    ASSERT_TRUE(id.has_value()) << host;
+    const auto before =
+        SqlValue(a.store, "SELECT " + field + " FROM host WHERE id = '" + *id + "'");
+    Must(a, {"host", "set", host, field, value});
+    writes_.push_back({"host", *id, field, value, before});
+  }
+  // a retires a live row by a command; the row must stay retired.
+  void Retire(Admin& a, const std::string& table, const std::string& id,
+              const std::vector<std::string>& command) {
+    Must(a, command);
+    retired_.emplace_back(table, id);
+  }
+  std::string HostId(const Admin& a, const std::string& name) {
+    return SqlValue(a.store,
+                    "SELECT id FROM host WHERE geloescht_am IS NULL AND name = '" + name + "'")
+        .value_or("");
+  }
+
   // One random change of a's store through the commands.
   void Change(Admin& a) {
     const std::vector<std::string> hosts = Live(a, kSharedHosts);
@@ -191,19 +264,22 @@ class GitTeam : public ::testing::Test {
         static const std::vector<std::string> kFields = {"os",     "rolle",     "kommentar",
                                                          "vpn_ip", "public_ip", "name"};
         const std::string& field = Pick(kFields);
-        Must(a, {"host", "set", Pick(hosts), field, field == "name" ? a.Fresh("h") : a.Fresh("v")});
+        SetHostField(a, Pick(hosts), field, field == "name" ? a.Fresh("h") : a.Fresh("v"));
         return;
       }
       case 2:
         if (hosts.size() < 3) break;
-        Must(a, {"host", "rm", Pick(hosts)});
+        {
+          const std::string& host = Pick(hosts);
+          Retire(a, "host", HostId(a, host), {"host", "rm", host});
+        }
         return;
       case 3: {
         // Retire an own host and give its name to a new one.
         const std::string own = a.name + "-own-" + std::to_string(Dice(2));
         if (!Live(a, "SELECT id FROM host WHERE geloescht_am IS NULL AND name = '" + own + "'")
                  .empty()) {
-          Must(a, {"host", "rm", own});
+          Retire(a, "host", HostId(a, own), {"host", "rm", own});
         }
         Must(a, {"host", "add", own, "arm64", "debian12", "re-used"});
         return;
@@ -216,16 +292,20 @@ class GitTeam : public ::testing::Test {
         return;
       }
       case 5: {
-        const std::vector<SqlRow> secrets = SqlQuery(
-            a.store,
-            "SELECT h.name, s.dienst, s.name FROM secret_ref s JOIN host h ON h.id = s.host_id "
-            "WHERE s.geloescht_am IS NULL AND h.geloescht_am IS NULL ORDER BY s.id");
+        const std::vector<SqlRow> secrets =
+            SqlQuery(a.store,
+                     "SELECT h.name, s.dienst, s.name, s.id, s.zweck FROM secret_ref s"
+                     " JOIN host h ON h.id = s.host_id "
+                     "WHERE s.geloescht_am IS NULL AND h.geloescht_am IS NULL ORDER BY s.id");
         if (secrets.empty()) break;
         const SqlRow& s = Pick(secrets);
-        if (Dice(3) == 0)
-          Must(a, {"secret", "rm", *s[0], *s[1], *s[2]});
-        else
-          Must(a, {"secret", "set", *s[0], *s[1], *s[2], "zweck", a.Fresh("z")});
+        if (Dice(3) == 0) {
+          Retire(a, "secret_ref", *s[3], {"secret", "rm", *s[0], *s[1], *s[2]});
+        } else {
+          const std::string value = a.Fresh("z");
+          Must(a, {"secret", "set", *s[0], *s[1], *s[2], "zweck", value});
+          writes_.push_back({"secret_ref", *s[3], "zweck", value, s[4]});
+        }
         return;
       }
       case 6: {
@@ -249,15 +329,20 @@ class GitTeam : public ::testing::Test {
       }
       case 8:
         if (vorgaenge.size() < 3) break;
-        Must(a, {"vorgang", "rm", Pick(vorgaenge)});
+        {
+          const std::string& id = Pick(vorgaenge);
+          Retire(a, "vorgang", id, {"vorgang", "rm", id});
+        }
         return;
     }
     Must(a, {"hersteller", "add", a.Fresh("m")});
   }
 
   // Two admins change one host within one second: the same field to
-  // different values, or one retires it while the other changes it.
-  // Counts the pairs whose change times came out equal.
+  // different values, different fields, or one retires it while the other
+  // changes it. Counts the pairs whose change times came out equal.
+  // REQUIRES: both are at work (kWork): their stores hold what they pulled
+  // and their own changes since, as the daily cycle has it.
   void SameSecond(Admin& a, Admin& b) {
     const std::string shared =
         "SELECT id, name FROM host WHERE geloescht_am IS NULL AND name NOT LIKE '%-own-%' "
@@ -268,12 +353,12 @@ class GitTeam : public ::testing::Test {
                           std::back_inserter(in_both));
     if (in_both.empty()) return;
     const SqlRow& host = Pick(in_both);
-    if (Dice(3) == 0) {
-      Must(a, {"host", "rm", *host[1]});
-    } else {
-      Must(a, {"host", "set", *host[1], "kommentar", a.Fresh("k")});
+    switch (Dice(3)) {
+      case 0: Retire(a, "host", *host[0], {"host", "rm", *host[1]}); break;
+      case 1: SetHostField(a, *host[1], "rolle", a.Fresh("r")); break;
+      default: SetHostField(a, *host[1], "kommentar", a.Fresh("k")); break;
     }
-    Must(b, {"host", "set", *host[1], "kommentar", b.Fresh("k")});
+    SetHostField(b, *host[1], "kommentar", b.Fresh("k"));
     const std::string time = "SELECT geaendert_am FROM host WHERE id = '" + *host[0] + "'";
     if (SqlValue(a.store, time) == SqlValue(b.store, time)) ++same_second_;
   }
@@ -302,7 +387,8 @@ class GitTeam : public ::testing::Test {
   // result: every store then holds the same rows.
   void Converge() {
     for (Admin& a : admins_) {
-      PullAndImport(a);
+      // What the store holds beyond its last pull is committed first: an
+      // import keeps rows whole and would weigh it against the merge.
       ExportAndCommit(a, "last work");
       do PullAndImport(a);
       while (!Push(a));
@@ -327,11 +413,46 @@ class GitTeam : public ::testing::Test {
   std::mt19937 random_;
   int same_second_ = 0;
   int overtaken_ = 0;
+  // The model: the values set and the rows retired, and what the merges
+  // said and did.
+  std::vector<Write> writes_;
+  std::vector<std::pair<std::string, std::string>> retired_;  // table, id
+  std::vector<std::string> notes_;
+  int clashes_ = 0, retired_and_edited_ = 0, combined_ = 0;
+
+  // Every value set is in the final store, or a later write to the field
+  // replaced it (its writer's store held the value before), or a note named
+  // it as dropped; every retired row is retired.
+  void ExpectNothingLostSilently(const Admin& final) {
+    for (const Write& w : writes_) {
+      const auto now = SqlValue(
+          final.store, "SELECT " + w.field + " FROM " + w.table + " WHERE id = '" + w.id + "'");
+      if (now == w.value) continue;
+      const bool replaced = std::ranges::any_of(writes_, [&](const Write& later) {
+        return later.table == w.table && later.id == w.id && later.field == w.field &&
+               later.before == w.value;
+      });
+      if (replaced) continue;
+      const bool noted = std::ranges::any_of(notes_, [&](const std::string& note) {
+        return note.find(": " + w.field + ": ") != std::string::npos &&
+               note.find(", \"" + w.value + "\" (") != std::string::npos &&
+               note.ends_with(") verworfen");
+      });
+      EXPECT_TRUE(noted) << w.table << " " << w.id << " " << w.field << " = " << w.value
+                         << " is lost without a note; now " << now.value_or("NULL");
+    }
+    for (const auto& [table, id] : retired_) {
+      EXPECT_EQ(SqlValue(final.store, "SELECT geloescht_am IS NOT NULL FROM " + table +
+                                          " WHERE id = '" + id + "'"),
+                "1")
+          << table << " " << id << " is live again";
+    }
+  }
 };
 
 TEST_F(GitTeam, EveryStoreEndsWithTheFleetAndNoConflictMarker) {
   const unsigned seed = static_cast<unsigned>(EnvNumber("KORVANE_GIT_SEED", 25));
-  const int rounds = EnvNumber("KORVANE_GIT_ROUNDS", 60);
+  const int rounds = EnvNumber("KORVANE_GIT_ROUNDS", 200);
   random_.seed(seed);
   SCOPED_TRACE("KORVANE_GIT_SEED=" + std::to_string(seed));
   for (Admin& a : admins_) {
@@ -341,9 +462,10 @@ TEST_F(GitTeam, EveryStoreEndsWithTheFleetAndNoConflictMarker) {
   for (int round = 0; round < rounds && !HasFatalFailure(); ++round) {
     Admin& a = admins_[Dice(3)];
     Advance(a);
-    if (Dice(4) == 0) {
+    if (Dice(2) == 0) {
       Admin& other = admins_[(&a - admins_.data() + 1 + Dice(2)) % admins_.size()];
-      SameSecond(a, other);
+      auto at_work = [](const Admin& x) { return x.step == kWork || x.step == kExportAndCommit; };
+      if (at_work(a) && at_work(other)) SameSecond(a, other);
     }
   }
   ASSERT_NO_FATAL_FAILURE(Converge());
@@ -355,6 +477,16 @@ TEST_F(GitTeam, EveryStoreEndsWithTheFleetAndNoConflictMarker) {
   EXPECT_GT(same_second_, 0);
   const std::string merges = Git(admins_[0].clone, {"log", "--merges", "--format=%h"});
   EXPECT_FALSE(merges.empty());
+  ExpectNothingLostSilently(admins_[0]);
+  // The driver combined rows, met one field changed differently on both
+  // sides, and a retirement against an edit.
+  std::printf(
+      "%zu writes, %zu retirements; merges combined %d rows, noted %d clashes and %d "
+      "retirements against edits\n",
+      writes_.size(), retired_.size(), combined_, clashes_, retired_and_edited_);
+  EXPECT_GT(combined_, 0);
+  EXPECT_GT(clashes_, 0);
+  EXPECT_GT(retired_and_edited_, 0);
 
   // One field changed is two lines in the history: the field and the change time.
   Admin& a = admins_[0];
@@ -403,13 +535,15 @@ TEST_F(GitTeam, ANameConflictStopsThePullAndTheMessageResolvesIt) {
 
   CliResult pull = RunGit(ben.clone, {"pull"});
   EXPECT_NE(pull.status, 0);
-  // The message names both rows, ben's own first, each by its side.
-  const std::regex message(
-      "fehler: \\.merge_file_\\w+: host: \"web-03\" ist zweimal lebend: " + id_ben.substr(0, 12) +
-      " \\(unsere: \\.merge_file_\\w+\\) und " + id_anna.substr(0, 12) +
-      " \\(ihre: \\.merge_file_\\w+\\); einen stilllegen \\(korvane host "
-      "rm \\.\\.\\.\\) und erneut synchronisieren\n");
-  EXPECT_TRUE(std::regex_search(pull.err, message)) << pull.out << pull.err;
+  // The message names both rows, ben's own first, each by its side, the
+  // file by its path in the repository, and the steps that resolve it.
+  const std::string message =
+      "fehler: fleet.json (ihre): host: \"web-03\" ist zweimal lebend: " + id_ben.substr(0, 12) +
+      " (unsere: fleet.json) und " + id_anna.substr(0, 12) +
+      " (ihre: fleet.json); zum Loesen den eigenen stilllegen (korvane host rm ...), dann git "
+      "show MERGE_HEAD:fleet.json | korvane import, korvane export > fleet.json, git add "
+      "fleet.json, git commit --no-edit\n";
+  EXPECT_NE(pull.err.find(message), std::string::npos) << pull.out << pull.err;
   EXPECT_EQ(Git(ben.clone, {"diff", "--name-only", "--diff-filter=U"}), "fleet.json\n");
   EXPECT_EQ(Fleet(ben), ours);
   ExpectNoConflictMarker();
