@@ -212,6 +212,46 @@ INSTANTIATE_TEST_SUITE_P(Cycles, TeamCases, ::testing::Values(Cycle::kAbgleich, 
                            return info.param == Cycle::kAbgleich ? "abgleich" : "plainGit";
                          });
 
+// An operation retired on one copy while another marks its item ok: the
+// merges against the base keep the item retired too and note it; import
+// and sync, which keep rows whole, leave the item live under the retired
+// operation and warn.
+TEST_F(Team, AnItemUnderARetiredOperation) {
+  Admin &anna = admins_[0], &ben = admins_[1];
+  const std::string booked = Must(anna, {"vorgang", "add"},
+                                  R"({"typ":"update","dienst":"nginx","admin":"anna",)"
+                                  R"("positionen":[{"art":"dienstleistung","inhalt":"reload"}]})");
+  const std::string id = booked.substr(booked.find(": ") + 2, 12);
+  Abgleich(anna);
+  Abgleich(ben);
+  // Through import: a copy of ben's store before the exchange.
+  std::filesystem::copy_file(ben.store, dir_ / "ben-copy.db");
+  Must(anna, {"vorgang", "rm", id});
+  Must(ben, {"vorgang", "position", id, "1", "ok"});
+  std::string notes = Abgleich(anna);
+  notes += Abgleich(ben);
+  notes += Abgleich(anna);
+  EXPECT_NE(Agreed("SELECT geloescht_am FROM vorgang_position"), "NULL");
+  EXPECT_EQ(Agreed("SELECT status FROM vorgang_position"), "ok");
+  EXPECT_NE(notes.find("hinweis: "), std::string::npos) << notes;
+
+  // anna's retirement against a copy of ben's store whose item carries the
+  // later change: whole rows leave the item live, and import and sync warn.
+  const std::string warning = "warnung: vorgang " + id + ": stillgelegt, aber Position 1 lebend\n";
+  SqlExec(dir_ / "ben-copy.db",
+          "UPDATE vorgang_position SET status = 'ok', geaendert_am = datetime('now', '+1 hour')");
+  std::filesystem::copy_file(dir_ / "ben-copy.db", dir_ / "ben-copy2.db");
+  std::filesystem::copy_file(anna.store, dir_ / "anna-copy.db");
+  const Admin copy{"copy", ben.clone, dir_ / "ben-copy.db"};
+  CliResult imported = Korvane(copy, {"import"}, Must(anna, {"export"}));
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_NE(imported.err.find(warning), std::string::npos) << imported.err;
+  const Admin second{"second", ben.clone, dir_ / "ben-copy2.db"};
+  CliResult synced = Korvane(second, {"sync", dir_ / "anna-copy.db"});
+  EXPECT_EQ(synced.status, 0) << synced.err;
+  EXPECT_NE(synced.err.find(warning), std::string::npos) << synced.err;
+}
+
 // A plain `git pull` brought a colleague's new host and comment, never
 // imported; then a change of one's own and `abgleich`: nothing of the
 // colleague's is lost, since the base is the version this store last
