@@ -154,8 +154,9 @@ class SideFile {
     if (!path_.empty()) ::unlink(path_.c_str());
   }
 
-  // A new file in folder holding text, with mode.
-  Status Create(const std::string& folder, std::string_view text, mode_t mode) {
+  // A new file in folder holding text, with mode; flushed to disk when it
+  // is to replace another (a kill after the rename must not leave it empty).
+  Status Create(const std::string& folder, std::string_view text, mode_t mode, bool durable) {
     std::string pattern = folder + "/.korvane-abgleich-XXXXXX";
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) return Status::Error(folder + ": anlegen: " + std::strerror(errno));
@@ -172,7 +173,7 @@ class SideFile {
       }
       written += static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    if ((durable && ::fsync(fd) != 0) || ::close(fd) != 0) {
       return Status::Error(path_ + ": schreiben: " + std::strerror(errno));
     }
     return Status();
@@ -229,6 +230,10 @@ struct Cycle {
   const GitTree& tree;
   std::string shown;  // the file as the user named it
   std::string file;   // its absolute path
+  // The text the store holds everything of: its export at the start, then
+  // each file it imported. The file the pull left is imported only when it
+  // differs, and is the text the summary compares with.
+  std::string held;
 };
 
 std::string ConflictSteps(const std::string& shown) {
@@ -254,6 +259,7 @@ Status PullAndImport(Cycle& cycle) {
   }
   auto text = ReadWholeFile(cycle.file);
   if (!text) return text.error();
+  if (*text == cycle.held) return Status();
   StringInStream in(*text);
   const std::string store_path = cycle.c.store().FileName();
   auto counts = Import(
@@ -261,6 +267,7 @@ Status PullAndImport(Cycle& cycle) {
       {.local = store_path, .incoming = cycle.shown, .incoming_first = false, .git_file = {}});
   if (!counts) return counts.error().Wrap(cycle.shown);
   WriteWarnings(counts->warnings, cycle.c.err);
+  cycle.held = std::move(*text);
   return Status();
 }
 
@@ -338,8 +345,8 @@ Result<std::vector<RecordChange>> MergeAndCommit(Cycle& cycle, const std::string
   const size_t slash = cycle.file.rfind('/');
   const std::string folder = cycle.file.substr(0, slash);
   SideFile base_file, ours;
-  Status st = base_file.Create(folder, base->value_or(""), 0600);
-  if (st.ok()) st = ours.Create(folder, ours_text, info.st_mode & 07777);
+  Status st = base_file.Create(folder, base->value_or(""), 0600, false);
+  if (st.ok()) st = ours.Create(folder, ours_text, info.st_mode & 07777, true);
   if (!st.ok()) return Fail(st);
   // The sides are the store and the file, named so in every message and
   // note, never by the files of ours beside the dump.
@@ -394,7 +401,7 @@ Status Abgleich(cli::Context& c) {
   if (!st.ok()) return st;
   const std::string ours(exported.view());
 
-  Cycle cycle{c, *tree, shown, tree->top() + "/" + tree->file()};
+  Cycle cycle{c, *tree, shown, tree->top() + "/" + tree->file(), ours};
   auto out = MergeAndCommit(cycle, ours, ref);
   if (!out) return out.error();
   st = Exchange(cycle);
@@ -403,9 +410,8 @@ Status Abgleich(cli::Context& c) {
     (void)lock->Commit();
     return st;
   }
-  auto final_text = ReadWholeFile(cycle.file);
-  if (!final_text) return final_text.error();
-  auto in = ChangedRecords(ours, *final_text);
+  Result<std::vector<RecordChange>> in = std::vector<RecordChange>();
+  if (cycle.held != ours) in = ChangedRecords(ours, cycle.held);
   if (!in) return in.error();
   st = lock->Commit();
   if (!st.ok()) return st;
