@@ -1,6 +1,7 @@
 # The figures of abgleich, the team cycle in one command: the replication
 # benchmark's fleet (240,000 rows) in a clone of a bare repository on disk,
-# 10 rows changed in the store before each cycle. git's share (every git
+# cycles with 10 rows changed in the store before each, and cycles with
+# nothing changed (what the service's timer mostly meets). git's share (every git
 # process that abgleich starts, timed by a wrapper found first on the PATH)
 # is printed apart from korvane's own, which is the whole cycle's wall time
 # less git's. Sourced by bench/run.
@@ -38,18 +39,32 @@ WRAP
   "${env[@]}" KORVANE_DB="$dir/fleet.db" PATH="$dir/bin:$PATH" "$korvane" abgleich \
     "$dir/clone/fleet.json" >/dev/null
 
-  note "abgleich: $runs cycles with 10 changed rows ..."
+  local rows
+  rows=$(thousands "$(sqlite3 "$dir/fleet.db" "SELECT $(printf "(SELECT count(*) FROM %s)+" \
+    hersteller lieferant verkaeufer host deploy artikel lager vorgang vorgang_position secret_ref)0")")
+  local section="Abgleich against a bare repository, $rows rows"
+  abgleich_cycles "$dir" 10 "$section" "one cycle, 10 changed rows"
+  abgleich_cycles "$dir" 0 "$section" "one cycle, nothing changed"
+}
+
+# abgleich_cycles DIR CHANGED SECTION FIGURE: $runs cycles, each after
+# CHANGED rows of the store were changed; records korvane's own median time
+# beside git's, and against the goal of 1 s.
+abgleich_cycles() {
+  local dir=$1 changed=$2 section=$3 figure=$4
+  note "abgleich: $runs cycles, $changed changed rows ..."
   local totals=() gits=() run start end
   for ((run = 1; run <= runs; run++)); do
-    sqlite3 "$dir/fleet.db" \
-      "UPDATE host SET kommentar = 'bench $run ' || rowid WHERE rowid IN (SELECT rowid FROM host ORDER BY rowid LIMIT 10)"
+    [ "$changed" = 0 ] || sqlite3 "$dir/fleet.db" \
+      "UPDATE host SET kommentar = 'bench $changed $run ' || rowid WHERE rowid IN (SELECT rowid FROM host ORDER BY rowid LIMIT $changed)"
     sync
     : >"$dir/git.log"
     start=$(date +%s%N)
     "${env[@]}" KORVANE_DB="$dir/fleet.db" PATH="$dir/bin:$PATH" "$korvane" abgleich \
       "$dir/clone/fleet.json" >"$dir/summary.txt"
     end=$(date +%s%N)
-    grep -q 'hinaus +0/~10' "$dir/summary.txt" || note "warning: abgleich sent: $(head -1 "$dir/summary.txt")"
+    grep -q "hinaus +0/~$changed" "$dir/summary.txt" ||
+      note "warning: abgleich sent: $(head -1 "$dir/summary.txt")"
     totals+=("$((end - start))")
     gits+=("$(awk '{ s += $1 } END { print s + 0 }' "$dir/git.log")")
   done
@@ -57,10 +72,7 @@ WRAP
   total=$(printf '%s\n' "${totals[@]}" | sort -n | sed -n "${mid}p")
   git=$(printf '%s\n' "${gits[@]}" | sort -n | sed -n "${mid}p")
   own=$(awk -v t="$total" -v g="$git" 'BEGIN { print (t - g) / 1e9 }')
-  local section="Abgleich, one cycle of 10 changed rows, $(thousands "$(sqlite3 "$dir/fleet.db" \
-    "SELECT (SELECT count(*) FROM host)+(SELECT count(*) FROM vorgang)+(SELECT count(*) FROM vorgang_position)+(SELECT count(*) FROM secret_ref)+(SELECT count(*) FROM artikel)+(SELECT count(*) FROM lager)+(SELECT count(*) FROM deploy)+(SELECT count(*) FROM hersteller)+(SELECT count(*) FROM lieferant)+(SELECT count(*) FROM verkaeufer)")") rows"
-  record "$section" "abgleich: korvane's own time (reference: git's)" "$(ms "$own")" \
+  record "$section" "$figure: korvane (reference: git)" "$(ms "$own")" \
     "$(ms "$(awk -v g="$git" 'BEGIN { print g / 1e9 }')")" "-" "-"
-  record "$section" "abgleich: korvane's own time against 1 s" "$(ms "$own")" "1.00 s" \
-    "$(ratio "$own" 1)" "<=1"
+  record "$section" "$figure: korvane against 1 s" "$(ms "$own")" "1.00 s" "$(ratio "$own" 1)" "<=1"
 }

@@ -336,6 +336,9 @@ Result<std::vector<RecordChange>> MergeAndCommit(Cycle& cycle, const std::string
                                                  const std::string& ref) {
   auto before = ReadWholeFile(cycle.file);
   if (!before) return Fail(before.error());
+  // Both sides alike: whatever the base, every row is equal on both sides
+  // and the merge would give the file as it is.
+  if (*before == ours_text) return std::vector<RecordChange>();
   auto base = cycle.tree.Show(ref);
   if (!base) return Fail(base.error());
   struct stat info {};
