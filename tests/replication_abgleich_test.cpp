@@ -9,13 +9,18 @@
 // the driver set up in a fresh clone, a real conflict left in git's
 // conflicted state with steps that resolve it, and a push refused because
 // someone pushed meanwhile, tried again.
+#include <sqlite3.h>
+
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "support/case_name.h"
+#include "support/child_process.h"
 #include "support/cli.h"
 
 namespace korvane::test {
@@ -372,6 +377,43 @@ TEST_F(Team, ARefusedPushIsTriedAgain) {
   EXPECT_EQ(Value(ben, "SELECT count(*) FROM host WHERE name IN ('ben-01','cem-01')"), "2");
   Abgleich(anna);
   EXPECT_EQ(Value(anna, "SELECT count(*) FROM host WHERE name IN ('ben-01','cem-01')"), "2");
+}
+
+// Whether a writer could take the store's write lock within 50 ms.
+bool Writable(const std::string& store) {
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
+  sqlite3_busy_timeout(db, 50);
+  const int began = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return began == SQLITE_OK;
+}
+
+// From the first export to the last import no other writer gets in: while
+// abgleich waits in its push (a pre-push hook holds it there), the store's
+// write lock is taken; afterwards it is free.
+TEST_F(Team, HoldsTheWriteLockThroughTheCycle) {
+  Admin& anna = admins_[0];
+  Abgleich(anna);
+  Must(anna, {"host", "add", "web-01", "amd64", "debian12"});
+  const std::string hook = anna.clone + "/.git/hooks/pre-push";
+  WriteFile(hook, "#!/bin/sh\ntouch '" + dir_ / "in-push" + "'\nn=0\nwhile [ ! -e '" + dir_ / "go" +
+                      "' ] && [ $n -lt 400 ]; do sleep 0.05; n=$((n+1)); done\n");
+  std::filesystem::permissions(hook, std::filesystem::perms::owner_all);
+  EnvChanges env = env_;
+  env.emplace_back("KORVANE_DB", anna.store);
+  ChildProcess cycle(
+      {.args = {"abgleich", "fleet.json"}, .cwd = anna.clone, .env = env, .capture_output = false});
+  ASSERT_TRUE(cycle.started());
+  for (int i = 0; i < 400 && !FileExists(dir_ / "in-push"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  ASSERT_TRUE(FileExists(dir_ / "in-push")) << cycle.err();
+  EXPECT_FALSE(Writable(anna.store));
+  WriteFile(dir_ / "go", "");
+  EXPECT_EQ(cycle.Wait(), 0) << cycle.err();
+  EXPECT_TRUE(Writable(anna.store));
 }
 
 // A tree abgleich cannot work in: refused, nothing changed, nothing committed.
