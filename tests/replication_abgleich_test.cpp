@@ -288,6 +288,25 @@ TEST_F(Team, AForgottenImportLosesNothing) {
   EXPECT_NE(fleet.find("\"web-08\""), std::string::npos);
 }
 
+// A store that lost rows (a new file at the same path) takes them back
+// from the file, which keeps every row.
+TEST_F(Team, AStoreThatLostRowsTakesThemBack) {
+  Admin& anna = admins_[0];
+  Must(anna, {"host", "add", "web-01", "amd64", "debian12"});
+  Must(anna, {"host", "add", "web-02", "amd64", "debian12"});
+  Abgleich(anna);
+  const std::string fleet = ReadFile(anna.clone + "/fleet.json");
+  std::filesystem::remove(anna.store);
+  Must(anna, {"host", "add", "web-03", "amd64", "debian12"});
+  Abgleich(anna);
+  EXPECT_EQ(
+      Value(anna, "SELECT group_concat(name, ',') FROM (SELECT name FROM host ORDER BY name)"),
+      "web-01,web-02,web-03");
+  const std::string now = ReadFile(anna.clone + "/fleet.json");
+  EXPECT_NE(now.find("\"web-01\""), std::string::npos);
+  EXPECT_NE(now.find("\"web-03\""), std::string::npos);
+}
+
 // The driver is set up in a clone that lacks it, naming this program by its
 // path (it is not on the PATH here); the commit names who, where and how
 // many; the summary names the records.

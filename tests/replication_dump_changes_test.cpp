@@ -72,5 +72,39 @@ TEST(DumpChanges, AnEmptyTextIsADumpWithoutRowsAndABadOneIsRefused) {
   EXPECT_FALSE(bad);
 }
 
+// Whether the later dump holds everything of the earlier: every row, with
+// a later change time, or the same time and the same values.
+TEST(DumpChanges, CoversWhenEveryEarlierRowIsHeldAsItWasOrNewer) {
+  const std::string before = DumpText("\"host\": [" + Host("h1", "web-01", "2026-01-01 00:00:00") +
+                                      ", " + Host("h2", "web-02", "2026-01-01 00:00:00") + "]");
+  const struct {
+    const char* what;
+    std::string after;
+    bool covers;
+  } cases[] = {
+      {"the same", before, true},
+      {"one newer, one more",
+       DumpText("\"host\": [" + Host("h1", "web-01", "2026-02-01 00:00:00") + ", " +
+                Host("h2", "web-02", "2026-01-01 00:00:00") + ", " +
+                Host("h3", "web-03", "2026-01-01 00:00:00") + "]"),
+       true},
+      {"a row missing", DumpText("\"host\": [" + Host("h1", "web-01", "2026-01-01 00:00:00") + "]"),
+       false},
+      {"a row older",
+       DumpText("\"host\": [" + Host("h1", "web-01", "2025-12-01 00:00:00") + ", " +
+                Host("h2", "web-02", "2026-01-01 00:00:00") + "]"),
+       false},
+      {"the same time, another value",
+       DumpText("\"host\": [" + Host("h1", "web-01", "2026-01-01 00:00:00") + ", " +
+                Host("h2", "web-2b", "2026-01-01 00:00:00") + "]"),
+       false},
+  };
+  for (const auto& c : cases) {
+    auto compared = replication::CompareDumps(before, c.after);
+    ASSERT_TRUE(compared) << c.what;
+    EXPECT_EQ(compared->covers, c.covers) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace korvane::test

@@ -347,25 +347,39 @@ Result<std::vector<RecordChange>> MergeAndCommit(Cycle& cycle, const std::string
   }
   const size_t slash = cycle.file.rfind('/');
   const std::string folder = cycle.file.substr(0, slash);
-  SideFile base_file, ours;
-  Status st = base_file.Create(folder, base->value_or(""), 0600, false);
-  if (st.ok()) st = ours.Create(folder, ours_text, info.st_mode & 07777, true);
+  SideFile ours;
+  Status st = ours.Create(folder, ours_text, info.st_mode & 07777, true);
   if (!st.ok()) return Fail(st);
-  // The sides are the store and the file, named so in every message and
-  // note, never by the files of ours beside the dump.
-  const std::string store_path = cycle.c.store().FileName();
-  st = MergeFiles(base_file.path(), ours.path(), cycle.file, cycle.c.err,
-                  {.ours_label = "Speicher",
-                   .theirs_label = "Datei",
-                   .display_path = cycle.shown,
-                   .ours_name = store_path,
-                   .theirs_name = cycle.shown});
-  if (!st.ok()) return Fail(st);
-  auto merged = ReadWholeFile(ours.path());
-  if (!merged) return Fail(merged.error());
-  if (*merged == *before) return std::vector<RecordChange>();
-  auto out = ChangedRecords(*before, *merged);
-  if (!out) return Fail(out.error());
+  std::optional<std::vector<RecordChange>> out;
+  // The file as this store last exchanged it, and the store holding all of
+  // it: against that base every row differs on the store's side only, so
+  // the merge gives the store's rows as they are.
+  if (*base && **base == *before) {
+    auto compared = CompareDumps(*before, ours_text);
+    if (!compared) return Fail(compared.error());
+    if (compared->covers) out = std::move(compared->changes);
+  }
+  if (!out) {
+    SideFile base_file;
+    st = base_file.Create(folder, base->value_or(""), 0600, false);
+    if (!st.ok()) return Fail(st);
+    // The sides are the store and the file, named so in every message and
+    // note, never by the files of ours beside the dump.
+    const std::string store_path = cycle.c.store().FileName();
+    st = MergeFiles(base_file.path(), ours.path(), cycle.file, cycle.c.err,
+                    {.ours_label = "Speicher",
+                     .theirs_label = "Datei",
+                     .display_path = cycle.shown,
+                     .ours_name = store_path,
+                     .theirs_name = cycle.shown});
+    if (!st.ok()) return Fail(st);
+    auto merged = ReadWholeFile(ours.path());
+    if (!merged) return Fail(merged.error());
+    if (*merged == *before) return std::vector<RecordChange>();
+    auto changed = ChangedRecords(*before, *merged);
+    if (!changed) return Fail(changed.error());
+    out = std::move(*changed);
+  }
   st = ours.MoveTo(cycle.file);
   if (!st.ok()) return Fail(st);
   auto added = cycle.tree.Output({"add", "--", cycle.tree.file()});
@@ -375,7 +389,7 @@ Result<std::vector<RecordChange>> MergeAndCommit(Cycle& cycle, const std::string
   auto committed =
       cycle.tree.Output({"commit", "-q", "--no-verify", "-m", message, "--", cycle.tree.file()});
   if (!committed) return Fail(committed.error());
-  return out;
+  return std::move(*out);
 }
 
 }  // namespace

@@ -75,26 +75,44 @@ Result<Dump> Read(std::string_view text) {
 struct Version {
   std::string changed;
   bool retired = false;
+  size_t row = 0;  // in the earlier dump's table
+  bool seen = false;
 };
+
+bool SameCell(const DumpRows& a_rows, const DumpCell& a, const DumpRows& b_rows,
+              const DumpCell& b) {
+  const bool a_null = a.kind == DumpCell::kAbsent || a.kind == DumpCell::kNull;
+  const bool b_null = b.kind == DumpCell::kAbsent || b.kind == DumpCell::kNull;
+  if (a_null || b_null) return a_null == b_null;
+  if (a.kind != b.kind) return false;
+  switch (a.kind) {
+    case DumpCell::kInteger: return a.integer == b.integer;
+    case DumpCell::kReal: return a.real == b.real;
+    case DumpCell::kText: return a_rows.Text(a) == b_rows.Text(b);
+    default: return false;
+  }
+}
 
 }  // namespace
 
-Result<std::vector<RecordChange>> ChangedRecords(std::string_view before, std::string_view after) {
+Result<DumpComparison> CompareDumps(std::string_view before, std::string_view after) {
   auto old_dump = Read(before);
   if (!old_dump) return Fail(old_dump.error());
   auto new_dump = Read(after);
   if (!new_dump) return Fail(new_dump.error());
-  std::vector<RecordChange> changes;
+  DumpComparison comparison;
+  std::vector<RecordChange>& changes = comparison.changes;
   for (size_t t = 0; t < kSyncTables.size(); ++t) {
     const SyncTable& table = kSyncTables[t];
-    std::vector<DumpCell> cells(table.columns.size());
+    std::vector<DumpCell> cells(table.columns.size()), old_cells(table.columns.size());
     std::unordered_map<std::string, Version> known;
     const DumpRows& old_rows = old_dump->tables[t];
     for (size_t r = 0; r < old_rows.size(); ++r) {
       old_rows.CopyRow(r, cells.data());
       const RowCells row(table, old_rows, cells.data());
-      known[row.Text(kIdColumn)] = {row.Text(kChangedColumn), !row.Null(kDeletedColumn)};
+      known[row.Text(kIdColumn)] = {row.Text(kChangedColumn), !row.Null(kDeletedColumn), r};
     }
+    size_t seen = 0;
     const size_t first = changes.size();
     const DumpRows& new_rows = new_dump->tables[t];
     for (size_t r = 0; r < new_rows.size(); ++r) {
@@ -104,21 +122,40 @@ Result<std::vector<RecordChange>> ChangedRecords(std::string_view before, std::s
       const bool retired = !row.Null(kDeletedColumn);
       auto was = known.find(id);
       std::string kind;
+      if (was != known.end() && !was->second.seen) {
+        was->second.seen = true;
+        ++seen;
+      }
       if (was == known.end()) {
         kind = retired ? "stillgelegt" : "neu";
-      } else if (was->second.changed != row.Text(kChangedColumn)) {
+      } else if (const std::string changed = row.Text(kChangedColumn);
+                 was->second.changed != changed) {
+        if (changed < was->second.changed) comparison.covers = false;
         kind = retired && !was->second.retired ? "stillgelegt" : "geaendert";
       } else {
+        if (comparison.covers) {
+          old_rows.CopyRow(was->second.row, old_cells.data());
+          for (size_t c = 0; c < cells.size(); ++c) {
+            if (!SameCell(old_rows, old_cells[c], new_rows, cells[c])) comparison.covers = false;
+          }
+        }
         continue;
       }
       changes.push_back({std::string(table.name), id, NameOf(table.name, row), std::move(kind)});
     }
+    if (seen != known.size()) comparison.covers = false;
     std::sort(changes.begin() + static_cast<std::ptrdiff_t>(first), changes.end(),
               [](const RecordChange& a, const RecordChange& b) {
                 return a.name != b.name ? a.name < b.name : a.id < b.id;
               });
   }
-  return changes;
+  return comparison;
+}
+
+Result<std::vector<RecordChange>> ChangedRecords(std::string_view before, std::string_view after) {
+  auto comparison = CompareDumps(before, after);
+  if (!comparison) return Fail(comparison.error());
+  return std::move(comparison->changes);
 }
 
 }  // namespace korvane::replication

@@ -19,6 +19,17 @@ struct RecordChange {
   std::string kind;  // "neu", "geaendert" or "stillgelegt"
 };
 
+// The records that after changed against before, and whether after holds
+// everything of before: each of its rows, with a later change time, or the
+// same time and the same values.
+struct DumpComparison {
+  std::vector<RecordChange> changes;
+  bool covers = true;
+};
+
+// As ChangedRecords, with covers.
+Result<DumpComparison> CompareDumps(std::string_view before, std::string_view after);
+
 // The rows of after that before lacks (neu) or holds with another change
 // time (stillgelegt when after retired it, else geaendert), in catalogue
 // order of their tables, then by name and id. An empty text counts as a dump
