@@ -230,10 +230,12 @@ struct Cycle {
   const GitTree& tree;
   std::string shown;  // the file as the user named it
   std::string file;   // its absolute path
-  // The text the store holds everything of: its export at the start, then
-  // each file it imported. The file the pull left is imported only when it
-  // differs, and is the text the summary compares with.
-  std::string held;
+  // The store's export at the start, and the file it imported last: the
+  // text the store holds everything of (held). The file the pull left is
+  // imported only when it differs, and the summary compares with it.
+  std::string_view exported;
+  std::optional<std::string> imported;
+  std::string_view held() const { return imported ? std::string_view(*imported) : exported; }
 };
 
 std::string ConflictSteps(const std::string& shown) {
@@ -259,7 +261,7 @@ Status PullAndImport(Cycle& cycle) {
   }
   auto text = ReadWholeFile(cycle.file);
   if (!text) return text.error();
-  if (*text == cycle.held) return Status();
+  if (*text == cycle.held()) return Status();
   StringInStream in(*text);
   const std::string store_path = cycle.c.store().FileName();
   auto counts = Import(
@@ -267,7 +269,7 @@ Status PullAndImport(Cycle& cycle) {
       {.local = store_path, .incoming = cycle.shown, .incoming_first = false, .git_file = {}});
   if (!counts) return counts.error().Wrap(cycle.shown);
   WriteWarnings(counts->warnings, cycle.c.err);
-  cycle.held = std::move(*text);
+  cycle.imported = std::move(*text);
   return Status();
 }
 
@@ -332,7 +334,7 @@ std::string Counts(const std::vector<RecordChange>& records) {
 
 // The store merged with the file; the result committed when it differs.
 // Returns the records that went out.
-Result<std::vector<RecordChange>> MergeAndCommit(Cycle& cycle, const std::string& ours_text,
+Result<std::vector<RecordChange>> MergeAndCommit(Cycle& cycle, std::string_view ours_text,
                                                  const std::string& ref) {
   auto before = ReadWholeFile(cycle.file);
   if (!before) return Fail(before.error());
@@ -359,6 +361,7 @@ Result<std::vector<RecordChange>> MergeAndCommit(Cycle& cycle, const std::string
     if (!compared) return Fail(compared.error());
     if (compared->covers) out = std::move(compared->changes);
   }
+  if (out) base->reset();  // its part is done: the memory goes before git runs
   if (!out) {
     SideFile base_file;
     st = base_file.Create(folder, base->value_or(""), 0600, false);
@@ -416,9 +419,9 @@ Status Abgleich(cli::Context& c) {
   MemoryOutStream exported;
   st = Export(db, exported);
   if (!st.ok()) return st;
-  const std::string ours(exported.view());
+  const std::string_view ours = exported.view();
 
-  Cycle cycle{c, *tree, shown, tree->top() + "/" + tree->file(), ours};
+  Cycle cycle{c, *tree, shown, tree->top() + "/" + tree->file(), ours, std::nullopt};
   auto out = MergeAndCommit(cycle, ours, ref);
   if (!out) return out.error();
   st = Exchange(cycle);
@@ -428,7 +431,7 @@ Status Abgleich(cli::Context& c) {
     return st;
   }
   Result<std::vector<RecordChange>> in = std::vector<RecordChange>();
-  if (cycle.held != ours) in = ChangedRecords(ours, cycle.held);
+  if (cycle.held() != ours) in = ChangedRecords(ours, cycle.held());
   if (!in) return in.error();
   st = lock->Commit();
   if (!st.ok()) return st;
