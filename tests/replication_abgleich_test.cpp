@@ -477,7 +477,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "fleet.json: .gitattributes gibt der Datei nicht merge=korvane"},
         TreeCase{"an uncommitted change", "echo ' ' >> fleet.json",
                  "fleet.json: hat nicht committete Aenderungen"},
-        TreeCase{"outside a work tree", "rm -rf .git", "fleet.json: kein git-Arbeitsbaum"}),
+        TreeCase{"outside a work tree", "rm -rf .git", "fleet.json: kein git-Arbeitsbaum"},
+        TreeCase{"no such file", "git rm -q fleet.json && git commit -qm x",
+                 "fleet.json: oeffnen: No such file or directory"}),
     NameFromWhat());
 
 // Neither a file nor "abgleichDatei": a usage error; the key names the file.

@@ -404,6 +404,10 @@ Status Abgleich(cli::Context& c) {
     return Status::Error(
         "abgleich: keine Datei (korvane abgleich <datei>, oder \"abgleichDatei\" in config.json)");
   }
+  struct stat info {};
+  if (::stat(shown.c_str(), &info) != 0) {
+    return Status::Error(shown + ": oeffnen: " + std::strerror(errno));
+  }
   auto tree = GitTree::Find(shown);
   if (!tree) return tree.error();
   Status st = CheckTree(*tree, shown);
