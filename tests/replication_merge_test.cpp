@@ -504,6 +504,33 @@ TEST_P(MergeThreeWay, CombinesWhatEachSideChangedSinceTheBase) {
 INSTANTIATE_TEST_SUITE_P(Merge, MergeThreeWay, ::testing::ValuesIn(ThreeWayCases()),
                          NameFromWhat());
 
+// Dumps need not list their rows in id order: rows of a side written
+// out of order are found all the same, and each is combined.
+TEST(MergeOutOfOrder, RowsAreFoundWhereverTheyStand) {
+  auto host = [](const std::string& id, const std::string& kommentar, const std::string& rolle,
+                 const std::string& changed) {
+    return R"({"id": ")" + id + R"(", "name": "web-)" + id + R"(", "arch": "amd64", "os": "d",
+      "kommentar": ")" +
+           kommentar + R"(", "rolle": ")" + rolle +
+           R"(", "erstellt_am": "2026-01-01 00:00:00", "geaendert_am": ")" + changed + "\"}";
+  };
+  const std::string base = DumpText("\"host\": [" + host("b1", "a", "db", kT0) + ", " +
+                                    host("a1", "a", "db", kT0) + "]");
+  const std::string ours = DumpText("\"host\": [" + host("b1", "b", "db", kT1) + ", " +
+                                    host("a1", "b", "db", kT1) + "]");
+  const std::string theirs = DumpText("\"host\": [" + host("a1", "a", "web", kT2) + ", " +
+                                      host("b1", "a", "web", kT2) + "]");
+  for (const auto& [first, second] : {std::pair(ours, theirs), std::pair(theirs, ours)}) {
+    MergeFolder folder(base, first, second);
+    CliResult r = folder.Merge();
+    ASSERT_EQ(r.status, 0) << r.err;
+    StoreDir store;
+    ASSERT_EQ(store.Run({"import"}, folder.Read("ours.json")).status, 0);
+    EXPECT_EQ(SqlText(store.db(), kHostFields),
+              "a1|b|web|" + kT3 + "|NULL|\nb1|b|web|" + kT3 + "|NULL|\n");
+  }
+}
+
 // Past the first 20 notes, one line says how many more there are.
 TEST(MergeNotes, TwentyThenHowManyMore) {
   std::string base, ours, theirs;

@@ -35,7 +35,7 @@ struct ImportLabels {
   bool incoming_first = false;
   // The file a git merge driver merges: when given, a conflict ends in the
   // steps that resolve it in git (replication/live_key.h).
-  std::string_view git_file;
+  std::string_view git_file = {};
 };
 
 // Merges the first JSON value of `in` into the store: unknown rows are

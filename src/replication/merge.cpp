@@ -3,6 +3,7 @@
 // once all of it has succeeded.
 #include "replication/merge.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <optional>
@@ -117,7 +118,7 @@ SideNames NamesFor(std::string_view base, std::string_view ours, std::string_vie
 
 // The merged rows, notes and warnings, before anything is written.
 struct Merged {
-  std::string dump;
+  MemoryOutStream dump;  // grows without copying
   std::vector<std::string> notes, warnings;
 };
 
@@ -128,39 +129,44 @@ struct Merged {
 // file: git's files are temporary ones whose names alone would not tell the
 // user which of the two rows is theirs. Two live rows of one name within
 // ours alone are both ours. The warnings are the second import's: about
-// the rows that theirs changed, not those that ours held already.
+// the rows that theirs changed, not those that ours held already. Each
+// dump is dropped as soon as it has done its part: the base once theirs
+// has been combined with it, ours once it is in the store.
 Status MergeDumps(std::string_view ours, std::string_view theirs, const SideNames& names,
                   std::string_view git_file, BaseRead& base, Merged& merged) {
-  auto db = MemoryStore();
-  Status st = db ? Status() : db.error();
-  Result<Dump> our_dump = Dump(), their_dump = Dump();
-  if (st.ok()) {
-    our_dump = ReadDumpFile(ours, false);
-    if (!our_dump) st = our_dump.error().Wrap(names.ours_file);
-  }
-  if (st.ok()) {
-    auto first = ImportDump(*db, *our_dump, {names.ours, names.ours, false, git_file});
-    if (!first) st = first.error().Wrap(names.ours_file);
-  }
-  if (st.ok()) {
-    their_dump = ReadDumpFile(theirs, false);
-    if (!their_dump) st = their_dump.error().Wrap(names.theirs_file);
-  }
+  auto our_dump = ReadDumpFile(ours, false);
   Status base_status = base.Wait();
   if (!base_status.ok()) return base_status;
-  if (!st.ok()) return st;
-  ThreeWayResult combined =
-      CombineRows(base.dump(), *our_dump, *their_dump, {names.ours, names.theirs});
-  base.dump() = Dump();
+  if (!our_dump) return our_dump.error().Wrap(names.ours_file);
+  const bool has_base =
+      std::ranges::any_of(base.dump().tables, [](const DumpRows& rows) { return !rows.empty(); });
+  auto db = MemoryStore();
+  if (!db) return db.error();
+  Result<Dump> their_dump = Dump();
+  auto read_theirs = [&] {
+    their_dump = ReadDumpFile(theirs, false);
+    return their_dump ? Status() : their_dump.error().Wrap(names.theirs_file);
+  };
+  ThreeWayResult combined;
+  if (has_base) {
+    Status st = read_theirs();
+    if (!st.ok()) return st;
+    combined = CombineRows(base.dump(), *our_dump, *their_dump, {names.ours, names.theirs});
+    base.dump() = Dump();
+  }
+  auto first = ImportDump(*db, *our_dump, {names.ours, names.ours, false, git_file});
+  if (!first) return first.error().Wrap(names.ours_file);
   *our_dump = Dump();
+  if (!has_base) {
+    Status st = read_theirs();
+    if (!st.ok()) return st;
+  }
   auto second = ImportDump(*db, *their_dump, {names.ours, names.theirs, false, git_file});
   if (!second) return second.error().Wrap(names.theirs_file);
   *their_dump = Dump();
   // Held whole: ours must change only once, with all of the merged dump.
-  MemoryOutStream out;
-  st = Export(*db, out);
+  Status st = Export(*db, merged.dump);
   if (!st.ok()) return st;
-  merged.dump.assign(out.view());
   merged.notes = std::move(combined.notes);
   merged.warnings = std::move(second->warnings);
   return Status();
@@ -184,7 +190,7 @@ Status MergeFiles(std::string_view base, std::string_view ours, std::string_view
     if (!st.ok()) return st;
   }
   // The store and the dumps are gone before ours is written.
-  Status st = ReplaceFile(ours, merged.dump);
+  Status st = ReplaceFile(ours, merged.dump.view());
   if (!st.ok()) return st.Wrap(sides.ours_file);
   // The merge is written; a lost note changes nothing in it.
   WriteNotes(merged.notes, err);

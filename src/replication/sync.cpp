@@ -41,9 +41,9 @@ Result<Summary> SyncWith(store::Db& local, store::Db& peer, std::string_view pee
   // outward export reads the local store, so rows just brought in travel
   // back with equal change times and are left alone by the peer.
   MemoryOutStream buffer;
-  auto inward = Transfer(peer, local, buffer, {local_path, peer_path, false, {}});
+  auto inward = Transfer(peer, local, buffer, {local_path, peer_path, false});
   if (!inward) return Fail(inward.error());
-  auto outward = Transfer(local, peer, buffer, {peer_path, local_path, true, {}});
+  auto outward = Transfer(local, peer, buffer, {peer_path, local_path, true});
   if (!outward) return Fail(outward.error());
   return Summary{std::move(*inward), std::move(*outward)};
 }

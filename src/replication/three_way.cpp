@@ -5,6 +5,7 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <unordered_map>
@@ -36,20 +37,62 @@ struct Copy {
   }
 };
 
-using IdIndex = std::unordered_map<std::string_view, size_t>;
-
-// The rows of a table by id; rows without a text id are left to the import,
-// which refuses them.
-IdIndex IndexById(const DumpRows& rows) {
-  IdIndex index;
-  index.reserve(rows.size());
-  Copy copy{&rows};
-  for (size_t r = 0; r < rows.size(); ++r) {
-    rows.CopyRow(r, copy.cells.data());
-    if (copy.IsText(0)) index.emplace(copy.Text(0), r);
+// Finds the rows of a table by id. The ids of a dump that an export wrote
+// come in order, and so do the ids asked for: then the finder walks
+// forward, one step per row; out of order, it uses a hash index.
+class RowFinder {
+ public:
+  explicit RowFinder(const DumpRows& rows) : rows_(rows) {
+    at_.rows = &rows;
+    if (!InOrder()) BuildIndex();
   }
-  return index;
-}
+
+  // Copies the row with id to copy; false when there is none.
+  bool Find(std::string_view id, Copy& copy) {
+    if (!index_ && id < last_asked_) BuildIndex();
+    last_asked_ = id;
+    if (index_) {
+      auto found = index_->find(id);
+      if (found == index_->end()) return false;
+      rows_.CopyRow(found->second, copy.cells.data());
+      return true;
+    }
+    while ((next_ == 0 || at_.Text(0) < id) && next_ < rows_.size()) {
+      rows_.CopyRow(next_++, at_.cells.data());
+    }
+    if (next_ == 0 || at_.Text(0) != id) return false;
+    copy.cells = at_.cells;
+    return true;
+  }
+
+ private:
+  // Whether every row has a text id, each greater than the one before.
+  bool InOrder() const {
+    Copy copy{&rows_}, previous{&rows_};
+    for (size_t r = 0; r < rows_.size(); ++r) {
+      rows_.CopyRow(r, copy.cells.data());
+      if (!copy.IsText(0) || (r > 0 && copy.Text(0) <= previous.Text(0))) return false;
+      previous.cells[0] = copy.cells[0];
+    }
+    return true;
+  }
+
+  void BuildIndex() {
+    index_.emplace();
+    index_->reserve(rows_.size());
+    Copy copy{&rows_};
+    for (size_t r = 0; r < rows_.size(); ++r) {
+      rows_.CopyRow(r, copy.cells.data());
+      if (copy.IsText(0)) index_->emplace(copy.Text(0), r);
+    }
+  }
+
+  const DumpRows& rows_;
+  Copy at_;          // the row before next_
+  size_t next_ = 0;  // the next row the walk copies
+  std::string_view last_asked_;
+  std::optional<std::unordered_map<std::string_view, size_t>> index_;
+};
 
 size_t ColumnOf(const SyncTable& table, std::string_view column) {
   for (size_t c = 0; c < table.columns.size(); ++c) {
@@ -74,7 +117,18 @@ store::Value ValueOf(const Copy& copy, size_t column, bool change_time) {
 class SameValue {
  public:
   bool operator()(const Copy& a, const Copy& b, size_t column) {
-    const DumpCell::Kind ka = a.cells[column].kind, kb = b.cells[column].kind;
+    const DumpCell &ca = a.cells[column], &cb = b.cells[column];
+    const DumpCell::Kind ka = ca.kind, kb = cb.kind;
+    if (ka == kb) {  // the common case, without the dump's texts
+      switch (ka) {
+        case DumpCell::kText: return a.Text(column) == b.Text(column);
+        case DumpCell::kInteger: return ca.integer == cb.integer;
+        case DumpCell::kReal:
+          return ca.real == cb.real && std::signbit(ca.real) == std::signbit(cb.real);
+        default: return true;
+      }
+    }
+    if (a.IsNull(column) && b.IsNull(column)) return true;
     const bool composite_a = ka == DumpCell::kArray || ka == DumpCell::kObject;
     const bool composite_b = kb == DumpCell::kArray || kb == DumpCell::kObject;
     if (composite_a || composite_b) return ka == kb;
@@ -177,18 +231,13 @@ class TableCombiner {
   std::vector<Combined> Run(const DumpRows& base, const DumpRows& ours, const DumpRows& theirs) {
     std::vector<Combined> replaced;
     if (base.empty() || ours.empty() || theirs.empty()) return replaced;
-    const IdIndex base_ids = IndexById(base), our_ids = IndexById(ours);
+    RowFinder in_base(base), in_ours(ours);
     Copy b{&base}, o{&ours}, t{&theirs};
     for (size_t r = 0; r < theirs.size(); ++r) {
       theirs.CopyRow(r, t.cells.data());
       if (!t.IsText(0)) continue;
-      auto mine = our_ids.find(t.Text(0));
-      if (mine == our_ids.end()) continue;
-      ours.CopyRow(mine->second, o.cells.data());
-      if (AllSame(o, t)) continue;
-      auto ancestor = base_ids.find(t.Text(0));
-      if (ancestor == base_ids.end()) continue;
-      base.CopyRow(ancestor->second, b.cells.data());
+      if (!in_ours.Find(t.Text(0), o) || AllSame(o, t)) continue;
+      if (!in_base.Find(t.Text(0), b)) continue;
       auto combined = Combine(b, o, t);
       if (combined) {
         combined->row = r;

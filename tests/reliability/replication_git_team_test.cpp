@@ -550,6 +550,68 @@ TEST_F(GitTeam, EveryStoreEndsWithTheFleetAndNoConflictMarker) {
   }
 }
 
+// What a team found the row-whole merge throw away, replayed through git
+// with the driver: two admins, each from the same pulled fleet, change one
+// host's different fields, rotate a secret while another moves it, retire a
+// host while another comments on it, and set one field to different values.
+// One pull merges it all: both fields, the rotation and the move, the
+// retirement with the comment on the retired row; the clash keeps one
+// value, and `hinweis:` lines name the dropped one with both sides and the
+// retirement against the edit.
+TEST_F(GitTeam, ThePullKeepsBothAdminsWork) {
+  Admin &anna = admins_[0], &ben = admins_[1];
+  Must(anna, {"host", "add", "web-05", "amd64", "debian12", "web"});
+  Must(anna, {"host", "add", "web-09", "amd64", "debian12", "web"});
+  Must(anna, {"host", "add", "db-01", "amd64", "debian12", "db"});
+  Must(anna, {"secret", "add", "db-01", "postgres", "app", "datei:/etc/pg"});
+  ExportAndCommit(anna, "fleet");
+  ASSERT_TRUE(Push(anna));
+  PullAndImport(ben);
+
+  Must(anna, {"host", "set", "web-05", "kommentar", "RAM auf 64 GB erweitert"});
+  Must(anna, {"secret", "rotiert", "db-01", "postgres", "app", "2027-01-01 10:00:00"});
+  Must(anna, {"host", "rm", "web-09"});
+  Must(anna, {"host", "set", "db-01", "os", "debian13"});
+  ExportAndCommit(anna, "anna's day");
+  ASSERT_TRUE(Push(anna));
+  Must(ben, {"host", "set", "web-05", "rolle", "web-static"});
+  Must(ben, {"secret", "set", "db-01", "postgres", "app", "speicher", "vault:kv/db"});
+  Must(ben, {"host", "set", "web-09", "kommentar", "Luefter getauscht"});
+  Must(ben, {"host", "set", "db-01", "os", "trixie"});
+  ExportAndCommit(ben, "ben's day");
+
+  CliResult pull = RunGit(ben.clone, {"pull", "--quiet"});
+  ASSERT_EQ(pull.status, 0) << pull.err;
+  Import(ben);
+  ASSERT_TRUE(Push(ben));
+  PullAndImport(anna);
+  PullAndImport(admins_[2]);
+  ExpectEveryStoreExportsTheFleet();
+  for (const Admin& a : {anna, ben}) {
+    EXPECT_EQ(SqlText(a.store,
+                      "SELECT name, rolle, kommentar, os, geloescht_am IS NOT NULL "
+                      "FROM host ORDER BY name"),
+              "db-01|db|NULL|" + std::string("trixie") +
+                  "|0|\nweb-05|web-static|RAM auf 64 GB erweitert|debian12|0|\n"
+                  "web-09|web|Luefter getauscht|debian12|1|\n")
+        << a.name;
+    EXPECT_EQ(SqlText(a.store, "SELECT speicher, rotiert_am FROM secret_ref"),
+              "vault:kv/db|2027-01-01 10:00:00|\n")
+        << a.name;
+  }
+  // ben's change of os came later, so it holds; anna's is named. ben
+  // pulled: his side is "unsere".
+  EXPECT_NE(pull.err.find("hinweis: host \"db-01\": os: \"trixie\" (unsere: fleet.json) gilt, "
+                          "\"debian13\" (ihre: fleet.json) verworfen\n"),
+            std::string::npos)
+      << pull.err;
+  EXPECT_NE(pull.err.find("hinweis: host \"web-09\": stillgelegt (ihre: fleet.json), zugleich "
+                          "geaendert (unsere: fleet.json): kommentar; die Aenderung bleibt am "
+                          "stillgelegten Datensatz\n"),
+            std::string::npos)
+      << pull.err;
+}
+
 // Two admins add a host of one name: the pull stops with fleet.json
 // conflicted, korvane's message names both rows, and retiring one's own
 // row, taking in the other side and committing the export resolves it.
