@@ -435,6 +435,40 @@ TEST_F(Team, HoldsTheWriteLockThroughTheCycle) {
   EXPECT_TRUE(Writable(anna.store));
 }
 
+// A teammate who pushes before every push of ours: after five tries a
+// clear message; the store keeps what it imported.
+TEST_F(Team, PushesRefusedFiveTimesEndWithAMessage) {
+  Admin &anna = admins_[0], &cem = admins_[2];
+  const std::string hook = anna.clone + "/.git/hooks/pre-push";
+  WriteFile(hook,
+            "#!/bin/sh\n"
+            "unset $(git rev-parse --local-env-vars)\n"
+            "echo x >> '" +
+                dir_ / "pushes" +
+                "'\n"
+                "git -C '" +
+                cem.clone +
+                "' pull -q --no-rebase --no-edit &&\n"
+                "git -C '" +
+                cem.clone +
+                "' commit -q --allow-empty -m meanwhile &&\n"
+                "git -C '" +
+                cem.clone + "' push -q origin main\n");
+  std::filesystem::permissions(hook, std::filesystem::perms::owner_all);
+  Must(anna, {"host", "add", "web-01", "amd64", "debian12"});
+  CliResult r = Korvane(anna, {"abgleich", "fleet.json"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "fehler: fleet.json: git push 5-mal abgelehnt, weil andere gleichzeitig pushen; "
+            "spaeter erneut: korvane abgleich fleet.json\n");
+  EXPECT_EQ(ReadFile(dir_ / "pushes"), "x\nx\nx\nx\nx\n");
+  EXPECT_EQ(Value(anna, "SELECT count(*) FROM host WHERE name = 'web-01'"), "1");
+  // Once the teammate stops, the next cycle goes through.
+  std::filesystem::remove(hook);
+  Abgleich(anna);
+  EXPECT_EQ(Git(anna.clone, {"rev-list", "--count", "@{u}..HEAD"}), "0\n");
+}
+
 // A tree abgleich cannot work in: refused, nothing changed, nothing committed.
 struct TreeCase {
   const char* what;
