@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "base/io.h"
 #include "replication/catalogue.h"
@@ -93,12 +96,26 @@ bool SameCell(const DumpRows& a_rows, const DumpCell& a, const DumpRows& b_rows,
   }
 }
 
+// Both dumps read at once, the earlier on a thread of its own where one
+// can be had: reading is most of a comparison.
+std::pair<Result<Dump>, Result<Dump>> ReadBoth(std::string_view before, std::string_view after) {
+  std::optional<Result<Dump>> old_dump;
+  std::thread reader;
+  try {
+    reader = std::thread([&] { old_dump.emplace(Read(before)); });
+  } catch (const std::system_error&) {
+    old_dump.emplace(Read(before));
+  }
+  Result<Dump> new_dump = Read(after);
+  if (reader.joinable()) reader.join();
+  return {std::move(*old_dump), std::move(new_dump)};
+}
+
 }  // namespace
 
 Result<DumpComparison> CompareDumps(std::string_view before, std::string_view after) {
-  auto old_dump = Read(before);
+  auto [old_dump, new_dump] = ReadBoth(before, after);
   if (!old_dump) return Fail(old_dump.error());
-  auto new_dump = Read(after);
   if (!new_dump) return Fail(new_dump.error());
   DumpComparison comparison;
   std::vector<RecordChange>& changes = comparison.changes;
