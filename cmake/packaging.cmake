@@ -46,6 +46,8 @@ per row; a read-only web overview shows the records. The tool speaks German.")
 set(CPACK_DEBIAN_PACKAGE_SECTION admin)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# abgleich runs git; everything else works without it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS git)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -65,6 +67,10 @@ install(FILES ${CMAKE_SOURCE_DIR}/completion/korvane.bash
 # /etc whatever the prefix (give DESTDIR to stage an install elsewhere).
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/korvane.service DESTINATION lib/systemd/system)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/korvane.default DESTINATION /etc/default RENAME korvane)
+# The team's cycle as a service with its timer, beside the overview's unit.
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/korvane-abgleich.service
+              ${CMAKE_SOURCE_DIR}/packaging/korvane-abgleich.timer
+        DESTINATION lib/systemd/system)
 
 # Ansible runs an executable inventory source with --list and --host <name>;
 # this one hands both to the korvane on PATH.

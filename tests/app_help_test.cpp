@@ -86,7 +86,8 @@ TEST_F(Help, ShowsOneCommandOrOneSubcommand) {
             "      einen Host anlegen\n");
 
   CliResult show = Run({"hilfe", "vorgang", "list"});
-  EXPECT_NE(show.out.find("korvane vorgang list [FELD=MUSTER]... [--json] [--alle] [--lang]\n"),
+  EXPECT_NE(show.out.find("korvane vorgang list [FELD=MUSTER]... [--json] [--alle] "
+                          "[--stillgelegte] [--lang]\n"),
             std::string::npos)
       << show.out;
 }

@@ -13,6 +13,7 @@ struct FillCase {
   std::string text;
   std::string db, web, host;
   std::vector<std::string> peers;
+  std::string abgleich = {};
 };
 
 class ParseConfigFills : public ::testing::TestWithParam<FillCase> {};
@@ -26,6 +27,7 @@ TEST_P(ParseConfigFills, FieldsByKey) {
   EXPECT_EQ(config.web_addr, c.web) << c.text;
   EXPECT_EQ(config.host_name, c.host) << c.text;
   EXPECT_EQ(config.sync_peers, c.peers) << c.text;
+  EXPECT_EQ(config.abgleich_datei, c.abgleich) << c.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -52,6 +54,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "w",
                  "",
                  {}},
+        FillCase{"abgleichDatei in other letter case",
+                 R"({"abgleichdatei":"team/fleet.json","dbPfad":"a.db"})",
+                 "a.db",
+                 "",
+                 "",
+                 {},
+                 "team/fleet.json"},
         FillCase{"null", "null", "", "", "", {}},
         FillCase{"empty object in white space", " \n{ } \t", "", "", "", {}}),
     test::NameFromWhat());
@@ -85,6 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RejectCase{"a text", "\"x\"", "config: Objekt erwartet, Text gefunden"},
                       RejectCase{"dbPfad a number", R"({"dbPfad":5})",
                                  "config: \"dbPfad\": Text erwartet, Zahl gefunden"},
+                      RejectCase{"abgleichDatei a list", R"({"abgleichDatei":["a"]})",
+                                 "config: \"abgleichDatei\": Text erwartet, Liste gefunden"},
                       RejectCase{"syncPeers a text", R"({"syncPeers":"a"})",
                                  "config: \"syncPeers\": Liste erwartet, Text gefunden"},
                       RejectCase{"syncPeers of numbers", R"({"syncPeers":[1]})",

@@ -4,9 +4,9 @@
 smoke_check() {
   local part missing=0
   declare -A section=([commands]="^Commands" [replication]="^Replication" [merge]="^Merge"
-                       [web]="^Web, wrk" [limits]="^Web under hostile clients" [tools]="^Tools"
-                       [auswertung]="^Auswertung")
-  for part in commands replication merge web limits tools auswertung; do
+                       [abgleich]="^Abgleich" [web]="^Web, wrk" [limits]="^Web under hostile clients"
+                       [tools]="^Tools" [auswertung]="^Auswertung")
+  for part in commands replication merge abgleich web limits tools auswertung; do
     wanted "$part" || continue
     if ! grep -q "${section[$part]}" "$BENCH_FIGURES"; then
       note "smoke: the $part part printed no figures"

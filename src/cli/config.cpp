@@ -17,9 +17,9 @@ namespace korvane::cli {
 
 namespace {
 
-constexpr std::array<std::string_view, 8> kKeys = {"dbPfad",      "hostName",    "verkaeufer",
-                                                   "syncPeers",   "webAddr",     "admin",
-                                                   "faelligTage", "rotationTage"};
+constexpr std::array<std::string_view, 9> kKeys = {"dbPfad",      "hostName",     "verkaeufer",
+                                                   "syncPeers",   "webAddr",      "admin",
+                                                   "faelligTage", "rotationTage", "abgleichDatei"};
 enum Field {
   kDbPfad,
   kHostName,
@@ -28,7 +28,8 @@ enum Field {
   kWebAddr,
   kAdmin,
   kFaelligTage,
-  kRotationTage
+  kRotationTage,
+  kAbgleichDatei
 };
 
 class ConfigReader : public JsonEventReader<ConfigReader> {
@@ -111,6 +112,7 @@ class ConfigReader : public JsonEventReader<ConfigReader> {
       case kHostName: return out_.host_name;
       case kVerkaeufer: return out_.verkaeufer;
       case kAdmin: return out_.admin;
+      case kAbgleichDatei: return out_.abgleich_datei;
       default: return out_.web_addr;
     }
   }

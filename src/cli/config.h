@@ -23,6 +23,7 @@ struct Config {
   // the command line gives none; whole numbers from 0.
   std::optional<int64_t> faellig_tage;
   std::optional<int64_t> rotation_tage;
+  std::string abgleich_datei;  // "abgleichDatei": the dump file of abgleich
 };
 
 inline constexpr std::string_view kDefaultDbPath = "korvane.db";

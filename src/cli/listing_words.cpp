@@ -19,6 +19,8 @@ ListingWords ReadListingWords(Words words, bool filters) {
       read.json = true;
     } else if (word == kAllWord) {
       read.all = true;
+    } else if (word == kRetiredWord) {
+      read.retired = true;
     } else if (filters && equals != std::string::npos && equals > 0) {
       read.filters.push_back({word.substr(0, equals), word.substr(equals + 1)});
     } else {

@@ -1,5 +1,6 @@
 // The words a listing takes after its command words: "--json" for the JSON
-// form, "--alle" for no limit, and filters "FELD=MUSTER" that keep the rows
+// form, "--alle" for no limit, "--stillgelegte" for retired rows beside the
+// live ones (each marked by its deletion time), and filters "FELD=MUSTER" that keep the rows
 // whose field FELD matches the shell pattern MUSTER over its whole value
 // (fnmatch: *, ? and [...]; "*" also matches "/" and a leading "."), or, for
 // "FELD=", the rows without a value in FELD. Other words are left to the
@@ -18,11 +19,15 @@ namespace korvane::cli {
 
 inline constexpr std::string_view kJsonWord = "--json";
 inline constexpr std::string_view kAllWord = "--alle";
+inline constexpr std::string_view kRetiredWord = "--stillgelegte";
 
 // The words a listing or a record's view takes anywhere after its command
 // words (a row's "anywhere"): the JSON form alone, or also no limit.
 inline constexpr std::string_view kJsonWords[] = {kJsonWord};
 inline constexpr std::string_view kJsonAndAllWords[] = {kJsonWord, kAllWord};
+// ... and of a listing that can show retired rows too.
+inline constexpr std::string_view kListingWords[] = {kJsonWord, kRetiredWord};
+inline constexpr std::string_view kListingAndAllWords[] = {kJsonWord, kAllWord, kRetiredWord};
 
 struct FieldFilter {
   std::string field;
@@ -32,6 +37,7 @@ struct FieldFilter {
 struct ListingWords {
   bool json = false;
   bool all = false;
+  bool retired = false;
   std::vector<FieldFilter> filters;  // in the order given
   std::vector<std::string> others;   // every other word, in order
 };

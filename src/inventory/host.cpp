@@ -84,7 +84,15 @@ Status AddHost(cli::Context& c) {
 
 Status ListHosts(cli::Context& c) {
   static constexpr cli::TextColumn kText[] = {{"name"}, {"arch"}, {"os"}, {"rolle"}};
+  static constexpr cli::TextColumn kTextWithRetired[] = {
+      {"name"}, {"arch"}, {"os"}, {"rolle"}, {"geloescht_am"}};
   const cli::ListingWords listing = cli::ReadListingWords(c.args);
+  if (listing.retired) {
+    return cli::ListRecords(c.store(), c.out,
+                            {store::kHostRecordsWithRetired, "HOST\tARCH\tOS\tROLLE\tSTILLGELEGT\n",
+                             "(keine Hosts)\n", kTextWithRetired},
+                            {.json = listing.json, .filters = listing.filters});
+  }
   if (!listing.json && listing.filters.empty()) {
     return cli::ListRows(c.store(), c.out,
                          {store::kHostListing, "HOST\tARCH\tOS\tROLLE\n", "(keine Hosts)\n"});

@@ -60,7 +60,16 @@ Status ListSecrets(cli::Context& c) {
   OutStream& out = c.out;
   static constexpr cli::TextColumn kText[] = {{"host"},  {"dienst"},   {"name"},
                                               {"zweck"}, {"speicher"}, {"rotiert_am"}};
+  static constexpr cli::TextColumn kTextWithRetired[] = {
+      {"host"}, {"dienst"}, {"name"}, {"zweck"}, {"speicher"}, {"rotiert_am"}, {"geloescht_am"}};
   const cli::ListingWords listing = cli::ReadListingWords(c.args);
+  if (listing.retired) {
+    return cli::ListRecords(db, out,
+                            {store::kSecretRecordsWithRetired,
+                             "HOST\tDIENST\tNAME\tZWECK\tSPEICHER\tROTIERT\tSTILLGELEGT\n",
+                             "(keine Secret-Referenzen)\n", kTextWithRetired},
+                            {.json = listing.json, .filters = listing.filters});
+  }
   if (!listing.json && listing.filters.empty()) {
     return cli::ListRows(db, out,
                          {store::kSecretListing, "HOST\tDIENST\tNAME\tZWECK\tSPEICHER\tROTIERT\n",

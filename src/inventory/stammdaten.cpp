@@ -51,7 +51,14 @@ Status ListStammdaten(cli::Context& c, StammdatenKind kind) {
   store::Db& db = c.store();
   OutStream& out = c.out;
   static constexpr cli::TextColumn kText[] = {{"name"}, {"kommentar"}};
+  static constexpr cli::TextColumn kTextWithRetired[] = {{"name"}, {"kommentar"}, {"geloescht_am"}};
   const cli::ListingWords listing = cli::ReadListingWords(c.args);
+  if (listing.retired) {
+    const std::string sql = store::StammdatenRecordsWithRetired(TableName(kind));
+    return cli::ListRecords(db, out,
+                            {sql, "NAME\tKOMMENTAR\tSTILLGELEGT\n", "(keine)\n", kTextWithRetired},
+                            {.json = listing.json, .filters = listing.filters});
+  }
   if (!listing.json && listing.filters.empty()) {
     return cli::ListRows(
         db, out, {store::StammdatenListing(TableName(kind)), "NAME\tKOMMENTAR\n", "(keine)\n"});

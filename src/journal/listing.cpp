@@ -151,10 +151,6 @@ Status ListVorgaenge(cli::Context& c, int limit) {
   OutStream& out = c.out;
   static constexpr cli::TextColumn kText[] = {{"id", kListIdChars}, {"typ"},  {"dienst"},
                                               {"status"},           {"host"}, {"erstellt_am", 16}};
-  // --lang: the admin as a further column, after those of the short form.
-  static constexpr cli::TextColumn kLongText[] = {
-      {"id", kListIdChars}, {"typ"},  {"dienst"}, {"status"}, {"host"},
-      {"erstellt_am", 16},  {"admin"}};
   cli::ListingWords listing = cli::ReadListingWords(c.args);
   const bool lang = std::ranges::find(listing.others, kLongWord) != listing.others.end();
   std::optional<std::string> seit, bis;
@@ -168,7 +164,7 @@ Status ListVorgaenge(cli::Context& c, int limit) {
     if (!day) return day.error();
     (filter.field == "seit" ? seit : bis) = *day;
   }
-  if (!listing.json && listing.filters.empty() && !lang) {
+  if (!listing.json && listing.filters.empty() && !lang && !listing.retired) {
     return cli::ListRows(
         db, out,
         {store::kVorgangListing, "ID\tTYP\tDIENST\tSTATUS\tHOST\tWANN\n", "(keine Vorgaenge)\n"},
@@ -178,12 +174,21 @@ Status ListVorgaenge(cli::Context& c, int limit) {
   // Without filters the store stops at the limit itself; with them, only
   // after the rows that pass.
   const int64_t sql_limit = filters.empty() && !listing.all ? limit : -1;
-  const cli::RecordListing records =
-      lang ? cli::RecordListing{store::kVorgangRecords,
-                                "ID\tTYP\tDIENST\tSTATUS\tHOST\tWANN\tADMIN\n",
-                                "(keine Vorgaenge)\n", kLongText}
-           : cli::RecordListing{store::kVorgangRecords, "ID\tTYP\tDIENST\tSTATUS\tHOST\tWANN\n",
-                                "(keine Vorgaenge)\n", kText};
+  // --lang adds the admin, --stillgelegte the deletion mark, in that order.
+  std::vector<cli::TextColumn> columns(std::begin(kText), std::end(kText));
+  std::string header = "ID\tTYP\tDIENST\tSTATUS\tHOST\tWANN";
+  if (lang) {
+    columns.push_back({"admin"});
+    header += "\tADMIN";
+  }
+  if (listing.retired) {
+    columns.push_back({"geloescht_am"});
+    header += "\tSTILLGELEGT";
+  }
+  header += "\n";
+  const cli::RecordListing records{
+      listing.retired ? store::kVorgangRecordsWithRetired : store::kVorgangRecords, header,
+      "(keine Vorgaenge)\n", columns};
   return cli::ListRecords(db, out, records,
                           {.json = listing.json, .filters = filters, .limit = shown},
                           {store::Param(seit), store::Param(bis), sql_limit});

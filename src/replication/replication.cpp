@@ -4,6 +4,10 @@
 
 #include <string>
 
+#include "cli/listing_words.h"
+
+#include "replication/abgleich.h"
+#include "replication/aenderungen.h"
 #include "replication/dump_writer.h"
 #include "replication/import.h"
 #include "replication/merge.h"
@@ -59,6 +63,18 @@ constexpr Command kCommands[] = {
      .needs = Needs::kNothing,
      .run = CmdMerge,
      .offers = kThreeFiles},
+    {.word = "aenderungen",
+     .synopsis = "[seit=<zeit>] [tabelle=<tabelle>] [FELD=MUSTER]...",
+     .description = "jede seit einer Zeit geaenderte Zeile, stillgelegte mit (ohne seit=: 7 Tage)",
+     .needs = Needs::kStoreToRead,
+     .run = ListAenderungen,
+     .anywhere = cli::kJsonWords},
+    {.word = "abgleich",
+     .synopsis = "[<datei>]",
+     .description = "den Speicher mit der Dump-Datei im git-Klon abgleichen: zusammenfuehren, "
+                    "committen, pull, import, push",
+     .run = Abgleich,
+     .offers = kPeerFile},
 };
 
 }  // namespace

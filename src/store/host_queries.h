@@ -19,6 +19,13 @@ inline constexpr std::string_view kHostRecords =
     "SELECT id, name, arch, os, rolle, vpn_ip, public_ip, kommentar, erstellt_am, geaendert_am\n"
     "\tFROM host WHERE geloescht_am IS NULL ORDER BY name";
 
+// Every host, retired ones too, by name, then id, with the columns of
+// kHostRecords and the deletion mark (the listing with --stillgelegte).
+inline constexpr std::string_view kHostRecordsWithRetired =
+    "SELECT id, name, arch, os, rolle, vpn_ip, public_ip, kommentar, erstellt_am, geaendert_am,\n"
+    "\t\tgeloescht_am\n"
+    "\tFROM host ORDER BY name, id";
+
 // The host ?1 with the columns of kHostRecords.
 inline constexpr std::string_view kHostRecordById =
     "SELECT id, name, arch, os, rolle, vpn_ip, public_ip, kommentar, erstellt_am, geaendert_am\n"

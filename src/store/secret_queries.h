@@ -26,6 +26,15 @@ inline constexpr std::string_view kSecretRecords =
     "\tFROM secret_ref s LEFT JOIN host h ON h.id = s.host_id\n"
     "\tWHERE s.geloescht_am IS NULL ORDER BY h.name, s.dienst, s.name";
 
+// Every reference, retired ones too, in the order of kSecretRecords (then
+// by id), with its columns and the deletion mark (the listing with
+// --stillgelegte).
+inline constexpr std::string_view kSecretRecordsWithRetired =
+    "SELECT s.id, s.host_id, h.name AS host, s.dienst, s.name, s.zweck, s.speicher,\n"
+    "\t\ts.rotiert_am, s.kommentar, s.erstellt_am, s.geaendert_am, s.geloescht_am\n"
+    "\tFROM secret_ref s LEFT JOIN host h ON h.id = s.host_id\n"
+    "\tORDER BY h.name, s.dienst, s.name, s.id";
+
 // The live references of the host ?1 with the columns of kSecretRecords, in
 // the order of kSecretsOfHost.
 inline constexpr std::string_view kSecretRecordsOfHost =

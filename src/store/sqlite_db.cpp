@@ -152,21 +152,26 @@ Result<Stmt> Db::Prepare(std::string_view sql, Params params) {
   return stmt;
 }
 
-Result<Transaction> Transaction::Begin(Db& db) {
-  Status st = db.Exec("BEGIN");
+namespace {
+
+constexpr std::string_view kSavepoint = "korvane_innen";
+
+}  // namespace
+
+Result<Transaction> Transaction::BeginWith(Db& db, std::string_view begin) {
+  const bool nested = !sqlite3_get_autocommit(db.get());
+  Status st = db.Exec(nested ? "SAVEPOINT " + std::string(kSavepoint) : std::string(begin));
   if (!st.ok()) return Fail(st);
-  return Transaction(&db);
+  return Transaction(&db, nested);
 }
 
-Result<Transaction> Transaction::BeginImmediate(Db& db) {
-  Status st = db.Exec("BEGIN IMMEDIATE");
-  if (!st.ok()) return Fail(st);
-  return Transaction(&db);
-}
+Result<Transaction> Transaction::Begin(Db& db) { return BeginWith(db, "BEGIN"); }
+
+Result<Transaction> Transaction::BeginImmediate(Db& db) { return BeginWith(db, "BEGIN IMMEDIATE"); }
 
 Status Transaction::Commit() {
   if (db_ == nullptr) return Status::Error("keine offene Transaktion");
-  Status st = db_->Exec("COMMIT");
+  Status st = db_->Exec(nested_ ? "RELEASE " + std::string(kSavepoint) : std::string("COMMIT"));
   if (!st.ok()) {
     Rollback();
     return st;
@@ -177,9 +182,14 @@ Status Transaction::Commit() {
 
 void Transaction::Rollback() {
   if (db_ == nullptr) return;
-  // A failed COMMIT may already have ended the transaction; only roll back
-  // one that is still open.
-  if (!sqlite3_get_autocommit(db_->get())) (void)db_->Exec("ROLLBACK");
+  if (nested_) {
+    const std::string savepoint(kSavepoint);
+    (void)db_->Exec("ROLLBACK TO " + savepoint + "; RELEASE " + savepoint);
+  } else if (!sqlite3_get_autocommit(db_->get())) {
+    // A failed COMMIT may already have ended the transaction; only roll
+    // back one that is still open.
+    (void)db_->Exec("ROLLBACK");
+  }
   db_ = nullptr;
 }
 

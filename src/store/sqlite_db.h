@@ -119,7 +119,11 @@ class Db {
   sqlite3* handle_ = nullptr;
 };
 
-// Plain deferred transaction that rolls back unless committed.
+// Plain deferred transaction that rolls back unless committed. Begun while
+// the connection is inside a transaction already (one that holds the write
+// lock for a longer piece of work), it is a savepoint within that one: its
+// commit releases the savepoint, its rollback undoes only its own writes,
+// and the outer transaction decides what is kept.
 class Transaction {
  public:
   static Result<Transaction> Begin(Db& db);
@@ -127,15 +131,18 @@ class Transaction {
   // that read first: a deferred transaction that reads and then writes fails
   // at once (SQLITE_BUSY) when another connection wrote in between.
   static Result<Transaction> BeginImmediate(Db& db);
-  Transaction(Transaction&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+  Transaction(Transaction&& other) noexcept
+      : db_(std::exchange(other.db_, nullptr)), nested_(other.nested_) {}
   Transaction& operator=(Transaction&&) = delete;
   ~Transaction() { Rollback(); }
   Status Commit();
   void Rollback();
 
  private:
-  explicit Transaction(Db* db) : db_(db) {}
+  Transaction(Db* db, bool nested) : db_(db), nested_(nested) {}
+  static Result<Transaction> BeginWith(Db& db, std::string_view begin);
   Db* db_;
+  bool nested_;
 };
 
 // The storage class of a value in a result row.

@@ -17,6 +17,13 @@ std::string StammdatenRecords(std::string_view table) {
   return sql;
 }
 
+std::string StammdatenRecordsWithRetired(std::string_view table) {
+  std::string sql = "SELECT id, name, kommentar, erstellt_am, geaendert_am, geloescht_am FROM ";
+  sql += table;
+  sql += " ORDER BY name, id";
+  return sql;
+}
+
 std::string StammdatenNames(std::string_view table) {
   std::string sql = "SELECT DISTINCT name FROM ";
   sql += table;

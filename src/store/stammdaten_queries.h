@@ -16,6 +16,11 @@ std::string StammdatenListing(std::string_view table);
 // listing's JSON form, and its text form with filters).
 std::string StammdatenRecords(std::string_view table);
 
+// Every entry of table, retired ones too, by name, then id, with the columns
+// of StammdatenRecords and the deletion mark (the listing with
+// --stillgelegte).
+std::string StammdatenRecordsWithRetired(std::string_view table);
+
 // The distinct names of table's live entries, sorted.
 std::string StammdatenNames(std::string_view table);
 

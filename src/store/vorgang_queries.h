@@ -23,17 +23,29 @@ inline constexpr std::string_view kVorgangListing =
 // and the names of the host and the seller beside their ids (the listing's
 // JSON form, and its text form with filters). ?1 and ?2: the first and last day (YYYY-MM-DD) of
 // erstellt_am, NULL for no bound; at most ?3 rows (-1: all).
-#define KORVANE_VORGANG_RECORD_COLUMNS                                                      \
+#define KORVANE_VORGANG_RECORD_SELECT                                                       \
   "SELECT v.id, v.typ, v.dienst, v.admin, v.von_artikel_id, v.nach_artikel_id, v.status,\n" \
   "\t\tv.verkaeufer_id, k.name AS verkaeufer, v.host_id, h.name AS host, v.erstellt_am,\n"  \
-  "\t\tv.geaendert_am\n"                                                                    \
-  "\tFROM vorgang v LEFT JOIN host h ON h.id = v.host_id\n"                                 \
+  "\t\tv.geaendert_am"
+#define KORVANE_VORGANG_RECORD_FROM                         \
+  "\tFROM vorgang v LEFT JOIN host h ON h.id = v.host_id\n" \
   "\tLEFT JOIN verkaeufer k ON k.id = v.verkaeufer_id\n"
+#define KORVANE_VORGANG_RECORD_COLUMNS \
+  KORVANE_VORGANG_RECORD_SELECT "\n" KORVANE_VORGANG_RECORD_FROM
 inline constexpr std::string_view kVorgangRecords = KORVANE_VORGANG_RECORD_COLUMNS
     "\tWHERE v.geloescht_am IS NULL\n"
     "\t\tAND (?1 IS NULL OR substr(v.erstellt_am,1,10) >= ?1)\n"
     "\t\tAND (?2 IS NULL OR substr(v.erstellt_am,1,10) <= ?2)\n"
     "\tORDER BY v.erstellt_am DESC, v.id DESC LIMIT ?3";
+
+// Every operation, retired ones too, newest first, with the columns of
+// kVorgangRecords and the deletion mark; the parameters of kVorgangRecords
+// (the listing with --stillgelegte).
+inline constexpr std::string_view kVorgangRecordsWithRetired =
+    KORVANE_VORGANG_RECORD_SELECT ", v.geloescht_am\n" KORVANE_VORGANG_RECORD_FROM
+                                  "\tWHERE (?1 IS NULL OR substr(v.erstellt_am,1,10) >= ?1)\n"
+                                  "\t\tAND (?2 IS NULL OR substr(v.erstellt_am,1,10) <= ?2)\n"
+                                  "\tORDER BY v.erstellt_am DESC, v.id DESC LIMIT ?3";
 
 // The 5 latest live operations of the host ?1 with the columns of
 // kVorgangRecords (the operations kVorgaengeOfHost lists).
@@ -56,6 +68,8 @@ inline constexpr std::string_view kVorgangRecordWithArtikelById =
     "\tLEFT JOIN artikel von ON von.id = r.von_artikel_id\n"
     "\tLEFT JOIN artikel nach ON nach.id = r.nach_artikel_id";
 #undef KORVANE_VORGANG_RECORD_COLUMNS
+#undef KORVANE_VORGANG_RECORD_FROM
+#undef KORVANE_VORGANG_RECORD_SELECT
 
 // The live items of the operation ?1 in order, every column but the
 // deletion mark.

@@ -46,6 +46,7 @@ for lib in libsqlite3-0 libc6; do
   # A whole package name in the comma-separated list, with or without a version.
   grep -Eq "(^|, )$lib( |,|\$)" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
+[ "$(field Recommends)" = git ] || fail "Recommends: $(field Recommends) (abgleich runs git)"
 # The web overview is part of the program: no HTTP, TLS or Boost library.
 # libssl3 is the package of OpenSSL's libcrypto, which the program links for
 # the SHA-256 of stored items (that it links no libssl.so the program test
@@ -71,6 +72,8 @@ fi
 # tree has it; the settings are a conffile.
 expected_files='./etc/default/korvane
 ./usr/bin/korvane
+./usr/lib/systemd/system/korvane-abgleich.service
+./usr/lib/systemd/system/korvane-abgleich.timer
 ./usr/lib/systemd/system/korvane.service
 ./usr/share/bash-completion/completions/korvane
 ./usr/share/doc/korvane/changelog.gz
@@ -97,6 +100,10 @@ check_files() {
     fail "$where: the completion differs from completion/korvane.bash"
   cmp -s "$prefix/lib/systemd/system/korvane.service" "$source/packaging/korvane.service" ||
     fail "$where: the unit differs from packaging/korvane.service"
+  for unit in korvane-abgleich.service korvane-abgleich.timer; do
+    cmp -s "$prefix/lib/systemd/system/$unit" "$source/packaging/$unit" ||
+      fail "$where: the unit differs from packaging/$unit"
+  done
   cmp -s "$prefix/../etc/default/korvane" "$source/packaging/korvane.default" ||
     fail "$where: /etc/default/korvane differs from packaging/korvane.default"
   cmp -s "$prefix/share/korvane/ansible-inventory" "$source/packaging/ansible-inventory" ||
@@ -128,6 +135,22 @@ exposure=$(systemd-analyze security --offline=true "$work/korvane.service" 2>&1 
 [ -n "$exposure" ] || fail "systemd-analyze security rated nothing"
 awk -v e="$exposure" 'BEGIN { exit !(e <= 2.0) }' || fail "the unit's exposure is $exposure, above 2.0"
 echo "unit: exposure $exposure"
+
+# The team's service and its timer: systemd checks both together (the
+# timer names the service), and rates the service's exposure; it reaches the
+# network and writes the store, so it may rate higher than the overview.
+for unit in korvane-abgleich.service korvane-abgleich.timer; do
+  sed "s|/usr/bin/korvane|$root/usr/bin/korvane|" "$root/usr/lib/systemd/system/$unit" >"$work/$unit"
+done
+verify_out=$(MANPATH="$root/usr/share/man" systemd-analyze verify "$work/korvane-abgleich.service" \
+  "$work/korvane-abgleich.timer" 2>&1) || fail "systemd-analyze verify: $verify_out"
+[ -z "$verify_out" ] || fail "systemd-analyze verify: $verify_out"
+exposure=$(systemd-analyze security --offline=true "$work/korvane-abgleich.service" 2>&1 |
+  sed -n 's/.*Overall exposure level for korvane-abgleich.service: \([0-9.]*\).*/\1/p')
+[ -n "$exposure" ] || fail "systemd-analyze security rated nothing for korvane-abgleich.service"
+awk -v e="$exposure" 'BEGIN { exit !(e <= 3.0) }' ||
+  fail "korvane-abgleich.service's exposure is $exposure, above 3.0"
+echo "abgleich unit: exposure $exposure"
 
 # cmake --install puts the same files under a prefix of one's choice, and
 # the settings in /etc below DESTDIR.

@@ -2,8 +2,9 @@
 // repository and three clones, each admin with a store of their own, and
 // `korvane merge %O %A %B %P` as the merge driver of fleet.json. In random
 // rounds the admins change their stores, export, commit, pull (the driver
-// merges) and push in random order, some changes of two admins falling into
-// one second. Afterwards every store exports exactly the fleet.json of the
+// merges) and push in random order, or now and then let `korvane abgleich`
+// do the rest of the cycle, some changes of two admins falling into one
+// second. Afterwards every store exports exactly the fleet.json of the
 // repository, no file ever held a conflict marker, and a one-field change
 // is a two-line diff. Nothing is lost without a word: every value an admin
 // set on a host or secret reference is in the final fleet, or a later
@@ -319,10 +320,13 @@ class GitTeam : public ::testing::Test {
       case 7: {
         // Closing an operation: its items ticked off, then its status. The
         // success gate may refuse a status that copies merged elsewhere
-        // make untrue; a refusal changes nothing.
+        // make untrue, and an item reopened under an operation "erfolg"
+        // whose only item "ok" it is; a refusal changes nothing.
         if (vorgaenge.empty()) break;
         const std::string& id = Pick(vorgaenge);
-        Must(a, {"vorgang", "position", id, std::to_string(1 + Dice(2)), Dice(4) ? "ok" : "offen"});
+        CliResult item = Korvane(
+            a, {"vorgang", "position", id, std::to_string(1 + Dice(2)), Dice(4) ? "ok" : "offen"});
+        EXPECT_TRUE(item.status == 0 || item.err.starts_with("fehler: Tor vor Erfolg")) << item.err;
         CliResult r = Korvane(a, {"vorgang", "status", id, Dice(3) ? "erfolg" : "fehler"});
         EXPECT_TRUE(r.status == 0 || r.err.starts_with("fehler: Tor vor Erfolg")) << r.err;
         return;
@@ -370,7 +374,15 @@ class GitTeam : public ::testing::Test {
       case kWork:
         for (int n = 1 + Dice(4); n > 0; --n) Change(a);
         break;
-      case kExportAndCommit: ExportAndCommit(a, a.Fresh("commit ")); break;
+      case kExportAndCommit:
+        // Now and then the rest of the cycle in one command.
+        if (Dice(3) == 0) {
+          Abgleich(a);
+          a.step = kPullAndImport;
+          return;
+        }
+        ExportAndCommit(a, a.Fresh("commit "));
+        break;
       case kPullAndImportAgain: PullAndImport(a); break;
       case kPush:
         if (!Push(a)) {
@@ -381,6 +393,23 @@ class GitTeam : public ::testing::Test {
         break;
     }
     a.step = (a.step + 1) % kSteps;
+  }
+
+  // `korvane abgleich`: the store merged with the file against the base,
+  // committed, pulled, imported and pushed; its notes are kept as the
+  // driver's are.
+  void Abgleich(Admin& a) {
+    CliResult r = Korvane(a, {"abgleich", a.clone + "/fleet.json"});
+    EXPECT_EQ(r.status, 0) << a.name << ": korvane abgleich\n" << r.out << r.err;
+    ++abgleich_runs_;
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.starts_with("hinweis: ")) continue;
+      notes_.push_back(line);
+      clashes_ += line.find(") verworfen") != std::string::npos;
+      retired_and_edited_ += line.find(", zugleich geaendert (") != std::string::npos;
+    }
+    ExpectNoConflictMarker();
   }
 
   // Everyone commits what their store holds and pushes it, then pulls the
@@ -413,6 +442,7 @@ class GitTeam : public ::testing::Test {
   std::mt19937 random_;
   int same_second_ = 0;
   int overtaken_ = 0;
+  int abgleich_runs_ = 0;
   // The model: the values set and the rows retired, and what the merges
   // said and did.
   std::vector<Write> writes_;
@@ -475,15 +505,16 @@ TEST_F(GitTeam, EveryStoreEndsWithTheFleetAndNoConflictMarker) {
   // the driver merged diverged histories) and changes of one second.
   EXPECT_GT(overtaken_, 0);
   EXPECT_GT(same_second_, 0);
+  EXPECT_GT(abgleich_runs_, 0);
   const std::string merges = Git(admins_[0].clone, {"log", "--merges", "--format=%h"});
   EXPECT_FALSE(merges.empty());
   ExpectNothingLostSilently(admins_[0]);
   // The driver combined rows, met one field changed differently on both
   // sides, and a retirement against an edit.
   std::printf(
-      "%zu writes, %zu retirements; merges combined %d rows, noted %d clashes and %d "
-      "retirements against edits\n",
-      writes_.size(), retired_.size(), combined_, clashes_, retired_and_edited_);
+      "%zu writes, %zu retirements, %d abgleich runs; merges combined %d rows, noted %d clashes "
+      "and %d retirements against edits\n",
+      writes_.size(), retired_.size(), abgleich_runs_, combined_, clashes_, retired_and_edited_);
   EXPECT_GT(combined_, 0);
   EXPECT_GT(clashes_, 0);
   EXPECT_GT(retired_and_edited_, 0);

@@ -29,7 +29,7 @@ std::string FilledDump(const std::string& sql) {
   return ExportStore(dir.path());
 }
 
-TEST(CrashMidWrite, MergeLeavesOursOldOrWhole) {
+TEST(CrashMidMerge, MergeLeavesOursOldOrWhole) {
   const unsigned seed = static_cast<unsigned>(EnvNumber("KORVANE_KILL_SEED", 20270101));
   const int rounds = EnvNumber("KORVANE_KILL_ROUNDS", 40);
   SCOPED_TRACE("seed " + std::to_string(seed));

@@ -1,0 +1,36 @@
+// Running another program as a child process and collecting what it
+// writes: the program found on the PATH (or named by a path), its words as
+// an argument vector that no shell reads, a working folder, variables set
+// for it beside the inherited environment, standard input from /dev/null.
+// For commands that hand work to a tool (git). Blocks the calling thread
+// until the child ends; any thread may call it.
+#pragma once
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "base/status.h"
+
+namespace korvane {
+
+struct ProgramResult {
+  int status = -1;  // the exit status, 128 + the signal's number when killed
+  std::string out;  // what it wrote on standard output
+  std::string err;  // ... and on standard error
+};
+
+// A variable set for the child, replacing one of the same name.
+using EnvSetting = std::pair<std::string_view, std::string_view>;
+
+// Runs args[0] with args in folder cwd (empty: this process's) and waits
+// for it. A program that cannot be started: "<args[0]> starten: <system
+// message>". REQUIRES: args is not empty.
+Result<ProgramResult> RunProgram(std::span<const std::string> args, std::string_view cwd,
+                                 std::span<const EnvSetting> env = {});
+
+// Whether name (without a slash) is an executable file in a folder of the
+// PATH.
+bool OnPath(std::string_view name);
+
+}  // namespace korvane
