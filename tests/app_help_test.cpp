@@ -86,7 +86,7 @@ TEST_F(Help, ShowsOneCommandOrOneSubcommand) {
             "      einen Host anlegen\n");
 
   CliResult show = Run({"hilfe", "vorgang", "list"});
-  EXPECT_NE(show.out.find("korvane vorgang list [FELD=MUSTER]... [--json] [--alle]\n"),
+  EXPECT_NE(show.out.find("korvane vorgang list [FELD=MUSTER]... [--json] [--csv] [--alle]\n"),
             std::string::npos)
       << show.out;
 }

@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "base/column_writer.h"
+#include "base/csv.h"
 #include "base/terminal_stream.h"
 #include "base/utf8.h"
 
@@ -60,6 +61,35 @@ bool Passes(const Stmt& row, std::span<const FieldFilter> filters, std::span<con
   }
   return true;
 }
+
+// The CSV form of the rows that pass: written in pieces, as the JSON form.
+class CsvListing {
+ public:
+  CsvListing(OutStream& out, const Stmt& stmt)
+      : out_(out), line_end_(out.IsTerminal() ? "\n" : "\r\n") {
+    for (int column = 0; column < stmt.ColumnCount(); ++column)
+      fields_.push_back(stmt.ColumnName(column));
+    AppendCsvRecord(text_, fields_, line_end_);
+  }
+  Status Row(const Stmt& row) {
+    for (int column = 0; column < row.ColumnCount(); ++column)
+      fields_[static_cast<size_t>(column)] = ValueOf(row, column).value_or("");
+    AppendCsvRecord(text_, fields_, line_end_);
+    if (text_.size() < kJsonPiece) return Status();
+    return Flush();
+  }
+  Status Flush() {
+    Status st = out_.Write(text_);
+    text_.clear();
+    return st;
+  }
+
+ private:
+  OutStream& out_;
+  std::string_view line_end_;
+  std::vector<std::string_view> fields_;
+  std::string text_;
+};
 
 }  // namespace
 
@@ -144,6 +174,20 @@ Status ListRecords(Db& db, OutStream& out, const RecordListing& listing, const L
     auto column = layout.Column(cell.name);
     if (!column) return Status::Error("Spalte " + std::string(cell.name) + " fehlt");
     text_columns.push_back(*column);
+  }
+
+  if (!request.json && request.csv) {
+    CsvListing csv(out, *stmt);
+    for (size_t listed = 0; listed < request.limit;) {
+      auto row = stmt->Step();
+      if (!row) return row.error();
+      if (!*row) break;
+      if (!Passes(*stmt, request.filters, *filter_columns)) continue;
+      ++listed;
+      Status st = csv.Row(*stmt);
+      if (!st.ok()) return st;
+    }
+    return csv.Flush();
   }
 
   std::string json_text;

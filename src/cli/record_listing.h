@@ -7,6 +7,12 @@
 // On an error the text form writes nothing; the JSON form, written in
 // pieces of 1 MiB, may have written its first pieces (of a listing of more
 // than 1 MiB) when the store fails to read a later row.
+//
+// The CSV form (base/csv.h) holds every column, as JSON does, in the
+// query's order: a header line of the column names, then one record per
+// row, an absent value as an empty field. Records end with CRLF, or with a
+// line feed on a terminal (which masks control characters, the CR too). It
+// goes out in pieces as the JSON form does.
 #pragma once
 #include <cstddef>
 #include <functional>
@@ -75,6 +81,7 @@ Status WriteRecordById(store::Db& db, OutStream& out, std::string_view sql, std:
 
 struct ListRequest {
   bool json = false;
+  bool csv = false;  // when json is false
   std::span<const FieldFilter> filters = {};
   size_t limit = static_cast<size_t>(-1);  // the first rows that pass, at most this many
 };

@@ -15,6 +15,7 @@
 #include "cli/listing.h"
 #include "cli/listing_words.h"
 #include "cli/record_listing.h"
+#include "inventory/address_check.h"
 #include "inventory/change.h"
 #include "store/host_queries.h"
 #include "store/ids.h"
@@ -52,6 +53,13 @@ Result<std::vector<RetiredSecret>> LiveSecretsOf(store::Db& db, const std::strin
   }
 }
 
+// The warning for a written address that does not look like one; a failure
+// to write it is ignored, as the host is stored.
+void WarnAddress(OutStream& err, std::string_view field, std::string_view value) {
+  if (value.empty()) return;
+  if (auto warning = AddressWarning(field, value)) (void)err.Write(*warning);
+}
+
 }  // namespace
 
 Status AddHost(cli::Context& c) {
@@ -71,19 +79,22 @@ Status AddHost(cli::Context& c) {
                   store::NullIf(cli::WordAt(words, 4)), store::NullIf(cli::WordAt(words, 5))});
   if (!st.ok()) return st;
   cli::Confirm(c.out, "Host angelegt: ", name, store::ShortId(id));
+  WarnAddress(c.err, "vpn_ip", cli::WordAt(words, 4));
+  WarnAddress(c.err, "public_ip", cli::WordAt(words, 5));
   return Status();
 }
 
 Status ListHosts(cli::Context& c) {
   static constexpr cli::TextColumn kText[] = {{"name"}, {"arch"}, {"os"}, {"rolle"}};
   const cli::ListingWords listing = cli::ReadListingWords(c.args);
-  if (!listing.json && listing.filters.empty()) {
+  cli::WarnIgnoredWords(listing, c.err);
+  if (!listing.json && !listing.csv && listing.filters.empty()) {
     return cli::ListRows(c.store(), c.out,
                          {store::kHostListing, "HOST\tARCH\tOS\tROLLE\n", "(keine Hosts)\n"});
   }
   return cli::ListRecords(
       c.store(), c.out, {store::kHostRecords, "HOST\tARCH\tOS\tROLLE\n", "(keine Hosts)\n", kText},
-      {.json = listing.json, .filters = listing.filters});
+      {.json = listing.json, .csv = listing.csv, .filters = listing.filters});
 }
 
 namespace {
@@ -170,6 +181,7 @@ Status ChangeHost(cli::Context& c) {
       change);
   if (!id) return id.error();
   cli::Confirm(c.out, "Host geaendert: ", rename ? wert : name, store::ShortId(*id));
+  if (IsAddressField((*field)->name)) WarnAddress(c.err, (*field)->name, wert);
   return Status();
 }
 

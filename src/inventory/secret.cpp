@@ -57,7 +57,8 @@ Status ListSecrets(cli::Context& c) {
   static constexpr cli::TextColumn kText[] = {{"host"},  {"dienst"},   {"name"},
                                               {"zweck"}, {"speicher"}, {"rotiert_am"}};
   const cli::ListingWords listing = cli::ReadListingWords(c.args);
-  if (!listing.json && listing.filters.empty()) {
+  cli::WarnIgnoredWords(listing, c.err);
+  if (!listing.json && !listing.csv && listing.filters.empty()) {
     return cli::ListRows(db, out,
                          {store::kSecretListing, "HOST\tDIENST\tNAME\tZWECK\tSPEICHER\tROTIERT\n",
                           "(keine Secret-Referenzen)\n"});
@@ -65,7 +66,7 @@ Status ListSecrets(cli::Context& c) {
   return cli::ListRecords(db, out,
                           {store::kSecretRecords, "HOST\tDIENST\tNAME\tZWECK\tSPEICHER\tROTIERT\n",
                            "(keine Secret-Referenzen)\n", kText},
-                          {.json = listing.json, .filters = listing.filters});
+                          {.json = listing.json, .csv = listing.csv, .filters = listing.filters});
 }
 
 Status RemoveSecret(cli::Context& c) {

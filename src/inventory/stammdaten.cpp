@@ -49,13 +49,14 @@ Status ListStammdaten(cli::Context& c, StammdatenKind kind) {
   OutStream& out = c.out;
   static constexpr cli::TextColumn kText[] = {{"name"}, {"kommentar"}};
   const cli::ListingWords listing = cli::ReadListingWords(c.args);
-  if (!listing.json && listing.filters.empty()) {
+  cli::WarnIgnoredWords(listing, c.err);
+  if (!listing.json && !listing.csv && listing.filters.empty()) {
     return cli::ListRows(
         db, out, {store::StammdatenListing(TableName(kind)), "NAME\tKOMMENTAR\n", "(keine)\n"});
   }
   const std::string sql = store::StammdatenRecords(TableName(kind));
   return cli::ListRecords(db, out, {sql, "NAME\tKOMMENTAR\n", "(keine)\n", kText},
-                          {.json = listing.json, .filters = listing.filters});
+                          {.json = listing.json, .csv = listing.csv, .filters = listing.filters});
 }
 
 Status RemoveStammdaten(cli::Context& c, StammdatenKind kind) {

@@ -32,7 +32,7 @@ constexpr Command kVorgangWords[] = {
      .description = "die neuesten 15 Vorgaenge auflisten (--alle: alle; seit=, bis=: Tage)",
      .needs = Needs::kStoreToRead,
      .run = [](Context& c) { return ListVorgaenge(c, kListLimit); },
-     .anywhere = cli::kJsonAndAllWords},
+     .anywhere = cli::kListingAndAllWords},
     {.word = "show",
      .synopsis = "<id>",
      .description = "einen Vorgang mit seinen Positionen zeigen (id: ein Anfang genuegt)",

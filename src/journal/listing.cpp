@@ -121,7 +121,8 @@ Status ListVorgaenge(cli::Context& c, int limit) {
     if (!day) return day.error();
     (filter.field == "seit" ? seit : bis) = *day;
   }
-  if (!listing.json && listing.filters.empty()) {
+  cli::WarnIgnoredWords(listing, c.err);
+  if (!listing.json && !listing.csv && listing.filters.empty()) {
     return cli::ListRows(
         db, out,
         {store::kVorgangListing, "ID\tTYP\tDIENST\tSTATUS\tHOST\tWANN\n", "(keine Vorgaenge)\n"},
@@ -131,11 +132,12 @@ Status ListVorgaenge(cli::Context& c, int limit) {
   // Without filters the store stops at the limit itself; with them, only
   // after the rows that pass.
   const int64_t sql_limit = filters.empty() && !listing.all ? limit : -1;
-  return cli::ListRecords(db, out,
-                          {store::kVorgangRecords, "ID\tTYP\tDIENST\tSTATUS\tHOST\tWANN\n",
-                           "(keine Vorgaenge)\n", kText},
-                          {.json = listing.json, .filters = filters, .limit = shown},
-                          {store::Param(seit), store::Param(bis), sql_limit});
+  return cli::ListRecords(
+      db, out,
+      {store::kVorgangRecords, "ID\tTYP\tDIENST\tSTATUS\tHOST\tWANN\n", "(keine Vorgaenge)\n",
+       kText},
+      {.json = listing.json, .csv = listing.csv, .filters = filters, .limit = shown},
+      {store::Param(seit), store::Param(bis), sql_limit});
 }
 
 Status ShowVorgang(cli::Context& c) {
