@@ -41,6 +41,19 @@ bool IsHostName(std::string_view value) {
 
 }  // namespace
 
+bool IsPrivateAddress(std::string_view value) {
+  const std::string text(value.substr(0, value.find('%')));
+  unsigned char b[16];
+  if (::inet_pton(AF_INET, text.c_str(), b) == 1) {
+    return b[0] == 10 || (b[0] == 172 && (b[1] & 0xF0) == 16) || (b[0] == 192 && b[1] == 168) ||
+           (b[0] == 100 && (b[1] & 0xC0) == 64) || (b[0] == 169 && b[1] == 254);
+  }
+  if (::inet_pton(AF_INET6, text.c_str(), b) == 1) {
+    return (b[0] & 0xFE) == 0xFC || (b[0] == 0xFE && (b[1] & 0xC0) == 0x80);
+  }
+  return false;
+}
+
 bool IsAddressField(std::string_view field) { return field == "vpn_ip" || field == "public_ip"; }
 
 std::optional<std::string_view> AddressFault(std::string_view value) {

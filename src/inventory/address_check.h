@@ -18,6 +18,13 @@ bool IsAddressField(std::string_view field);
 // "ist keine IPv4-Adresse"; anything else: "ist weder IP-Adresse noch Hostname".
 std::optional<std::string_view> AddressFault(std::string_view value);
 
+// Whether value is an address of a private range, reached over a VPN or a
+// local network rather than the internet: IPv4 10/8, 172.16/12,
+// 192.168/16, the shared 100.64/10 (which overlay VPNs use) and link-local
+// 169.254/16; IPv6 unique local fc00::/7 and link-local fe80::/10. A host
+// name is none.
+bool IsPrivateAddress(std::string_view value);
+
 // The warning line for a faulty address of field, or nullopt:
 // `warnung: [<context>: ]<field> "<value>" <fault>, trotzdem gespeichert`.
 std::optional<std::string> AddressWarning(std::string_view field, std::string_view value,

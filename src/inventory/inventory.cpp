@@ -6,6 +6,7 @@
 
 #include "cli/listing_words.h"
 #include "inventory/ansible.h"
+#include "inventory/einlesen.h"
 #include "inventory/host.h"
 #include "inventory/secret.h"
 #include "inventory/ssh_config.h"
@@ -67,6 +68,13 @@ constexpr Command kHostWords[] = {
      .min_args = 1,
      .run = RemoveHost,
      .offers = kHostName},
+    {.word = "einlesen",
+     .synopsis = "--ansible <inventar|-> | --csv <datei|-> | --ssh-config <datei> [--arch <arch>] "
+                 "[--os <os>] [--rolle-aus <g1,g2,...>] [--probelauf]",
+     .description = "eine bestehende Flotte einlesen (Ansible, CSV, ssh), alles oder nichts",
+     .min_args = 2,
+     .run = ReadFleet,
+     .anywhere = kEinlesenOptions},
 };
 
 // A reference is named by its host, service and name; each offer reads the
