@@ -139,6 +139,8 @@ Result<Fleet> FleetFromCsv(std::string_view text, std::string_view source) {
     return std::string(source) + " Zeile " + std::to_string(record.line);
   };
   const Header header = ReadHeader(records->front(), line(records->front()), fleet);
+  // Without names the rows name no host: the header's problem says all.
+  if (std::ranges::find(header.columns, Column::kName) == header.columns.end()) return fleet;
   for (size_t r = 1; r < records->size(); ++r) {
     ReadHost((*records)[r], header, line((*records)[r]), fleet);
   }
