@@ -76,14 +76,14 @@ using Reply = std::vector<std::string>;
 // Words that need no store: the same in any folder.
 TEST(CompletionTest, OffersCommandSubcommandAndValueWords) {
   const Case cases[] = {
-      {{""},
-       {"version", "hilfe", "init", "migrate", "host", "hosts", "secret", "hersteller", "lieferant",
-        "verkaeufer", "ansible", "ssh-config", "vorgang", "export", "import", "sync", "merge",
-        "serve"}},
+      {{""}, {"version",    "hilfe",     "init",       "migrate", "host",       "hosts",   "secret",
+              "hersteller", "lieferant", "verkaeufer", "ansible", "ssh-config", "gruppen", "gruppe",
+              "vorgang",    "export",    "import",     "sync",    "merge",      "serve"}},
       {{"ve"}, {"version", "verkaeufer"}},
       {{"-"}, {"-v", "--version"}},
       {{"Host"}, {}},
-      {{"host", ""}, {"list", "add", "show", "set", "rm", "einlesen"}},
+      {{"host", ""}, {"list", "add", "show", "set", "rm", "var", "gruppe", "einlesen"}},
+      {{"gruppe", ""}, {"var"}},
       {{"secret", "r"}, {"rm", "rotiert"}},
       {{"lieferant", ""}, {"list", "add", "rm", "set"}},
       {{"vorgang", ""}, {"list", "show", "add", "status", "position", "rm"}},

@@ -1,6 +1,7 @@
 // Copies that always end up equal: random histories on two and three copies
 // of a store, with changes in the same second on several copies, names
-// retired and re-added, and syncs in random directions. After a final round
+// retired and re-added, variables, memberships and group variables set and
+// retired, and syncs in random directions. After a final round
 // of syncs every copy's export is the same text, and a further sync moves
 // nothing either way. Runs the commands in this process on store files, so
 // that thousands of histories take minutes:
@@ -29,11 +30,14 @@
 namespace korvane::test {
 namespace {
 
-constexpr const char* kTables[] = {"hersteller", "host", "secret_ref", "vorgang",
-                                   "vorgang_position"};
+constexpr const char* kTables[] = {
+    "hersteller",       "host",          "secret_ref",  "vorgang",
+    "vorgang_position", "host_variable", "host_gruppe", "gruppe_variable"};
 const char* const kHosts[] = {"web-01", "web-02", "db 01"};
 const char* const kSecrets[] = {"app", "root"};
 const char* const kHersteller[] = {"Acme", "Nordwerk"};
+const char* const kKeys[] = {"ansible_user", "ansible_port"};
+const char* const kGroups[] = {"web", "db"};
 
 struct Copy {
   std::string path;
@@ -112,6 +116,9 @@ class History {
   void Stamp(Copy& copy) {
     const std::string t = RoundTime();
     for (const char* table : kTables) {
+      // The tables a store holds only once a command needed them.
+      auto held = copy.db.Prepare("SELECT 1 FROM sqlite_master WHERE name = ?", {table});
+      if (!held || !held->Step().value_or(false)) continue;
       const std::string sql = std::string("UPDATE ") + table + " SET geaendert_am = '" + t +
                               "', geloescht_am = CASE WHEN geloescht_am > '2021' THEN '" + t +
                               "' ELSE geloescht_am END WHERE geaendert_am > '2021'";
@@ -153,7 +160,7 @@ class History {
   void Change(int c) {
     Copy& copy = copies_[c];
     const std::string host = PickOf(kHosts);
-    switch (Pick(10)) {
+    switch (Pick(13)) {
       case 0: (void)Run(copy, {"host", "add", host, "amd64", "debian12"}); break;
       case 1: (void)Run(copy, {"host", "set", host, "rolle", Pick(2) ? "alpha" : "beta"}); break;
       case 2: (void)Run(copy, {"host", "set", host, "kommentar", std::to_string(Pick(3))}); break;
@@ -176,6 +183,20 @@ class History {
                   R"({"typ": "install", "dienst": "nginx", "admin": "jo", "host": ")" + host +
                       R"(", "positionen": [{"art": "material", "inhalt": "eins"},)"
                       R"({"art": "dienstleistung", "inhalt": "zwei"}]})");
+        break;
+      case 10:
+        // An empty value retires the variable.
+        (void)Run(copy,
+                  {"host", "var", host,
+                   std::string(PickOf(kKeys)) + "=" + (Pick(3) ? std::to_string(Pick(2)) : "")});
+        break;
+      case 11:
+        (void)Run(copy,
+                  {"host", "gruppe", host, (Pick(2) ? "+" : "-") + std::string(PickOf(kGroups))});
+        break;
+      case 12:
+        (void)Run(copy, {"gruppe", "var", PickOf(kGroups),
+                         std::string("http_port=") + (Pick(2) ? "80" : "")});
         break;
       default: {
         auto ids = LiveIds(copy, "vorgang");

@@ -12,6 +12,7 @@
 
 #include "app/commands.h"
 #include "store/host_queries.h"
+#include "store/host_variable_queries.h"
 #include "store/open.h"
 #include "store/secret_queries.h"
 #include "store/sqlite_db.h"
@@ -44,6 +45,8 @@ constexpr Lookup kLookups[] = {
     {"vorgang", 0, [] { return std::string(store::kVorgangShortIds); }},
     {"dienst", 1, [] { return std::string(store::kSecretDienste); }},
     {"secret", 2, [] { return std::string(store::kSecretNames); }},
+    {"gruppe", 0, [] { return std::string(store::kGroupNames); }},
+    {"schluessel", 0, [] { return std::string(store::kVariableKeys); }},
 };
 
 // A writer holds the lock only briefly; the completion should not wait long.

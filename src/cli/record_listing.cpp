@@ -183,6 +183,7 @@ Status ListRecords(Db& db, OutStream& out, const RecordListing& listing, const L
       if (!row) return row.error();
       if (!*row) break;
       if (!Passes(*stmt, request.filters, *filter_columns)) continue;
+      if (request.keep && !request.keep(*stmt)) continue;
       ++listed;
       Status st = csv.Row(*stmt);
       if (!st.ok()) return st;
@@ -206,9 +207,12 @@ Status ListRecords(Db& db, OutStream& out, const RecordListing& listing, const L
     if (!row) return row.error();
     if (!*row) break;
     if (!Passes(*stmt, request.filters, *filter_columns)) continue;
+    if (request.keep && !request.keep(*stmt)) continue;
     ++listed;
     if (request.json) {
-      Status st = WriteRecord(json, *stmt, layout);
+      const std::vector<ExtraMember> extras =
+          request.extras ? request.extras(*stmt) : std::vector<ExtraMember>();
+      Status st = WriteRecord(json, *stmt, layout, extras);
       if (!st.ok()) return st;
       // Unlike the text, which aligns its columns over all rows, the JSON
       // goes out in pieces: a listing of any size needs no more memory than

@@ -84,6 +84,12 @@ struct ListRequest {
   bool csv = false;  // when json is false
   std::span<const FieldFilter> filters = {};
   size_t limit = static_cast<size_t>(-1);  // the first rows that pass, at most this many
+  // For listings that keep rows by more than their own columns: whether
+  // the current row passes too (none: every row), and the members its JSON
+  // object has beside its columns, in byte order of their names (none:
+  // no others).
+  std::function<bool(const store::Stmt& row)> keep = {};
+  std::function<std::vector<ExtraMember>(const store::Stmt& row)> extras = {};
 };
 
 // The rows of listing.sql (params bound) that pass every filter, at most

@@ -81,13 +81,19 @@ Result<Stored> ReadStored(store::Db& db) {
   if (!tables) return Fail(tables.error());
   stored.tables = *tables;
   if (!stored.tables) return stored;
+  std::map<std::string, StoredHost*> by_id;
+  for (auto& [name, host] : stored.hosts) by_id[host.id] = &host;
+  auto host_of = [&](const store::Stmt& row) -> StoredHost* {
+    auto found = by_id.find(std::string(row.ColumnText(0)));
+    return found == by_id.end() ? nullptr : found->second;
+  };
   st = ForEachRow(db, store::kLiveHostVariables, {}, [&](const store::Stmt& row) {
-    stored.hosts[std::string(row.ColumnText(0))].vars[std::string(row.ColumnText(1))] =
-        std::string(row.ColumnText(2));
+    if (StoredHost* host = host_of(row))
+      host->vars[std::string(row.ColumnText(1))] = std::string(row.ColumnText(2));
   });
   if (!st.ok()) return Fail(st);
   st = ForEachRow(db, store::kLiveMemberships, {}, [&](const store::Stmt& row) {
-    stored.hosts[std::string(row.ColumnText(1))].groups.emplace(row.ColumnText(0));
+    if (StoredHost* host = host_of(row)) host->groups.emplace(row.ColumnText(1));
   });
   if (!st.ok()) return Fail(st);
   st = ForEachRow(db, store::kLiveGroupVariables, {}, [&](const store::Stmt& row) {

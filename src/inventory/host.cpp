@@ -3,7 +3,9 @@
 // its secret references.
 #include "inventory/host.h"
 
+#include <algorithm>
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +19,10 @@
 #include "cli/record_listing.h"
 #include "inventory/address_check.h"
 #include "inventory/change.h"
+#include "inventory/host_extras.h"
 #include "store/host_queries.h"
+#include "store/host_variable_queries.h"
+#include "store/host_variables.h"
 #include "store/ids.h"
 #include "store/secret_queries.h"
 #include "store/vorgang_queries.h"
@@ -92,28 +97,65 @@ Status ListHosts(cli::Context& c) {
     return cli::ListRows(c.store(), c.out,
                          {store::kHostListing, "HOST\tARCH\tOS\tROLLE\n", "(keine Hosts)\n"});
   }
+  // Filters by variables and groups are checked here, the others by the
+  // listing; the JSON form shows both beside the columns.
+  std::vector<cli::FieldFilter> columns, extra_filters;
+  for (const cli::FieldFilter& filter : listing.filters) {
+    (IsExtraFilter(filter) ? extra_filters : columns).push_back(filter);
+  }
+  auto extras = ReadHostExtras(c.store());
+  if (!extras) return extras.error();
+  // kHostRecords gives the id first.
   return cli::ListRecords(
       c.store(), c.out, {store::kHostRecords, "HOST\tARCH\tOS\tROLLE\n", "(keine Hosts)\n", kText},
-      {.json = listing.json, .csv = listing.csv, .filters = listing.filters});
+      {.json = listing.json,
+       .csv = listing.csv,
+       .filters = columns,
+       .keep =
+           [&](const store::Stmt& row) {
+             const HostExtra& extra = extras->Of(row.ColumnText(0));
+             for (const cli::FieldFilter& filter : extra_filters) {
+               if (!PassesExtraFilter(extra, filter)) return false;
+             }
+             return true;
+           },
+       .extras =
+           [&](const store::Stmt& row) { return ExtraMembers(extras->Of(row.ColumnText(0))); }});
 }
 
 namespace {
 
 // The host's record with its live secret references and latest operations
 // as the text form lists them.
-Status ShowHostJson(store::Db& db, const std::string& id, OutStream& out) {
-  const cli::ExtraMember extras[] = {
-      {"secrets",
-       [&](JsonOut& json) {
-         return cli::WriteRecords(db, json, store::kSecretRecordsOfHost, {id});
-       }},
-      {"vorgaenge",
-       [&](JsonOut& json) {
-         return cli::WriteRecords(db, json, store::kVorgangRecordsOfHost, {id});
-       }},
-  };
+// Its variables and groups beside them, where it has any.
+Status ShowHostJson(store::Db& db, const std::string& id, const HostExtra& extra, OutStream& out) {
+  std::vector<cli::ExtraMember> extras = ExtraMembers(extra);
+  extras.push_back({"secrets", [&](JsonOut& json) {
+                      return cli::WriteRecords(db, json, store::kSecretRecordsOfHost, {id});
+                    }});
+  extras.push_back({"vorgaenge", [&](JsonOut& json) {
+                      return cli::WriteRecords(db, json, store::kVorgangRecordsOfHost, {id});
+                    }});
+  std::ranges::sort(extras, {}, &cli::ExtraMember::name);
   return cli::WriteRecordById(db, out, store::kHostRecordById, id, "kein Host mit id " + Quote(id),
                               extras);
+}
+
+// The host's variables and groups as two more blocks of the text form, each
+// only where it has any, so that the text of other hosts stays as it was.
+Status ShowHostExtra(store::Db& db, const std::string& id, const HostExtra& extra, OutStream& out) {
+  const cli::Listing blocks[] = {
+      {store::kVariablesOfHost, "SCHLUESSEL\tWERT\n", ""},
+      {store::kGroupsOfHost, "GRUPPE\n", ""},
+  };
+  const bool shown[] = {!extra.variables.empty(), !extra.groups.empty()};
+  for (size_t b = 0; b < std::size(blocks); ++b) {
+    if (!shown[b]) continue;
+    Status st = out.Write("\n");
+    if (st.ok()) st = cli::ListRows(db, out, blocks[b], {id});
+    if (!st.ok()) return st;
+  }
+  return Status();
 }
 
 }  // namespace
@@ -129,7 +171,9 @@ Status ShowHost(cli::Context& c) {
   if (!tx) return tx.error();
   auto id = store::FindLiveIdByName(db, store::LookupTable::kHost, listing.others[0]);
   if (!id) return id.error();
-  if (listing.json) return ShowHostJson(db, *id, out);
+  auto extra = ReadHostExtra(db, *id);
+  if (!extra) return extra.error();
+  if (listing.json) return ShowHostJson(db, *id, *extra, out);
   const cli::Listing blocks[] = {
       {store::kHostFields, "", ""},
       {store::kSecretsOfHost, "DIENST\tNAME\tZWECK\tSPEICHER\tROTIERT\n",
@@ -144,7 +188,7 @@ Status ShowHost(cli::Context& c) {
     Status st = cli::ListRows(db, out, block, {*id});
     if (!st.ok()) return st;
   }
-  return Status();
+  return ShowHostExtra(db, *id, *extra, out);
 }
 
 Status ChangeHost(cli::Context& c) {
@@ -199,7 +243,14 @@ Status RemoveHost(cli::Context& c) {
     secrets = std::move(*listed);
     // A reference must not outlive its host: one change time for all, so
     // that no copy can hold the host retired and its references live.
-    const store::LiveRows retired[] = {{"host", "id", id}, {"secret_ref", "host_id", id}};
+    // Its variables and memberships likewise, where the store has them.
+    auto has_variables = store::HostVariableTablesExist(db);
+    if (!has_variables) return has_variables.error();
+    const store::LiveRows all[] = {{"host", "id", id},
+                                   {"secret_ref", "host_id", id},
+                                   {store::kHostVariableTable, "host_id", id},
+                                   {store::kHostGroupTable, "host_id", id}};
+    const std::span<const store::LiveRows> retired(all, *has_variables ? 4 : 2);
     auto time = store::NextChangeTime(db, retired);
     if (!time) return time.error();
     for (const store::LiveRows& rows : retired) {

@@ -36,8 +36,8 @@ Status ListHosts(cli::Context& c);
 Status ShowHost(cli::Context& c);
 // c.args: <name> <feld> <wert>; one transaction.
 Status ChangeHost(cli::Context& c);
-// c.args: <name>. Marks the live host and its live secret references
-// deleted, all with one change time, in one transaction; prints the host's
+// c.args: <name>. Marks the live host, its live secret references, variables
+// and memberships deleted, all with one change time, in one transaction; prints the host's
 // line, then one line per reference by service, then name.
 Status RemoveHost(cli::Context& c);
 

@@ -8,6 +8,7 @@
 #include "inventory/ansible.h"
 #include "inventory/einlesen.h"
 #include "inventory/host.h"
+#include "inventory/host_variable_commands.h"
 #include "inventory/secret.h"
 #include "inventory/ssh_config.h"
 #include "inventory/stammdaten.h"
@@ -67,6 +68,18 @@ constexpr Command kHostWords[] = {
      .description = "einen Host mit seinen Secret-Referenzen stilllegen",
      .min_args = 1,
      .run = RemoveHost,
+     .offers = kHostName},
+    {.word = "var",
+     .synopsis = "<name> [<schluessel>=<wert>...]",
+     .description = "Variablen eines Hosts zeigen oder setzen (ein leerer wert entfernt sie)",
+     .min_args = 1,
+     .run = HostVariables,
+     .offers = kHostName},
+    {.word = "gruppe",
+     .synopsis = "<name> [+<gruppe>|-<gruppe>...]",
+     .description = "die Gruppen eines Hosts zeigen, ihn in Gruppen aufnehmen oder entfernen",
+     .min_args = 1,
+     .run = HostGroups,
      .offers = kHostName},
     {.word = "einlesen",
      .synopsis = "--ansible <inventar|-> | --csv <datei|-> | --ssh-config <datei> [--arch <arch>] "
@@ -156,6 +169,17 @@ constexpr std::string_view kStammdatenUsage = "<list | add <name> [kommentar]>";
 constexpr std::string_view kAnsibleModes[] = {"--list", "--host"};
 constexpr Offer kAnsible[] = {OfferWords(kAnsibleModes), OfferStored("host")};
 
+constexpr Offer kGroupName[] = {OfferStored("gruppe")};
+
+constexpr Command kGroupWords[] = {
+    {.word = "var",
+     .synopsis = "<gruppe> [<schluessel>=<wert>...]",
+     .description = "Variablen einer Gruppe zeigen oder setzen (ein leerer wert entfernt sie)",
+     .min_args = 1,
+     .run = GroupVariables,
+     .offers = kGroupName},
+};
+
 constexpr Command kCommands[] = {
     {.word = "host",
      .synopsis = "<list | add <name> <arch> <os> [rolle] [vpn_ip] [public_ip]>",
@@ -199,6 +223,15 @@ constexpr Command kCommands[] = {
      .description = "die Hosts als Konfiguration fuer OpenSSH (Include)",
      .needs = Needs::kStoreToRead,
      .run = SshConfig},
+    {.word = "gruppen",
+     .description = "die Gruppen mit der Zahl ihrer Hosts und Variablen auflisten",
+     .needs = Needs::kStoreToRead,
+     .run = ListGroups},
+    {.word = "gruppe",
+     .synopsis = "<var <gruppe> [<schluessel>=<wert>...]>",
+     .description = "die Variablen einer Gruppe",
+     .needs = Needs::kStoreToRead,
+     .subcommands = kGroupWords},
 };
 
 }  // namespace

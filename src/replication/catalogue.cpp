@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <span>
 
+#include "store/host_variables.h"
+
 namespace korvane::replication {
 
 namespace {
@@ -31,6 +33,12 @@ constexpr std::string_view kPositionColumns[] = {
 constexpr std::string_view kSecretColumns[] = {
     "id",         "host_id",   "dienst",      "name",         "zweck",       "speicher",
     "rotiert_am", "kommentar", "erstellt_am", "geaendert_am", "geloescht_am"};
+constexpr std::string_view kHostVariableColumns[] = {
+    "id", "host_id", "schluessel", "wert", "erstellt_am", "geaendert_am", "geloescht_am"};
+constexpr std::string_view kHostGroupColumns[] = {"id",          "host_id",      "gruppe",
+                                                  "erstellt_am", "geaendert_am", "geloescht_am"};
+constexpr std::string_view kGroupVariableColumns[] = {
+    "id", "gruppe", "schluessel", "wert", "erstellt_am", "geaendert_am", "geloescht_am"};
 
 // What catalogue.h promises of every column list: no more than
 // kMaxSyncColumns, the id first, a change time and a deletion mark.
@@ -42,7 +50,9 @@ constexpr bool WellFormed(std::span<const std::string_view> columns) {
 static_assert(WellFormed(kStammdatenColumns) && WellFormed(kHostColumns) &&
               WellFormed(kDeployColumns) && WellFormed(kArtikelColumns) &&
               WellFormed(kLagerColumns) && WellFormed(kVorgangColumns) &&
-              WellFormed(kPositionColumns) && WellFormed(kSecretColumns));
+              WellFormed(kPositionColumns) && WellFormed(kSecretColumns) &&
+              WellFormed(kHostVariableColumns) && WellFormed(kHostGroupColumns) &&
+              WellFormed(kGroupVariableColumns));
 
 }  // namespace
 
@@ -58,5 +68,15 @@ const std::array<SyncTable, 10> kSyncTables = {{
     {"vorgang_position", kPositionColumns},
     {"secret_ref", kSecretColumns},
 }};
+
+const std::array<SyncTable, 3> kNeededTables = {{
+    {store::kHostVariableTable, kHostVariableColumns},
+    {store::kHostGroupTable, kHostGroupColumns},
+    {store::kGroupVariableTable, kGroupVariableColumns},
+}};
+
+const SyncTable& TableAt(size_t t) {
+  return IsNeededTable(t) ? kNeededTables[t - kSyncTables.size()] : kSyncTables[t];
+}
 
 }  // namespace korvane::replication

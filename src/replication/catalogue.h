@@ -25,6 +25,20 @@ struct SyncTable {
 // The ten replicated tables, parents before children: an import works
 // through them in this order because foreign keys are checked per statement.
 extern const std::array<SyncTable, 10> kSyncTables;
+// The tables of host variables, memberships and group variables, which a
+// store holds only once a command or an import needed them
+// (store/host_variables.h): an export writes them only when the store has
+// them, an import creates them when the dump names them. Their rows belong
+// to hosts, so they come after kSyncTables.
+extern const std::array<SyncTable, 3> kNeededTables;
+
+// Every table a dump may hold: kSyncTables, then kNeededTables, numbered
+// 0 to kDumpTableCount - 1 in that order (the order of an import).
+inline constexpr size_t kDumpTableCount = kSyncTables.size() + kNeededTables.size();
+const SyncTable& TableAt(size_t t);
+// Whether the table numbered t is one of kNeededTables.
+inline constexpr bool IsNeededTable(size_t t) { return t >= kSyncTables.size(); }
+
 // No catalogue table has more columns than this.
 inline constexpr size_t kMaxSyncColumns = 16;
 

@@ -57,12 +57,12 @@ class DumpReader : public JsonEventReader<DumpReader> {
   const DumpRows& Rows() const { return out_.tables[table_]; }
   // Where a type fault lies, for its message: "tables"."host"[3].
   std::string TableWhere() const {
-    return "\"tables\".\"" + std::string(kSyncTables[table_].name) + "\"";
+    return "\"tables\".\"" + std::string(TableAt(table_).name) + "\"";
   }
   std::string RowWhere() const { return TableWhere() + "[" + std::to_string(Rows().size()) + "]"; }
   std::string CellWhere() const {
     return TableWhere() + "[" + std::to_string(row_) + "].\"" +
-           std::string(kSyncTables[table_].columns[column_]) + "\"";
+           std::string(TableAt(table_).columns[column_]) + "\"";
   }
   // Stores a container value of a row, which is kept only as its kind, and
   // skips its contents.
@@ -160,17 +160,20 @@ void DumpReader::OnKey(std::string_view key) {
       break;
     }
     case kInTables: {
-      auto found = std::ranges::find(kSyncTables, key, &SyncTable::name);
-      if (found == kSyncTables.end()) {
+      table_ = kDumpTableCount;
+      for (size_t t = 0; t < kDumpTableCount; ++t) {
+        if (TableAt(t).name == key) table_ = t;
+      }
+      if (table_ == kDumpTableCount) {
+        table_ = 0;
         SkipValue();
       } else {
-        table_ = static_cast<size_t>(found - kSyncTables.begin());
         state_ = kExpectTable;
       }
       break;
     }
     case kInRow: {
-      auto columns = kSyncTables[table_].columns;
+      auto columns = TableAt(table_).columns;
       auto found = std::ranges::find(columns, key);
       if (found == columns.end()) {
         SkipValue();
@@ -206,6 +209,7 @@ void DumpReader::OnStart(JsonKind kind) {
       } else {
         // A table named twice keeps the rows of its last list.
         Rows().Clear();
+        out_.named[table_] = true;
         state_ = kInTable;
       }
       break;
@@ -239,8 +243,8 @@ void DumpReader::OnEnd(JsonKind kind) {
 
 Result<Dump> ReadDump(InStream& in) {
   Dump dump;
-  for (size_t t = 0; t < kSyncTables.size(); ++t) {
-    dump.tables[t] = DumpRows(kSyncTables[t].columns.size());
+  for (size_t t = 0; t < kDumpTableCount; ++t) {
+    dump.tables[t] = DumpRows(TableAt(t).columns.size());
   }
 
   BufferedJsonStream stream(in);

@@ -14,11 +14,13 @@
 
 namespace korvane::replication {
 
-// The decoded dump; tables in catalogue order. A table that the dump lacks
-// or gives as null has no rows.
+// The decoded dump; tables numbered as TableAt numbers them. A table that
+// the dump lacks or gives as null has no rows; `named` tells which tables
+// the dump gives as a list (an empty one too).
 struct Dump {
   std::optional<int64_t> version;
-  std::array<DumpRows, kSyncTables.size()> tables;
+  std::array<DumpRows, kDumpTableCount> tables;
+  std::array<bool, kDumpTableCount> named = {};
 };
 
 // Reads the first JSON value of in and nothing after it: it returns as soon

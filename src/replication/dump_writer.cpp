@@ -14,6 +14,7 @@
 #include "base/staged_output.h"
 #include "replication/catalogue.h"
 #include "replication/dump_value.h"
+#include "store/host_variables.h"
 
 namespace korvane::replication {
 
@@ -172,19 +173,24 @@ Status Export(store::Db& db, OutStream& out) {
   auto snapshot = store::Transaction::Begin(db);
   if (!snapshot) return snapshot.error();
   // Every query is prepared in catalogue order before any is read, so that
-  // a store without the schema reports the first catalogue table. The rows
-  // are then written into the text in the order of table names.
-  std::array<TableQueries, kSyncTables.size()> queries;
-  for (size_t t = 0; t < kSyncTables.size(); ++t) {
-    auto id_order = db.Prepare(IdOrderText(kSyncTables[t]));
+  // a store without the schema reports the first catalogue table. The
+  // tables a store holds only once they were needed are written when it
+  // holds them. The rows are then written into the text in the order of
+  // table names.
+  auto needed = store::HostVariableTablesExist(db);
+  if (!needed) return needed.error();
+  const size_t count = *needed ? kDumpTableCount : kSyncTables.size();
+  std::array<TableQueries, kDumpTableCount> queries;
+  for (size_t t = 0; t < count; ++t) {
+    auto id_order = db.Prepare(IdOrderText(TableAt(t)));
     if (!id_order) return id_order.error();
-    auto scan = db.Prepare(ScanText(kSyncTables[t]));
+    auto scan = db.Prepare(ScanText(TableAt(t)));
     if (!scan) return scan.error();
     queries[t] = {std::move(*id_order), std::move(*scan)};
   }
-  std::array<size_t, kSyncTables.size()> by_name;
+  std::vector<size_t> by_name(count);
   for (size_t t = 0; t < by_name.size(); ++t) by_name[t] = t;
-  std::ranges::sort(by_name, {}, [](size_t t) { return kSyncTables[t].name; });
+  std::ranges::sort(by_name, {}, [](size_t t) { return TableAt(t).name; });
 
   StagedOutput text(out);
   MappedBuffer scratch;
@@ -192,9 +198,9 @@ Status Export(store::Db& db, OutStream& out) {
   for (size_t k = 0; k < by_name.size(); ++k) {
     const size_t t = by_name[k];
     text.Append("  \"");
-    text.Append(kSyncTables[t].name);
+    text.Append(TableAt(t).name);
     text.Append("\": ");
-    Status st = DumpTable(queries[t], kSyncTables[t], scratch, text);
+    Status st = DumpTable(queries[t], TableAt(t), scratch, text);
     if (!st.ok()) return st;
     text.Append(k + 1 < by_name.size() ? ",\n" : "\n");
   }

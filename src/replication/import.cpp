@@ -26,6 +26,7 @@
 #include "replication/tie_rule.h"
 #include "replication/tuning.h"
 #include "store/change.h"
+#include "store/host_variables.h"
 #include "store/ids.h"
 #include "store/scoped_pragma.h"
 #include "store/secret_queries.h"
@@ -471,8 +472,8 @@ Result<ImportCounts> Import(Db& db, InStream& in, const ImportLabels& labels) {
   // opens a transaction.
   auto dump = ReadDump(in);
   if (!dump) return Fail(dump.error());
-  for (size_t t = 0; t < kSyncTables.size(); ++t) {
-    Status st = CheckUniqueIds(kSyncTables[t], dump->tables[t]);
+  for (size_t t = 0; t < kDumpTableCount; ++t) {
+    Status st = CheckUniqueIds(TableAt(t), dump->tables[t]);
     if (!st.ok()) return Fail(st);
   }
 
@@ -488,14 +489,23 @@ Result<ImportCounts> Import(Db& db, InStream& in, const ImportLabels& labels) {
   if (!tx) return Fail(tx.error());
   auto limit = store::StoreNow(db, "+1 day");
   if (!limit) return Fail(limit.error());
+  // A dump with the tables that a store holds only once they were needed
+  // brings them into a store that lacks them; one without leaves it so.
+  for (size_t t = 0; t < kDumpTableCount; ++t) {
+    if (!IsNeededTable(t) || !dump->named[t]) continue;
+    Status created = store::CreateHostVariableTables(db);
+    if (!created.ok()) return Fail(created);
+    break;
+  }
   ImportCounts counts;
   std::vector<TableMerge> merges;
-  merges.reserve(kSyncTables.size());
-  for (size_t t = 0; t < kSyncTables.size(); ++t) {
+  merges.reserve(kDumpTableCount);
+  for (size_t t = 0; t < kDumpTableCount; ++t) {
     if (dump->tables[t].empty()) continue;
-    auto stmts = PrepareTable(db, kSyncTables[t]);
-    if (!stmts) return Fail(stmts.error().Wrap(kSyncTables[t].name));
-    TableMerge& merge = merges.emplace_back(kSyncTables[t], std::move(*stmts), *limit);
+    const SyncTable& table = TableAt(t);
+    auto stmts = PrepareTable(db, table);
+    if (!stmts) return Fail(stmts.error().Wrap(table.name));
+    TableMerge& merge = merges.emplace_back(table, std::move(*stmts), *limit);
     Status st = MergeTable(db, merge, dump->tables[t], labels, counts);
     if (!st.ok()) return Fail(st);  // the transaction rolls back as it goes
   }

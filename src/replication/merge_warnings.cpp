@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "base/quote.h"
+#include "store/host_variable_queries.h"
+#include "store/host_variables.h"
 #include "store/ids.h"
 #include "store/secret_queries.h"
 #include "store/vorgang_queries.h"
@@ -74,6 +76,31 @@ Status CheckErfolgOhneOk(store::Db& db, const std::vector<std::string_view>& tou
   });
 }
 
+// The live variables and memberships that the merge wrote, or whose host it
+// wrote, on a retired host.
+Status CheckLeftOnRetiredHost(store::Db& db, std::span<const WrittenRows> written,
+                              const std::vector<std::string_view>& written_hosts,
+                              std::vector<std::string>& warnings) {
+  auto exist = store::HostVariableTablesExist(db);
+  if (!exist) return exist.error();
+  if (!*exist) return Status();
+  const WrittenRows* variables = Find(written, store::kHostVariableTable);
+  const WrittenRows* groups = Find(written, store::kHostGroupTable);
+  const auto written_rows =
+      SortedIds(variables != nullptr ? variables->ids : std::span<const std::string_view>(),
+                groups != nullptr ? groups->ids : std::span<const std::string_view>());
+  return EachRow(db, store::kLeftOnRetiredHost, [&](const store::Stmt& row) {
+    if (!Holds(written_rows, row.ColumnText(2)) && !Holds(written_hosts, row.ColumnText(4))) {
+      return;
+    }
+    const bool variable = row.ColumnText(0) == "variable";
+    warnings.push_back(std::string("warnung: ") + (variable ? "Variable " : "Gruppe ") +
+                       std::string(row.ColumnText(1)) + " (" +
+                       std::string(store::ShortId(row.ColumnText(2))) +
+                       ") auf stillgelegtem host " + Quote(row.ColumnText(3)));
+  });
+}
+
 }  // namespace
 
 std::string_view ParentColumn(std::string_view table) {
@@ -114,7 +141,13 @@ Status CollectWarnings(store::Db& db, std::span<const WrittenRows> written,
       SortedIds(secrets != nullptr ? secrets->ids : std::span<const std::string_view>());
   const auto written_hosts =
       SortedIds(hosts != nullptr ? hosts->ids : std::span<const std::string_view>());
-  if (written_secrets.empty() && written_hosts.empty()) return Status();
+  if (written_secrets.empty() && written_hosts.empty() &&
+      Find(written, store::kHostVariableTable) == nullptr &&
+      Find(written, store::kHostGroupTable) == nullptr) {
+    return Status();
+  }
+  Status st = CheckLeftOnRetiredHost(db, written, written_hosts, warnings);
+  if (!st.ok()) return st;
   return EachRow(db, store::kSecretOnRetiredHost, [&](const store::Stmt& row) {
     if (!Holds(written_secrets, row.ColumnText(2)) && !Holds(written_hosts, row.ColumnText(4))) {
       return;

@@ -1,6 +1,7 @@
 // What an import says about the merged result that no single command would
 // have left: rows stamped far in the future, an operation "erfolg" without
-// an item "ok", a live secret reference on a retired host. Each is about a
+// an item "ok", a live secret reference, variable or membership on a
+// retired host. Each is about a
 // row the merge wrote (or whose items or host it wrote). Runs on the
 // caller's thread inside the import's transaction.
 #pragma once
@@ -38,7 +39,8 @@ std::string_view ParentColumn(std::string_view table);
 
 // Appends one "warnung: ..." line per finding to warnings: per table the
 // rows from the future (the first by id), then the operations, then the
-// secret references, each in id (or service and name) order.
+// variables and memberships (by host name, variables first, then key), then
+// the secret references, each in id (or service and name) order.
 Status CollectWarnings(store::Db& db, std::span<const WrittenRows> written,
                        std::vector<std::string>& warnings);
 

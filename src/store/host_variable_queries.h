@@ -37,17 +37,17 @@ inline constexpr std::string_view kVariablesOfGroup =
     "SELECT schluessel, wert FROM gruppe_variable WHERE gruppe = ?1 AND geloescht_am IS NULL"
     " ORDER BY schluessel";
 
-// The live variables of live hosts: host name, key and value, by host name
+// The live variables of live hosts: host id, key and value, by host id
 // and key.
 inline constexpr std::string_view kLiveHostVariables =
-    "SELECT h.name, v.schluessel, v.wert FROM host_variable v JOIN host h ON h.id = v.host_id\n"
-    "\tWHERE v.geloescht_am IS NULL AND h.geloescht_am IS NULL ORDER BY h.name, v.schluessel";
+    "SELECT v.host_id, v.schluessel, v.wert FROM host_variable v JOIN host h ON h.id = v.host_id\n"
+    "\tWHERE v.geloescht_am IS NULL AND h.geloescht_am IS NULL ORDER BY v.host_id, v.schluessel";
 
-// The live memberships of live hosts: group and host name, by group and
-// host name.
+// The live memberships of live hosts: host id and group, by host id and
+// group.
 inline constexpr std::string_view kLiveMemberships =
-    "SELECT m.gruppe, h.name FROM host_gruppe m JOIN host h ON h.id = m.host_id\n"
-    "\tWHERE m.geloescht_am IS NULL AND h.geloescht_am IS NULL ORDER BY m.gruppe, h.name";
+    "SELECT m.host_id, m.gruppe FROM host_gruppe m JOIN host h ON h.id = m.host_id\n"
+    "\tWHERE m.geloescht_am IS NULL AND h.geloescht_am IS NULL ORDER BY m.host_id, m.gruppe";
 
 // The live group variables: group, key and value, by group and key.
 inline constexpr std::string_view kLiveGroupVariables =
