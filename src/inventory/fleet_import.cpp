@@ -20,6 +20,7 @@
 #include "store/host_variable_queries.h"
 #include "store/host_variables.h"
 #include "store/ids.h"
+#include "store/new_host_rows.h"
 
 namespace korvane::inventory {
 
@@ -227,23 +228,29 @@ Plan PlanHost(const FleetHost& host, const FleetDefaults& defaults, const Stored
   return plan;
 }
 
-Status WriteHost(store::Db& db, const FleetHost& host, const FleetDefaults& defaults, Plan& plan) {
+Status WriteHost(store::Db& db, store::NewHostRows* new_rows, const FleetHost& host,
+                 const FleetDefaults& defaults, Plan& plan) {
   if (plan.is_new) {
     plan.id = store::NewId();
-    auto value = [&](const std::optional<std::string>& given,
-                     const std::optional<std::string>& fallback) {
+    auto value =
+        [&](const std::optional<std::string>& given,
+            const std::optional<std::string>& fallback) -> std::optional<std::string_view> {
       const std::optional<std::string>& v = given && !given->empty() ? given : fallback;
-      return v ? store::Param(std::string_view(*v)) : store::Param(std::nullopt);
+      if (!v) return std::nullopt;
+      return std::string_view(*v);
     };
-    Status st = store::Run(
-        db,
-        "INSERT INTO host (id,name,arch,os,rolle,vpn_ip,public_ip,kommentar)\n\t\t\t"
-        "VALUES (?,?,?,?,?,?,?,?)",
-        {plan.id, host.name, value(host.arch, defaults.arch), value(host.os, defaults.os),
-         value(host.rolle, std::nullopt), value(host.vpn_ip, std::nullopt),
-         value(host.public_ip, std::nullopt), value(host.kommentar, std::nullopt)});
-    if (!st.ok()) return st;
-  } else if (!plan.fields.empty()) {
+    // Checked: a new host has both.
+    const store::NewHost row = {.id = plan.id,
+                                .name = host.name,
+                                .arch = *value(host.arch, defaults.arch),
+                                .os = *value(host.os, defaults.os),
+                                .rolle = value(host.rolle, std::nullopt),
+                                .vpn_ip = value(host.vpn_ip, std::nullopt),
+                                .public_ip = value(host.public_ip, std::nullopt),
+                                .kommentar = value(host.kommentar, std::nullopt)};
+    return new_rows->Add(row, plan.vars, plan.groups);
+  }
+  if (!plan.fields.empty()) {
     const Fields fields = FieldsOf(host);
     for (store::ColumnValue& change : plan.fields) {
       const size_t f = static_cast<size_t>(std::ranges::find(kFieldNames, change.column) -
@@ -332,8 +339,18 @@ Status ImportFleet(store::Db& db, Fleet fleet, const FleetDefaults& defaults, Ou
   }
 
   if (!defaults.probelauf) {
+    std::optional<store::NewHostRows> new_rows;
+    const bool any_new = std::ranges::any_of(plans, &Plan::is_new);
+    if (any_new) {
+      const bool with_variables = std::ranges::any_of(
+          plans, [](const Plan& p) { return p.is_new && (!p.vars.empty() || !p.groups.empty()); });
+      auto prepared = store::NewHostRows::Prepare(db, with_variables);
+      if (!prepared) return prepared.error();
+      new_rows = std::move(*prepared);
+    }
     for (size_t i = 0; i < plans.size(); ++i) {
-      Status st = WriteHost(db, fleet.hosts[i], defaults, plans[i]);
+      Status st =
+          WriteHost(db, new_rows ? &*new_rows : nullptr, fleet.hosts[i], defaults, plans[i]);
       if (!st.ok()) return Status::Error(Named(fleet.hosts[i]) + st.message());
     }
     for (const FleetGroupVariable* variable : group_sets) {
