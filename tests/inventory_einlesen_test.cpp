@@ -121,6 +121,57 @@ TEST_F(EinlesenTest, AnsibleJsonWithGroupsVariablesAndDerivedFields) {
             "web|http_port|8080|\nweb|ntp|intern|\n");
 }
 
+// The inventory read by the real ansible-inventory: an INI file with a
+// child group, a group's variables and a host's port.
+TEST_F(EinlesenTest, InventoryThroughAnsibleInventory) {
+  if (std::system("command -v ansible-inventory >/dev/null") != 0)
+    GTEST_SKIP() << "no ansible-inventory";
+  WriteFile(dir_ / "hosts.ini",
+            "[web]\nweb-01 ansible_host=10.8.0.11 ansible_port=2222\n\n"
+            "[web:vars]\nhttp_port=8080\n\n[prod:children]\nweb\n");
+  RunOptions options;
+  options.cwd = dir_.path();
+  options.env = {{"HOME", dir_.path()}, {"ANSIBLE_LOCAL_TEMP", dir_ / "tmp"}};
+  CliResult r = RunKorvane({"host", "einlesen", "--ansible", "hosts.ini", "--arch", "amd64", "--os",
+                            "Debian", "--rolle-aus", "web"},
+                           options);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "einlesen: +1 neu, ~0 geaendert, =0 unveraendert\n");
+  EXPECT_EQ(StoreText(db()),
+            "web-01|amd64|Debian|web|10.8.0.11|NULL|NULL|\n"
+            "web-01|ansible_host|10.8.0.11|\n"
+            "web-01|ansible_port|2222|\n"
+            "web-01|prod|\nweb-01|web|\n"
+            "web|http_port|8080|\n");
+
+  // A source Ansible cannot parse is an error, not an empty fleet.
+  WriteFile(dir_ / "bad.yml", "web: [\n");
+  r = RunKorvane({"host", "einlesen", "--ansible", "bad.yml"}, options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.err.ends_with("fehler: bad.yml: ansible-inventory endete mit Status 1\n")) << r.err;
+  r = RunKorvane({"host", "einlesen", "--ansible", "missing.yml"}, options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.err.ends_with("fehler: missing.yml: ansible-inventory endete mit Status 1\n"))
+      << r.err;
+
+  // Without the program the error names it, and nothing is taken.
+  options.env.emplace_back("PATH", "/nonexistent");
+  r = RunKorvane({"host", "einlesen", "--ansible", "hosts.ini"}, options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "fehler: hosts.ini: ansible-inventory nicht gefunden\n");
+}
+
+// An address that is none is taken with a warning naming its host.
+TEST_F(EinlesenTest, AddressThatIsNoneIsTakenWithAWarning) {
+  CliResult r = Einlesen({"--csv", "-", "--arch", "amd64", "--os", "Debian"},
+                         "name,vpn_ip,public_ip\nweb-01,999.1.1.1,web.example.org\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "warnung: stdin Zeile 2: host \"web-01\": vpn_ip \"999.1.1.1\" ist keine "
+            "IPv4-Adresse, trotzdem gespeichert\n");
+  EXPECT_EQ(SqlText(db(), "SELECT vpn_ip, public_ip FROM host"), "999.1.1.1|web.example.org|\n");
+}
+
 struct RefusalCase {
   const char* what;
   Words args;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -47,7 +48,8 @@ class SpawnActions {
 
 }  // namespace
 
-Result<std::string> RunProgram(const std::vector<std::string>& argv) {
+Result<std::string> RunProgram(const std::vector<std::string>& argv,
+                               const std::vector<std::string>& set) {
   const std::string& program = argv.front();
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return Fail(program + " starten: " + std::strerror(errno));
@@ -59,9 +61,20 @@ Result<std::string> RunProgram(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
+  std::vector<char*> env;
+  for (const std::string& setting : set) env.push_back(const_cast<char*>(setting.c_str()));
+  for (char** var = environ; *var != nullptr; ++var) {
+    const std::string_view existing(*var);
+    const std::string_view name = existing.substr(0, existing.find('=') + 1);  // with its "="
+    const bool replaced = std::any_of(set.begin(), set.end(), [&](const std::string& setting) {
+      return std::string_view(setting).starts_with(name);
+    });
+    if (!replaced) env.push_back(*var);
+  }
+  env.push_back(nullptr);
   pid_t pid = 0;
   const int spawned =
-      ::posix_spawnp(&pid, program.c_str(), actions.get(), nullptr, args.data(), environ);
+      ::posix_spawnp(&pid, program.c_str(), actions.get(), nullptr, args.data(), env.data());
   write_end.Close();
   if (spawned == ENOENT) return Fail(program + " nicht gefunden");
   if (spawned != 0) return Fail(program + " starten: " + std::strerror(spawned));

@@ -12,10 +12,12 @@
 
 namespace korvane {
 
-// Runs argv[0], looked up in PATH, with argv, and returns its standard
-// output. Errors: `<program> nicht gefunden`, `<program> starten: <system
+// Runs argv[0], looked up in PATH, with argv and our environment with the
+// settings of set ("NAME=value") added or replacing ours, and returns its
+// standard output. Errors: `<program> nicht gefunden`, `<program> starten: <system
 // message>`, `<program> endete mit Status <n>` (or `durch Signal <n>`).
 // REQUIRES: argv is not empty.
-Result<std::string> RunProgram(const std::vector<std::string>& argv);
+Result<std::string> RunProgram(const std::vector<std::string>& argv,
+                               const std::vector<std::string>& set = {});
 
 }  // namespace korvane

@@ -182,7 +182,10 @@ Result<Fleet> FleetFromAnsibleJson(std::string_view json, std::string_view sourc
 }
 
 Result<std::string> AnsibleInventoryJson(const std::string& inventory) {
-  return RunProgram({"ansible-inventory", "-i", inventory, "--list", "--export"});
+  // Without the setting, a source Ansible cannot parse is an empty
+  // inventory and a warning, which would bring in no host without an error.
+  return RunProgram({"ansible-inventory", "-i", inventory, "--list", "--export"},
+                    {"ANSIBLE_INVENTORY_UNPARSED_FAILED=True"});
 }
 
 }  // namespace korvane::inventory

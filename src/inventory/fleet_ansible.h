@@ -26,7 +26,8 @@ Result<Fleet> FleetFromAnsibleJson(std::string_view json, std::string_view sourc
                                    const FleetDefaults& defaults);
 
 // The JSON that ansible-inventory gives for the inventory (a path), run as
-// a child process; its messages go to our standard error.
+// a child process; its messages go to our standard error. A source it
+// cannot parse fails it.
 Result<std::string> AnsibleInventoryJson(const std::string& inventory);
 
 }  // namespace korvane::inventory
