@@ -76,9 +76,10 @@ using Reply = std::vector<std::string>;
 // Words that need no store: the same in any folder.
 TEST(CompletionTest, OffersCommandSubcommandAndValueWords) {
   const Case cases[] = {
-      {{""}, {"version",    "hilfe",     "init",       "migrate", "host",       "hosts",   "secret",
-              "hersteller", "lieferant", "verkaeufer", "ansible", "ssh-config", "gruppen", "gruppe",
-              "vorgang",    "export",    "import",     "sync",    "merge",      "serve"}},
+      {{""},
+       {"version", "hilfe",      "init",      "migrate",    "speicher", "host",       "hosts",
+        "secret",  "hersteller", "lieferant", "verkaeufer", "ansible",  "ssh-config", "gruppen",
+        "gruppe",  "vorgang",    "export",    "import",     "sync",     "merge",      "serve"}},
       {{"ve"}, {"version", "verkaeufer"}},
       {{"-"}, {"-v", "--version"}},
       {{"Host"}, {}},
@@ -278,6 +279,33 @@ TEST_F(StoredCompletionTest, OffersLiveNamesOfTheStore) {
       {{"merge", "korv"}, {"korvane.db"}},
       {{"merge", "a", "b", "korv"}, {"korvane.db"}},
       {{"merge", "a", "b", "c", "korv"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("korvane " + ::testing::PrintToString(c.words));
+    EXPECT_EQ(Complete(dir_.path(), c.words), c.reply);
+  }
+}
+
+// Groups and keys: a store without them offers none; then the stored ones.
+TEST_F(StoredCompletionTest, OffersGroupsAndVariableKeys) {
+  EXPECT_EQ(Complete(dir_.path(), {"gruppe", "var", ""}), Reply{});
+  EXPECT_EQ(Complete(dir_.path(), {"host", "gruppe", "web01", ""}), Reply{});
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"host", "var", "web01", "ansible_user=deploy"},
+           {"host", "var", "db 02", "ansible_port=22", "rack=R1", "rack="},
+           {"host", "gruppe", "web01", "+web"},
+           {"host", "gruppe", "db 02", "+db"},
+           {"gruppe", "var", "monitoring", "interval=60"},
+       }) {
+    CliResult r = Run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  const Case cases[] = {
+      {{"gruppe", "var", ""}, {"db", "monitoring", "web"}},
+      {{"gruppe", "var", "web", ""}, {"interval="}},
+      {{"host", "var", "web01", ""}, {"ansible_port=", "ansible_user="}},
+      {{"host", "gruppe", "web01", ""}, {"+db", "+monitoring", "+web", "-web"}},
+      {{"host", "gruppe", "web01", "-"}, {"-web"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("korvane " + ::testing::PrintToString(c.words));

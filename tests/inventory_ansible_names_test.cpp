@@ -40,6 +40,7 @@ const std::vector<NameCase>& Cases() {
       {"None", "ein Schluesselwort von Python", ""},
       {"all", "", "eine Gruppe, die Ansible selbst bildet"},
       {"ungrouped", "", "eine Gruppe, die Ansible selbst bildet"},
+      {"_meta", "", "der Teil des Inventars mit den Host-Variablen"},
       {"a\xff", "Zeichen \"\\xff\" nicht erlaubt (nur A-Z, a-z, 0-9 und _)",
        "Zeichen \"\\xff\" nicht erlaubt (nur Buchstaben, Ziffern und _)"},
   };
@@ -69,7 +70,8 @@ TEST(AnsibleNames, AcceptOrRefuseWithTheReason) {
 
 // Ansible's own verdicts: its variable-name check, and whether a group name
 // has characters it would replace. "all" and "ungrouped" are names Ansible
-// takes for its own groups, which korvane keeps for them.
+// takes for its own groups, which korvane keeps for them, as "_meta" for the
+// inventory's host variables.
 TEST(AnsibleNames, AgreeWithAnsibleCore) {
   const std::string python = "/usr/bin/python3";
   if (RunKorvane({"-c", "import ansible"}, {.program = python}).status != 0) {
@@ -94,7 +96,7 @@ TEST(AnsibleNames, AgreeWithAnsibleCore) {
   ASSERT_EQ(r.status, 0) << r.err;
   std::string expected;
   for (const NameCase* c : asked) {
-    const bool own_group = c->name == "all" || c->name == "ungrouped";
+    const bool own_group = c->name == "all" || c->name == "ungrouped" || c->name == "_meta";
     expected += std::string(*c->variable == '\0' ? "1" : "0") + " " +
                 (*c->group == '\0' || own_group ? "1" : "0") + "\n";
   }

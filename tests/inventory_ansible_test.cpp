@@ -6,6 +6,8 @@
 #include <rapidjson/document.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -137,6 +139,114 @@ TEST_F(AnsibleTest, UsageWithoutAMode) {
   }
 }
 
+// Hosts with variables and groups of their own, a group that has only
+// variables, and two hosts whose names Ansible would take for groups.
+constexpr const char* kGroupedFleet = R"sql(
+DELETE FROM host;
+INSERT INTO host (id,name,arch,os,rolle,vpn_ip,public_ip) VALUES
+ ('a1','web-01','amd64','debian12','web','10.8.0.1',NULL),
+ ('b2','db-01','arm64','debian12',NULL,NULL,'198.51.100.2'),
+ ('c3','all','amd64','debian12',NULL,NULL,NULL),
+ ('d4','frontend','amd64','debian12',NULL,NULL,NULL);
+)sql";
+
+const std::vector<Words> kGroupedCommands = {
+    {"host", "var", "web-01", "ansible_user=deploy", "ansible_port=2222",
+     "ansible_host=web01.example"},
+    {"host", "gruppe", "web-01", "+web", "+frontend"},
+    {"host", "gruppe", "db-01", "+web", "+rolle_web"},
+    {"gruppe", "var", "web", "http_port=80"},
+    {"gruppe", "var", "monitoring", "interval=60"},
+};
+
+// The same inventory as a static YAML inventory for Ansible.
+constexpr const char* kGroupedYaml = R"(all:
+  hosts:
+    db-01: {ansible_host: 198.51.100.2, korvane_arch: arm64, korvane_id: b2, korvane_os: debian12,
+            korvane_public_ip: 198.51.100.2}
+    web-01: {ansible_host: web01.example, ansible_port: "2222", ansible_user: deploy,
+             korvane_arch: amd64, korvane_id: a1, korvane_os: debian12, korvane_rolle: web,
+             korvane_vpn_ip: 10.8.0.1}
+  children:
+    arch_amd64: {hosts: {web-01: }}
+    arch_arm64: {hosts: {db-01: }}
+    frontend: {hosts: {web-01: }}
+    monitoring: {vars: {interval: "60"}}
+    os_debian12: {hosts: {db-01: , web-01: }}
+    rolle_web: {hosts: {db-01: , web-01: }}
+    web: {hosts: {db-01: , web-01: }, vars: {http_port: "80"}}
+)";
+
+constexpr const char* kLeftOutNotes =
+    "ansible: host \"all\" ausgelassen: heisst wie eine Gruppe, die Ansible selbst bildet\n"
+    "ansible: host \"frontend\" ausgelassen: heisst wie eine Gruppe\n";
+
+class AnsibleGroupsTest : public AnsibleTest {
+ protected:
+  void SetUp() override {
+    AnsibleTest::SetUp();
+    SqlExec(db(), kGroupedFleet);
+    for (const Words& words : kGroupedCommands) ASSERT_EQ(Run(words).status, 0);
+  }
+};
+
+TEST_F(AnsibleGroupsTest, GroupsByTheirNamesWithTheirVariables) {
+  CliResult r = Run({"ansible", "--list"});
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, kLeftOutNotes);
+  rapidjson::Document doc;
+  doc.Parse(r.out.c_str());
+  ASSERT_TRUE(doc.IsObject()) << r.out;
+  EXPECT_EQ(Keys(doc),
+            "_meta,all,arch_amd64,arch_arm64,frontend,monitoring,os_debian12,rolle_web,web");
+  EXPECT_EQ(GroupHosts(doc, "all"), "db-01,web-01");
+  EXPECT_EQ(GroupHosts(doc, "arch_amd64"), "web-01");  // without the hosts left out
+  EXPECT_EQ(GroupHosts(doc, "web"), "db-01,web-01");
+  EXPECT_EQ(GroupHosts(doc, "rolle_web"), "db-01,web-01");  // derived and by hand, once each
+  EXPECT_EQ(GroupHosts(doc, "monitoring"), "");
+  EXPECT_STREQ(doc["web"]["vars"]["http_port"].GetString(), "80");
+  EXPECT_FALSE(doc["frontend"].HasMember("vars"));
+  const auto& vars = doc["_meta"]["hostvars"];
+  EXPECT_EQ(Keys(vars), "db-01,web-01");
+  EXPECT_EQ(Keys(vars["web-01"]),
+            "ansible_host,ansible_port,ansible_user,korvane_arch,korvane_id,korvane_os,"
+            "korvane_rolle,korvane_vpn_ip");
+  EXPECT_STREQ(vars["web-01"]["ansible_host"].GetString(), "web01.example");  // its own wins
+
+  CliResult one = Run({"ansible", "--host", "web-01"});
+  EXPECT_NE(one.out.find(" \"ansible_port\": \"2222\",\n \"ansible_user\": \"deploy\",\n"),
+            std::string::npos)
+      << one.out;
+  for (const char* left_out : {"all", "frontend"}) {
+    CliResult none = Run({"ansible", "--host", left_out});
+    EXPECT_EQ(none.out, "{}\n");
+    EXPECT_EQ(none.err, kLeftOutNotes);
+  }
+}
+
+// The packaged script, run where there is no store, creates none and
+// says so; with a store it is `korvane ansible`.
+TEST_F(AnsibleTest, PackagedScriptRefusesAStoreThatIsNotThere) {
+  TempDir bin, elsewhere;
+  ASSERT_EQ(::symlink(KORVANE_BIN, (bin / "korvane").c_str()), 0);
+  RunOptions options;
+  options.cwd = elsewhere.path();
+  options.program = "/bin/sh";
+  options.env = {{"PATH", bin.path() + ":/usr/bin:/bin"}};
+  const Words script = {std::string(KORVANE_SOURCE_DIR) + "/packaging/ansible-inventory", "--list"};
+  CliResult refused = RunKorvane(script, options);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err,
+            "fehler: Speicher \"" + elsewhere.path() +
+                "/korvane.db\" gibt es nicht (dbPfad in config.json oder KORVANE_DB)\n");
+  EXPECT_FALSE(FileExists(elsewhere / "korvane.db"));
+  options.env.push_back({"KORVANE_DB", db()});
+  CliResult listed = RunKorvane(script, options);
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out, Run({"ansible", "--list"}).out);
+}
+
 constexpr const char* kAnsibleInventory = "/usr/bin/ansible-inventory";
 
 // ansible-inventory with the packaged script as its inventory source, the
@@ -210,6 +320,56 @@ TEST_F(RealClients, RetiredHostGoesAndRoleChangeMovesAHost) {
   EXPECT_EQ(GroupHosts(doc, "rolle_web"), "<none>");
   CliResult gone = Inventory({"--host", "db-01"});
   EXPECT_NE(gone.status, 0) << gone.out;  // ansible-inventory knows no such host
+}
+
+// A value with every list sorted: the order of a group's hosts and of
+// "all"'s children is Ansible's business, not the inventory's.
+std::string Sorted(const rapidjson::Value& value) {
+  if (value.IsObject()) {
+    std::map<std::string, std::string> members;
+    for (const auto& member : value.GetObject()) {
+      members[member.name.GetString()] = Sorted(member.value);
+    }
+    std::string text = "{";
+    for (const auto& [name, member] : members) text += name + ":" + member + ",";
+    return text + "}";
+  }
+  if (value.IsArray()) {
+    std::vector<std::string> items;
+    for (const auto& item : value.GetArray()) items.push_back(Sorted(item));
+    std::ranges::sort(items);
+    std::string text = "[";
+    for (const std::string& item : items) text += item + ",";
+    return text + "]";
+  }
+  if (value.IsString()) return std::string("\"") + value.GetString() + "\"";
+  return value.IsNull() ? "null" : "?";
+}
+
+// ansible-inventory reads the same groups, memberships and variables
+// through korvane as from a static YAML inventory that holds them.
+TEST_F(RealClients, GivesWhatAStaticInventoryOfTheSameFleetGives) {
+  SqlExec(db(), kGroupedFleet);
+  for (const Words& words : kGroupedCommands) ASSERT_EQ(Run(words).status, 0);
+  const std::string yaml = dir_ / "inventory.yml";
+  WriteFile(yaml, kGroupedYaml);
+  for (const Words& mode : std::vector<Words>{{"--list"}, {"--list", "--export"}}) {
+    SCOPED_TRACE(::testing::PrintToString(mode));
+    CliResult through = Inventory(mode);
+    ASSERT_EQ(through.status, 0) << through.err;
+    Words direct = {"-i", yaml};
+    direct.insert(direct.end(), mode.begin(), mode.end());
+    RunOptions options;
+    options.program = kAnsibleInventory;
+    options.env = {{"HOME", home_.path()}, {"ANSIBLE_LOCAL_TEMP", home_ / "tmp"}};
+    CliResult statically = RunKorvane(direct, options);
+    ASSERT_EQ(statically.status, 0) << statically.err;
+    rapidjson::Document a, b;
+    a.Parse(through.out.c_str());
+    b.Parse(statically.out.c_str());
+    ASSERT_TRUE(a.IsObject() && b.IsObject()) << through.out << statically.out;
+    EXPECT_EQ(Sorted(a), Sorted(b));
+  }
 }
 
 }  // namespace

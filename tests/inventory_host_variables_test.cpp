@@ -62,7 +62,10 @@ TEST_F(HostVariables, ShowAddsBlocksOnlyForHostsThatHaveThem) {
   EXPECT_EQ(Run({"host", "show", "mail-01"}).out, mail);
   EXPECT_EQ(Run({"host", "show", "mail-01", "--json"}).out, mail_json);
   EXPECT_EQ(Run({"hosts", "--json", "name=mail-01"}).out, hosts_json);
-  EXPECT_EQ(mail_json.find("variablen"), std::string::npos);
+  for (const std::string& json : {mail_json, hosts_json}) {
+    EXPECT_EQ(json.find("variablen"), std::string::npos) << json;
+    EXPECT_EQ(json.find("gruppen"), std::string::npos) << json;
+  }
 }
 
 TEST_F(HostVariables, ShowAndJsonCarryVariablesAndGroups) {

@@ -1,11 +1,14 @@
 // The app's own command words and the order of all tables.
 #include "app/commands.h"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "app/completion.h"
 #include "app/help.h"
 #include "app/version.h"
+#include "base/quote.h"
 #include "inventory/inventory.h"
 #include "journal/journal.h"
 #include "replication/replication.h"
@@ -29,6 +32,24 @@ Status ReportMigration(Context& c) {
   // A failure to write the report changes nothing in the store.
   (void)c.out.Write(std::string(c.word()) + ": " + std::to_string(c.migrated) +
                     " Migration(en) angewandt -> " + c.config.db_pfad + "\n");
+  return Status();
+}
+
+// The store file a command would open, without opening (and so creating)
+// it: for a script that must not run against a store that is not there.
+Status ShowStorePath(Context& c) {
+  const std::string& path = c.config.db_pfad;
+  // A URI names its file between "file:" and the first "?" or "#".
+  std::string file = path;
+  if (file.starts_with("file:")) file = file.substr(5, file.find_first_of("?#") - 5);
+  std::error_code error;
+  if (!std::filesystem::exists(file, error)) {
+    const std::filesystem::path absolute = std::filesystem::absolute(file, error);
+    return Status::Error("Speicher " + Quote(error ? file : absolute.string()) +
+                         " gibt es nicht (dbPfad in config.json oder KORVANE_DB)");
+  }
+  // A lost line changes nothing.
+  (void)c.out.Write(path + "\n");
   return Status();
 }
 
@@ -67,6 +88,10 @@ constexpr Command kSchemaWords[] = {
     {.word = "migrate",
      .description = "das Schema des Speichers auf den Stand bringen",
      .run = ReportMigration},
+    {.word = "speicher",
+     .description = "den Pfad des Speichers zeigen (Fehler, wenn es ihn nicht gibt)",
+     .needs = Needs::kConfig,
+     .run = ShowStorePath},
 };
 
 constexpr Command kWebWords[] = {

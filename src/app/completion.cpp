@@ -46,7 +46,9 @@ constexpr Lookup kLookups[] = {
     {"dienst", 1, [] { return std::string(store::kSecretDienste); }},
     {"secret", 2, [] { return std::string(store::kSecretNames); }},
     {"gruppe", 0, [] { return std::string(store::kGroupNames); }},
-    {"schluessel", 0, [] { return std::string(store::kVariableKeys); }},
+    {"host_var", 1, [] { return std::string(store::kHostVariableWords); }},
+    {"gruppe_var", 1, [] { return std::string(store::kGroupVariableWords); }},
+    {"mitgliedschaft", 1, [] { return std::string(store::kMembershipWords); }},
 };
 
 // A writer holds the lock only briefly; the completion should not wait long.

@@ -97,6 +97,7 @@ Status CheckAnsibleGroupName(std::string_view name) {
   if (std::ranges::find(kAnsibleGroups, name) != std::end(kAnsibleGroups)) {
     return Refuse(kWhat, name, "eine Gruppe, die Ansible selbst bildet");
   }
+  if (name == "_meta") return Refuse(kWhat, name, "der Teil des Inventars mit den Host-Variablen");
   return Status();
 }
 

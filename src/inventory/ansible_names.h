@@ -7,7 +7,9 @@
 // Python keyword. A group name is what Ansible takes without replacing
 // characters: word characters only (letters and digits of any script, and
 // "_"), not starting with a digit; "all" and "ungrouped" are Ansible's own
-// groups, which every host belongs to, and are no names for a group here.
+// groups, which every host belongs to, and "_meta" is the member of the
+// inventory document that holds the host variables: no names for a group
+// here.
 #pragma once
 #include <string_view>
 

@@ -33,6 +33,8 @@ constexpr std::string_view kFilters = "[FELD=MUSTER]...";
 
 constexpr Offer kHostAdd[] = {{}, OfferWords(kValidArch)};
 constexpr Offer kHostName[] = {OfferStored("host")};
+constexpr Offer kHostVar[] = {OfferStored("host"), OfferStored("host_var")};
+constexpr Offer kHostGroup[] = {OfferStored("host"), OfferStored("mitgliedschaft")};
 constexpr Offer kHostSet[] = {OfferStored("host"), OfferWords(kHostFieldNames),
                               OfferWordsAfter(1, "arch", kValidArch)};
 
@@ -74,13 +76,13 @@ constexpr Command kHostWords[] = {
      .description = "Variablen eines Hosts zeigen oder setzen (ein leerer wert entfernt sie)",
      .min_args = 1,
      .run = HostVariables,
-     .offers = kHostName},
+     .offers = kHostVar},
     {.word = "gruppe",
      .synopsis = "<name> [+<gruppe>|-<gruppe>...]",
      .description = "die Gruppen eines Hosts zeigen, ihn in Gruppen aufnehmen oder entfernen",
      .min_args = 1,
      .run = HostGroups,
-     .offers = kHostName},
+     .offers = kHostGroup},
     {.word = "einlesen",
      .synopsis = "--ansible <inventar|-> | --csv <datei|-> | --ssh-config <datei> [--arch <arch>] "
                  "[--os <os>] [--rolle-aus <g1,g2,...>] [--probelauf]",
@@ -169,7 +171,7 @@ constexpr std::string_view kStammdatenUsage = "<list | add <name> [kommentar]>";
 constexpr std::string_view kAnsibleModes[] = {"--list", "--host"};
 constexpr Offer kAnsible[] = {OfferWords(kAnsibleModes), OfferStored("host")};
 
-constexpr Offer kGroupName[] = {OfferStored("gruppe")};
+constexpr Offer kGroupName[] = {OfferStored("gruppe"), OfferStored("gruppe_var")};
 
 constexpr Command kGroupWords[] = {
     {.word = "var",

@@ -54,13 +54,28 @@ inline constexpr std::string_view kLiveGroupVariables =
     "SELECT gruppe, schluessel, wert FROM gruppe_variable WHERE geloescht_am IS NULL\n"
     "\tORDER BY gruppe, schluessel";
 
-// The distinct names of groups with a live membership or variable, and the
-// distinct keys of live host variables (the completion's words).
+// The distinct names of groups with a live membership or variable (the
+// completion's words).
 inline constexpr std::string_view kGroupNames =
     "SELECT gruppe FROM host_gruppe WHERE geloescht_am IS NULL"
     " UNION SELECT gruppe FROM gruppe_variable WHERE geloescht_am IS NULL ORDER BY 1";
-inline constexpr std::string_view kVariableKeys =
-    "SELECT DISTINCT schluessel FROM host_variable WHERE geloescht_am IS NULL ORDER BY 1";
+// What the completion offers after `host var <host>` and `gruppe var
+// <gruppe>` (?1): the keys of live variables of every host, or of every
+// group, each followed by "=".
+inline constexpr std::string_view kHostVariableWords =
+    "SELECT DISTINCT schluessel || '=' FROM host_variable WHERE geloescht_am IS NULL"
+    " AND ?1 IS NOT NULL ORDER BY 1";
+inline constexpr std::string_view kGroupVariableWords =
+    "SELECT DISTINCT schluessel || '=' FROM gruppe_variable WHERE geloescht_am IS NULL"
+    " AND ?1 IS NOT NULL ORDER BY 1";
+
+// What the completion offers after `host gruppe <host>` (?1): "+" before
+// every known group, "-" before each of the live host's groups.
+inline constexpr std::string_view kMembershipWords =
+    "SELECT '+' || gruppe FROM host_gruppe WHERE geloescht_am IS NULL"
+    " UNION SELECT '+' || gruppe FROM gruppe_variable WHERE geloescht_am IS NULL"
+    " UNION SELECT '-' || m.gruppe FROM host_gruppe m JOIN host h ON h.id = m.host_id"
+    " WHERE h.name = ?1 AND h.geloescht_am IS NULL AND m.geloescht_am IS NULL ORDER BY 1";
 
 // The live variables and memberships whose host is retired (an import may
 // bring them together): what ("variable" or "gruppe"), the key or group,
