@@ -51,6 +51,8 @@ TEST_F(SshConfigTest, BlocksInNameOrderWithNotes) {
   CliResult r = Run({"ssh-config"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
+            "# erzeugt von \"korvane ssh-config\"; Aenderungen hier gehen beim naechsten Mal "
+            "verloren\n"
             "Host db-01\n    HostName 10.8.0.2\n\n"
             "Host db-02\n    HostName fd00::8\n\n"
             "Host web-01\n    HostName 203.0.113.10\n");
@@ -80,6 +82,53 @@ TEST_F(SshConfigTest, RealSshResolvesEachHost) {
   const std::string main = dir_ / "config";
   WriteFile(main, "Include " + file + "\n");
   EXPECT_EQ(HostNameFor(main, "db-01"), "10.8.0.2");
+}
+
+// The host's own variables as ssh connects: user, port, key, jump host,
+// and its own ansible_host over the stored addresses; ssh -G reads them.
+TEST_F(SshConfigTest, RealSshConnectsAsTheVariablesSay) {
+  if (::access(kSsh, X_OK) != 0) GTEST_SKIP() << "ssh is missing (Debian's openssh-client)";
+  for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+           {"host", "var", "web-01", "ansible_user=deploy", "ansible_port=2222",
+            "ansible_ssh_private_key_file=/etc/korvane/id_web", "ssh_proxyjump=jump@bastion:2200"},
+           {"host", "var", "db-01", "ansible_host=db01.example", "ansible_user=root"},
+           {"host", "var", "bare-01", "ansible_port=2200"},
+           {"host", "var", "db-02", "ansible_port=70000"},
+       }) {
+    ASSERT_EQ(Run(words).status, 0);
+  }
+  CliResult r = Run({"ssh-config"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Host web-01\n    HostName 203.0.113.10\n    User deploy\n    Port 2222\n"
+                       "    IdentityFile /etc/korvane/id_web\n    ProxyJump jump@bastion:2200\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.err.find("ssh-config: host \"db-02\" ausgelassen: ansible_port \"70000\" ist keine "
+                       "Portnummer\n"),
+            std::string::npos)
+      << r.err;
+  const std::string file = dir_ / "korvane.conf";
+  WriteFile(file, r.out);
+  const struct {
+    const char* host;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"web-01",
+       {"hostname 203.0.113.10", "user deploy", "port 2222", "identityfile /etc/korvane/id_web",
+        "proxyjump jump@bastion:2200"}},
+      {"db-01", {"hostname db01.example", "user root", "port 22"}},
+      {"bare-01", {"hostname bare-01", "port 2200"}},
+      {"db-02", {"hostname db-02", "port 22"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    RunOptions options{.cwd = dir_.path(), .env = {{"HOME", dir_.path()}}, .program = kSsh};
+    CliResult g = RunKorvane({"-G", "-F", file, c.host}, options);
+    ASSERT_EQ(g.status, 0) << g.err;
+    for (const std::string& line : c.lines) {
+      EXPECT_NE(g.out.find("\n" + line + "\n"), std::string::npos) << line << "\n" << g.out;
+    }
+  }
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
-// The live hosts as an OpenSSH client configuration for "Include": one
-// "Host <name>" block per live host with an address ("HostName": the VPN
-// address, else the public address), in name order. A name that OpenSSH
-// would not read as one plain pattern (white space, *, ?, !, commas, "#",
-// quotes, backslashes, control characters), or an address it would not read
-// as one plain word (the same, and %), leaves its host out with a note on
-// err naming it. Runs on the caller's thread.
+// The live hosts as an OpenSSH client configuration for "Include": a first
+// comment line saying the file is generated and by which command, then one
+// "Host <name>" block per live host with something to say, in name order:
+// "HostName" (the host's own ansible_host variable, else the VPN address,
+// else the public address), and from its own variables "User"
+// (ansible_user), "Port" (ansible_port), "IdentityFile"
+// (ansible_ssh_private_key_file) and "ProxyJump" (ssh_proxyjump). A name
+// that OpenSSH would not read as one plain pattern (white space, *, ?, !,
+// commas, "#", quotes, backslashes, control characters), an address or
+// value it would not read as one plain word (the same, and %), or a port
+// that is no number from 1 to 65535 leaves its host out with a note on err
+// naming it. Runs on the caller's thread; reads one state of the store.
 #pragma once
 #include <string_view>
 
