@@ -81,6 +81,34 @@ TEST_F(EinlesenTest, SpreadsheetDryRunThenTakenThenUnchanged) {
   EXPECT_EQ(again.out, "einlesen: +0 neu, ~0 geaendert, =2 unveraendert\n");
 }
 
+// hosts --csv, with the groups and variables as columns, reads back into
+// another store as the same fleet.
+TEST_F(EinlesenTest, HostsCsvReadsBackAsTheSameFleet) {
+  ASSERT_EQ(Run({"host", "add", "web-01", "amd64", "Debian 12", "web", "10.8.0.1"}).status, 0);
+  ASSERT_EQ(Run({"host", "add", "db-01", "arm64", "Debian 11"}).status, 0);
+  ASSERT_EQ(Run({"host", "set", "db-01", "kommentar", "Rack 3, \"oben\"\nzweite Zeile"}).status, 0);
+  ASSERT_EQ(Run({"host", "var", "web-01", "rack=R3", "ansible_port=2222"}).status, 0);
+  ASSERT_EQ(Run({"host", "var", "db-01", "seriennummer=SN,7"}).status, 0);
+  ASSERT_EQ(Run({"host", "gruppe", "web-01", "+web", "+monitoring"}).status, 0);
+  CliResult csv = Run({"hosts", "--csv"});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  EXPECT_TRUE(
+      csv.out.starts_with("\"id\",\"name\",\"arch\",\"os\",\"rolle\",\"vpn_ip\","
+                          "\"public_ip\",\"kommentar\",\"erstellt_am\",\"geaendert_am\","
+                          "\"gruppen\",\"ansible_port\",\"rack\",\"seriennummer\"\r\n"))
+      << csv.out;
+
+  TempDir other;
+  RunOptions options;
+  options.cwd = other.path();
+  ASSERT_EQ(RunKorvane({"init"}, options).status, 0);
+  options.input = csv.out;
+  CliResult r = RunKorvane({"host", "einlesen", "--csv", "-"}, options);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "einlesen: +2 neu, ~0 geaendert, =0 unveraendert\n");
+  EXPECT_EQ(StoreText(other / "korvane.db"), StoreText(db()));
+}
+
 // What ansible-inventory --list --export writes: nested groups, variables
 // of all and of groups, values that are no text, the derived fields.
 constexpr const char* kInventoryJson = R"json({

@@ -65,15 +65,21 @@ bool Passes(const Stmt& row, std::span<const FieldFilter> filters, std::span<con
 // The CSV form of the rows that pass: written in pieces, as the JSON form.
 class CsvListing {
  public:
-  CsvListing(OutStream& out, const Stmt& stmt)
-      : out_(out), line_end_(out.IsTerminal() ? "\n" : "\r\n") {
+  CsvListing(OutStream& out, const Stmt& stmt, const ListRequest& request)
+      : out_(out), request_(request), line_end_(out.IsTerminal() ? "\n" : "\r\n") {
     for (int column = 0; column < stmt.ColumnCount(); ++column)
       fields_.push_back(stmt.ColumnName(column));
+    for (const std::string& name : request.csv_columns) fields_.push_back(name);
     AppendCsvRecord(text_, fields_, line_end_);
   }
   Status Row(const Stmt& row) {
-    for (int column = 0; column < row.ColumnCount(); ++column)
-      fields_[static_cast<size_t>(column)] = ValueOf(row, column).value_or("");
+    const size_t count = static_cast<size_t>(row.ColumnCount());
+    for (size_t column = 0; column < count; ++column)
+      fields_[column] = ValueOf(row, static_cast<int>(column)).value_or("");
+    std::vector<std::string> extra;
+    if (request_.csv_values) extra = request_.csv_values(row);
+    for (size_t i = 0; i < request_.csv_columns.size(); ++i)
+      fields_[count + i] = i < extra.size() ? std::string_view(extra[i]) : std::string_view();
     AppendCsvRecord(text_, fields_, line_end_);
     if (text_.size() < kJsonPiece) return Status();
     return Flush();
@@ -86,6 +92,7 @@ class CsvListing {
 
  private:
   OutStream& out_;
+  const ListRequest& request_;
   std::string_view line_end_;
   std::vector<std::string_view> fields_;
   std::string text_;
@@ -177,7 +184,7 @@ Status ListRecords(Db& db, OutStream& out, const RecordListing& listing, const L
   }
 
   if (!request.json && request.csv) {
-    CsvListing csv(out, *stmt);
+    CsvListing csv(out, *stmt, request);
     for (size_t listed = 0; listed < request.limit;) {
       auto row = stmt->Step();
       if (!row) return row.error();

@@ -90,6 +90,10 @@ struct ListRequest {
   // no others).
   std::function<bool(const store::Stmt& row)> keep = {};
   std::function<std::vector<ExtraMember>(const store::Stmt& row)> extras = {};
+  // The CSV form's columns after the query's (their names), and the current
+  // row's values of them, one per name.
+  std::vector<std::string> csv_columns = {};
+  std::function<std::vector<std::string>(const store::Stmt& row)> csv_values = {};
 };
 
 // The rows of listing.sql (params bound) that pass every filter, at most

@@ -105,6 +105,8 @@ Status ListHosts(cli::Context& c) {
   }
   auto extras = ReadHostExtras(c.store());
   if (!extras) return extras.error();
+  const std::vector<std::string> csv_columns =
+      listing.csv ? ExtraCsvColumns(*extras) : std::vector<std::string>();
   // kHostRecords gives the id first.
   return cli::ListRecords(
       c.store(), c.out, {store::kHostRecords, "HOST\tARCH\tOS\tROLLE\n", "(keine Hosts)\n", kText},
@@ -120,7 +122,12 @@ Status ListHosts(cli::Context& c) {
              return true;
            },
        .extras =
-           [&](const store::Stmt& row) { return ExtraMembers(extras->Of(row.ColumnText(0))); }});
+           [&](const store::Stmt& row) { return ExtraMembers(extras->Of(row.ColumnText(0))); },
+       .csv_columns = csv_columns,
+       .csv_values =
+           [&](const store::Stmt& row) {
+             return ExtraCsvValues(extras->Of(row.ColumnText(0)), csv_columns);
+           }});
 }
 
 namespace {
