@@ -45,10 +45,10 @@ bench_tools() {
 }
 
 # A YAML inventory of N hosts, each in two groups (team_<i%5>, site_<i%4>)
-# with three variables of its own, a variable per team and one of all.
+# with three variables of its own, and a variable per team.
 fleet_inventory() {
   awk -v n="$1" 'BEGIN {
-    print "all:"; print "  vars:"; print "    ntp_server: ntp.example.org"; print "  children:"
+    print "all:"; print "  children:"
     for (t = 0; t < 5; t++) {
       print "    team_" t ":"; print "      vars:"; print "        team_mail: team" t "@example.org"
       print "      hosts:"
