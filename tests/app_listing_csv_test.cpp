@@ -83,6 +83,23 @@ TEST_F(ListingCsvTest, ErrorsWriteNothing) {
   EXPECT_TRUE(r.err.starts_with("fehler: unbekanntes Feld \"farbe\"")) << r.err;
 }
 
+// On a terminal a record ends with a line feed, and a control character
+// stored in a value shows as '?', as in the text listing.
+TEST_F(ListingCsvTest, TerminalGetsLineFeedsAndNoControlCharacter) {
+  SqlExec(db(), "UPDATE host SET os = 'deb' || char(27) || '[2J' WHERE id = 'b2'");
+  CliResult piped = Run({"hosts", "--csv"});
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  std::string expected;
+  for (size_t i = 0; i < piped.out.size(); ++i) {
+    if (piped.out.compare(i, 2, "\r\n") == 0) continue;  // its line feed follows
+    expected += piped.out[i] == '\x1b' ? '?' : piped.out[i];
+  }
+  CliResult shown = RunKorvane({"hosts", "--csv"}, {.cwd = dir_.path(), .terminal = true});
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out, expected);
+  EXPECT_NE(expected.find("\"deb?[2J\""), std::string::npos) << expected;
+}
+
 // A word that is neither a listing word nor a filter changes nothing in
 // the output but is named on standard error with the filter form.
 TEST_F(ListingCsvTest, IgnoredWordsAreWarnedAbout) {
