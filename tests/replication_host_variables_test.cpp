@@ -144,5 +144,22 @@ TEST_F(HostVariableCopies, RetiringAHostRetiresItsVariablesAndGroups) {
   EXPECT_EQ(Run({"gruppen"}).out, "GRUPPE  HOSTS  VARIABLEN\n(keine Gruppen)\n");
 }
 
+// A row whose id is not the one derived from what it belongs to could be a
+// second live row of one variable: the dump is refused whole.
+TEST_F(HostVariableCopies, ARowWithAnotherIdIsRefused) {
+  ASSERT_EQ(Run({"host", "var", "web-01", "ansible_user=deploy"}).status, 0);
+  std::string dump = Run({"export"}).out;
+  const std::string id = *SqlValue(db(), "SELECT id FROM host_variable");
+  const std::string other = std::string(32, 'f');
+  dump.replace(dump.find(id), id.size(), other);
+  dump.replace(dump.find("\"deploy\""), 8, "\"root\"");
+  const std::string before = Run({"export"}).out;
+  CliResult r = Run({"import"}, dump);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "fehler: host_variable: datensatz \"" + other +
+                       "\": id ist nicht die aus host_id und schluessel abgeleitete\n");
+  EXPECT_EQ(Run({"export"}).out, before);
+}
+
 }  // namespace
 }  // namespace korvane::test

@@ -79,19 +79,21 @@ std::vector<WarningCase> WarningCases() {
        "+3/~0",
        "warnung: hersteller: 2 Datensaetze mit geaendert_am in der Zukunft (erster: hz1aaaaaaaaa, "
        "2031-05-01 00:00:00)\n"},
+      // The ids of variables and memberships are derived from host and key
+      // (or group).
       {"a new variable and membership arrive on a retired host",
        kHostRetired +
-           R"(, "host_variable": [{"id": "hv1aaaaaaaaaaaaa", "host_id": "ho1aaaaaaaaaaaaa",
+           R"(, "host_variable": [{"id": "8749a77c1c8c593994bd23f2a7f85b56", "host_id": "ho1aaaaaaaaaaaaa",
               "schluessel": "ansible_user", "wert": "deploy", "erstellt_am": "e",
               "geaendert_am": "2024-01-01 00:00:00"}],
-             "host_gruppe": [{"id": "hg1aaaaaaaaaaaaa", "host_id": "ho1aaaaaaaaaaaaa",
+             "host_gruppe": [{"id": "4c326d5ab8305e6ea6c673b5d4678be0", "host_id": "ho1aaaaaaaaaaaaa",
               "gruppe": "web", "erstellt_am": "e", "geaendert_am": "2024-01-01 00:00:00"},
-              {"id": "hg2aaaaaaaaaaaaa", "host_id": "ho1aaaaaaaaaaaaa", "gruppe": "db",
+              {"id": "706bbbb874a254178a1913140b63b8d9", "host_id": "ho1aaaaaaaaaaaaa", "gruppe": "db",
               "erstellt_am": "e", "geaendert_am": "2024-02-01 00:00:00",
               "geloescht_am": "2024-02-01 00:00:00"}])",
        "+3/~1",
-       "warnung: Gruppe web (hg1aaaaaaaaa) auf stillgelegtem host \"web1\"\n"
-       "warnung: Variable ansible_user (hv1aaaaaaaaa) auf stillgelegtem host \"web1\"\n"
+       "warnung: Gruppe web (4c326d5ab830) auf stillgelegtem host \"web1\"\n"
+       "warnung: Variable ansible_user (8749a77c1c8c) auf stillgelegtem host \"web1\"\n"
        "warnung: Secret-Referenz postgres/app (se1aaaaaaaaa) auf stillgelegtem host \"web1\"\n"},
       {"rows of the past are no warning",
        R"("hersteller": [{"id": "hz1aaaaaaaaaaaaa", "name": "a", "erstellt_am": "e", "geaendert_am": "2024-05-01 00:00:00"}])",

@@ -109,5 +109,42 @@ TEST_F(HostVariableRows, AHostThatIsNotThereIsRefused) {
   EXPECT_NE(set.error().message().find("FOREIGN KEY"), std::string::npos) << set.error().message();
 }
 
+// A row at the last change time the store can write refuses a change, as
+// every row does (store/change.h), and is left as it was.
+TEST_F(HostVariableRows, ARowAtTheLastTimeRefusesAChange) {
+  ASSERT_EQ(Set("deploy"), store::Setting::kAdded);
+  ASSERT_TRUE(db_.Exec("UPDATE host_variable SET geaendert_am = '9999-12-31 23:59:59'").ok());
+  const std::string id = store::HostVariableId("h1", "ansible_user");
+  for (const char* value : {"root", ""}) {
+    auto set = store::SetHostVariable(db_, "h1", "ansible_user", value);
+    ASSERT_FALSE(set) << value;
+    EXPECT_EQ(set.error().message(),
+              "host_variable " + id.substr(0, 12) +
+                  ": geaendert_am \"9999-12-31 23:59:59\" laesst keine spaetere Aenderungszeit "
+                  "zu; nichts geaendert");
+  }
+  EXPECT_EQ(Row(id), "deploy|0|9999-12-31 23:59:59");
+  EXPECT_EQ(Set("deploy"), store::Setting::kUnchanged);
+}
+
+// One writer for many rows of all three tables, as an import of a fleet
+// uses it.
+TEST_F(HostVariableRows, OneWriterForManyRows) {
+  auto writer = store::HostVariableWriter::Open(db_);
+  ASSERT_TRUE(writer) << writer.error().message();
+  for (int i = 0; i < 50; ++i) {
+    const std::string n = std::to_string(i);
+    ASSERT_EQ(*writer->SetHostVariable("h1", "k" + n, n), store::Setting::kAdded);
+    ASSERT_EQ(*writer->SetHostGroup("h1", "g" + n, true), store::Setting::kAdded);
+    ASSERT_EQ(*writer->SetGroupVariable("g" + n, "k", n), store::Setting::kAdded);
+    ASSERT_EQ(*writer->SetHostVariable("h1", "k" + n, n + "x"), store::Setting::kChanged);
+  }
+  auto rows = db_.Prepare(
+      "SELECT (SELECT count(*) FROM host_variable WHERE wert LIKE '%x') ||"
+      " (SELECT count(*) FROM host_gruppe) || (SELECT count(*) FROM gruppe_variable)");
+  ASSERT_TRUE(rows && *rows->Step());
+  EXPECT_EQ(rows->ColumnText(0), "505050");
+}
+
 }  // namespace
 }  // namespace korvane::test

@@ -30,7 +30,10 @@ enum Column { kName, kId, kArch, kOs, kRolle, kVpnIp, kPublicIp, kKommentar, kCo
 // One live host as the inventory shows it.
 struct InventoryHost {
   std::string name;
-  std::map<std::string, std::string> vars;  // derived ones, then its own over them
+  // The variables derived from its columns, by key, and its own ones,
+  // which win over a derived one of the same key.
+  std::vector<std::pair<std::string_view, std::string>> derived;
+  const HostExtra* own = nullptr;
   bool left_out = false;
 };
 
@@ -41,17 +44,19 @@ struct InventoryGroup {
 };
 
 struct Inventory {
+  HostExtras extras;
   std::vector<InventoryHost> hosts;  // by name
   std::map<std::string, InventoryGroup> groups;
   std::vector<std::string> notes;  // hosts left out, for standard error
 };
 
 // The variables korvane derives from a host's columns, each only with a
-// value: ansible_host (the VPN address, else the public one) and korvane_*.
-std::map<std::string, std::string> DerivedVars(const store::Stmt& host) {
-  std::map<std::string, std::string> vars;
+// value, in byte order: ansible_host (the VPN address, else the public one)
+// and korvane_*.
+std::vector<std::pair<std::string_view, std::string>> DerivedVars(const store::Stmt& host) {
+  std::vector<std::pair<std::string_view, std::string>> vars;
   const auto member = [&](std::string_view key, int column) {
-    if (!host.ColumnIsNull(column)) vars.emplace(key, host.ColumnText(column));
+    if (!host.ColumnIsNull(column)) vars.emplace_back(key, host.ColumnText(column));
   };
   member("ansible_host", host.ColumnIsNull(kVpnIp) ? kPublicIp : kVpnIp);
   member("korvane_arch", kArch);
@@ -109,6 +114,7 @@ Result<Inventory> ReadInventory(store::Db& db) {
   auto extras = ReadHostExtras(db);
   if (!extras) return Fail(extras.error());
   Inventory inventory;
+  inventory.extras = std::move(*extras);
   Status st = ReadGroupVars(db, inventory);
   if (!st.ok()) return Fail(st);
   auto hosts = db.Prepare(store::kHostReach, {std::nullopt});
@@ -120,9 +126,9 @@ Result<Inventory> ReadInventory(store::Db& db) {
     const size_t place = inventory.hosts.size();
     InventoryHost& host = inventory.hosts.emplace_back();
     host.name = hosts->ColumnText(kName);
-    host.vars = DerivedVars(*hosts);
-    const HostExtra& extra = extras->Of(hosts->ColumnText(kId));
-    for (const auto& [key, value] : extra.variables) host.vars[key] = value;
+    host.derived = DerivedVars(*hosts);
+    const HostExtra& extra = inventory.extras.Of(hosts->ColumnText(kId));
+    host.own = &extra;
     for (auto [prefix, column] :
          {std::pair<std::string_view, int>{"rolle_", kRolle}, {"arch_", kArch}, {"os_", kOs}}) {
       if (!hosts->ColumnIsNull(column)) {
@@ -147,6 +153,29 @@ void WriteVars(JsonOut& json, const std::map<std::string, std::string>& vars) {
   for (const auto& [key, value] : vars) {
     json.Key(key);
     json.Text(value);
+  }
+  json.EndObject();
+}
+
+// The host's derived and own variables merged in byte order of their keys.
+void WriteHostVars(JsonOut& json, const InventoryHost& host) {
+  json.BeginObject();
+  auto derived = host.derived.begin();
+  auto own = host.own->variables.begin();
+  const auto own_end = host.own->variables.end();
+  while (derived != host.derived.end() || own != own_end) {
+    const bool take_own =
+        derived == host.derived.end() || (own != own_end && own->first <= derived->first);
+    if (take_own) {
+      if (derived != host.derived.end() && own->first == derived->first) ++derived;
+      json.Key(own->first);
+      json.Text(own->second);
+      ++own;
+    } else {
+      json.Key(derived->first);
+      json.Text(derived->second);
+      ++derived;
+    }
   }
   json.EndObject();
 }
@@ -193,7 +222,7 @@ Status WriteList(JsonOut& json, std::string& text, const Inventory& inventory, O
       for (const InventoryHost& host : inventory.hosts) {
         if (host.left_out) continue;
         json.Key(host.name);
-        WriteVars(json, host.vars);
+        WriteHostVars(json, host);
         Status st = Flush(text, out);
         if (!st.ok()) return st;
       }
@@ -254,8 +283,12 @@ Status AnsibleInventory(cli::Context& c) {
     auto host = std::ranges::find_if(inventory->hosts, [&](const InventoryHost& h) {
       return h.name == words[1] && !h.left_out;
     });
-    WriteVars(json,
-              host == inventory->hosts.end() ? std::map<std::string, std::string>() : host->vars);
+    if (host == inventory->hosts.end()) {
+      json.BeginObject();
+      json.EndObject();
+    } else {
+      WriteHostVars(json, *host);
+    }
   }
   text += '\n';
   return out.WriteUnmasked(text);

@@ -105,29 +105,32 @@ Status ListHosts(cli::Context& c) {
   }
   auto extras = ReadHostExtras(c.store());
   if (!extras) return extras.error();
-  const std::vector<std::string> csv_columns =
-      listing.csv ? ExtraCsvColumns(*extras) : std::vector<std::string>();
-  // kHostRecords gives the id first.
+  // kHostRecords gives the id first. A store without variables and groups
+  // lists as it did.
+  cli::ListRequest request{.json = listing.json, .csv = listing.csv, .filters = columns};
+  if (listing.csv) {
+    request.csv_columns = ExtraCsvColumns(*extras);
+    request.csv_values = [&](const store::Stmt& row) {
+      return ExtraCsvValues(extras->Of(row.ColumnText(0)), request.csv_columns);
+    };
+  }
+  if (!extra_filters.empty()) {
+    request.keep = [&](const store::Stmt& row) {
+      const HostExtra& extra = extras->Of(row.ColumnText(0));
+      for (const cli::FieldFilter& filter : extra_filters) {
+        if (!PassesExtraFilter(extra, filter)) return false;
+      }
+      return true;
+    };
+  }
+  if (!extras->by_host.empty()) {
+    request.extras = [&](const store::Stmt& row) {
+      return ExtraMembers(extras->Of(row.ColumnText(0)));
+    };
+  }
   return cli::ListRecords(
       c.store(), c.out, {store::kHostRecords, "HOST\tARCH\tOS\tROLLE\n", "(keine Hosts)\n", kText},
-      {.json = listing.json,
-       .csv = listing.csv,
-       .filters = columns,
-       .keep =
-           [&](const store::Stmt& row) {
-             const HostExtra& extra = extras->Of(row.ColumnText(0));
-             for (const cli::FieldFilter& filter : extra_filters) {
-               if (!PassesExtraFilter(extra, filter)) return false;
-             }
-             return true;
-           },
-       .extras =
-           [&](const store::Stmt& row) { return ExtraMembers(extras->Of(row.ColumnText(0))); },
-       .csv_columns = csv_columns,
-       .csv_values =
-           [&](const store::Stmt& row) {
-             return ExtraCsvValues(extras->Of(row.ColumnText(0)), csv_columns);
-           }});
+      request);
 }
 
 namespace {

@@ -1,6 +1,8 @@
 // Variables and groups beside a host's columns; see host_extras.h.
 #include "inventory/host_extras.h"
 
+#include <algorithm>
+
 #include "store/host_variable_queries.h"
 #include "store/host_variables.h"
 
@@ -33,15 +35,26 @@ Result<HostExtras> ReadHostExtras(store::Db& db) {
   auto held = store::HostVariableTablesExist(db);
   if (!held) return Fail(held.error());
   if (!*held) return extras;
+  // The rows of one host mostly come together: the previous one's entry is
+  // kept at hand.
+  std::string last_id;
+  HostExtra* last = nullptr;
+  const auto entry = [&](std::string_view host_id) -> HostExtra& {
+    if (last == nullptr || host_id != last_id) {
+      last_id = host_id;
+      last = &extras.by_host[last_id];
+    }
+    return *last;
+  };
   Status st = EachRow(db, store::kLiveHostVariables, {}, [&](const store::Stmt& row) {
-    extras.by_host[std::string(row.ColumnText(0))].variables.emplace(row.ColumnText(1),
-                                                                     row.ColumnText(2));
+    entry(row.ColumnText(0)).variables.emplace(row.ColumnText(1), row.ColumnText(2));
   });
   if (!st.ok()) return Fail(st);
   st = EachRow(db, store::kLiveMemberships, {}, [&](const store::Stmt& row) {
-    extras.by_host[std::string(row.ColumnText(0))].groups.emplace_back(row.ColumnText(1));
+    entry(row.ColumnText(0)).groups.emplace_back(row.ColumnText(1));
   });
   if (!st.ok()) return Fail(st);
+  for (auto& [id, extra] : extras.by_host) std::ranges::sort(extra.groups);
   return extras;
 }
 

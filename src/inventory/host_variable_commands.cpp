@@ -139,8 +139,10 @@ Status HostVariables(cli::Context& c) {
   Status st = store::InWriteTransaction(db, [&]() -> Status {
     auto id = store::FindLiveIdByName(db, store::LookupTable::kHost, host);
     if (!id) return id.error();
+    auto writer = store::HostVariableWriter::Open(db);
+    if (!writer) return writer.error();
     for (const Assignment& assignment : *assignments) {
-      auto set = store::SetHostVariable(db, *id, assignment.key, assignment.value);
+      auto set = writer->SetHostVariable(*id, assignment.key, assignment.value);
       if (!set) return set.error();
       outcomes.push_back({*set, Subject(host, assignment.key, assignment.value),
                           store::HostVariableId(*id, assignment.key)});
@@ -168,8 +170,10 @@ Status HostGroups(cli::Context& c) {
   Status st = store::InWriteTransaction(db, [&]() -> Status {
     auto id = store::FindLiveIdByName(db, store::LookupTable::kHost, host);
     if (!id) return id.error();
+    auto writer = store::HostVariableWriter::Open(db);
+    if (!writer) return writer.error();
     for (const Membership& change : *changes) {
-      auto set = store::SetHostGroup(db, *id, change.group, change.member);
+      auto set = writer->SetHostGroup(*id, change.group, change.member);
       if (!set) return set.error();
       outcomes.push_back(
           {*set, Subject(host, change.group, ""), store::HostGroupId(*id, change.group)});
@@ -200,8 +204,10 @@ Status GroupVariables(cli::Context& c) {
   }
   std::vector<Outcome> outcomes;
   Status st = store::InWriteTransaction(db, [&]() -> Status {
+    auto writer = store::HostVariableWriter::Open(db);
+    if (!writer) return writer.error();
     for (const Assignment& assignment : *assignments) {
-      auto set = store::SetGroupVariable(db, group, assignment.key, assignment.value);
+      auto set = writer->SetGroupVariable(group, assignment.key, assignment.value);
       if (!set) return set.error();
       outcomes.push_back({*set, Subject(group, assignment.key, assignment.value),
                           store::GroupVariableId(group, assignment.key)});

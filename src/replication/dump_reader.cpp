@@ -160,14 +160,14 @@ void DumpReader::OnKey(std::string_view key) {
       break;
     }
     case kInTables: {
-      table_ = kDumpTableCount;
+      size_t found = kDumpTableCount;
       for (size_t t = 0; t < kDumpTableCount; ++t) {
-        if (TableAt(t).name == key) table_ = t;
+        if (TableAt(t).name == key) found = t;
       }
-      if (table_ == kDumpTableCount) {
-        table_ = 0;
+      if (found == kDumpTableCount) {
         SkipValue();
       } else {
+        table_ = found;
         state_ = kExpectTable;
       }
       break;

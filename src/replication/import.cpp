@@ -465,6 +465,31 @@ Status CheckUniqueIds(const SyncTable& table, const DumpRows& rows) {
                        " zweimal im Dump");
 }
 
+// The rows of the tables whose ids are derived from what a row belongs to
+// (store/host_variables.h) must carry that id: so that one variable or
+// membership is one row in every copy, never two live rows of one key.
+// Columns 1 and 2 of each are the parts of its id.
+Status CheckDerivedIds(size_t t, const DumpRows& rows) {
+  if (!IsNeededTable(t)) return Status();
+  const SyncTable& table = TableAt(t);
+  using Derive = std::string (*)(std::string_view, std::string_view);
+  const Derive derive = table.name == store::kHostVariableTable ? store::HostVariableId
+                        : table.name == store::kHostGroupTable  ? store::HostGroupId
+                                                                : store::GroupVariableId;
+  std::array<DumpCell, kMaxSyncColumns> cells;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    rows.CopyRow(r, cells.data());
+    if (cells[0].kind != DumpCell::kText) continue;  // CheckRow refuses it
+    const bool parts = cells[1].kind == DumpCell::kText && cells[2].kind == DumpCell::kText;
+    const std::string_view id = rows.Text(cells[0]);
+    if (parts && derive(rows.Text(cells[1]), rows.Text(cells[2])) == id) continue;
+    return Status::Error(std::string(table.name) + ": datensatz " + Quote(id) +
+                         ": id ist nicht die aus " + std::string(table.columns[1]) + " und " +
+                         std::string(table.columns[2]) + " abgeleitete");
+  }
+  return Status();
+}
+
 }  // namespace
 
 Result<ImportCounts> Import(Db& db, InStream& in, const ImportLabels& labels) {
@@ -474,6 +499,7 @@ Result<ImportCounts> Import(Db& db, InStream& in, const ImportLabels& labels) {
   if (!dump) return Fail(dump.error());
   for (size_t t = 0; t < kDumpTableCount; ++t) {
     Status st = CheckUniqueIds(TableAt(t), dump->tables[t]);
+    if (st.ok()) st = CheckDerivedIds(t, dump->tables[t]);
     if (!st.ok()) return Fail(st);
   }
 

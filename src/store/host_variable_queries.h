@@ -37,17 +37,15 @@ inline constexpr std::string_view kVariablesOfGroup =
     "SELECT schluessel, wert FROM gruppe_variable WHERE gruppe = ?1 AND geloescht_am IS NULL"
     " ORDER BY schluessel";
 
-// The live variables of live hosts: host id, key and value, by host id
-// and key.
+// The live variables of every host (retired ones too: readers look up the
+// hosts they show): host id, key and value, in stored order.
 inline constexpr std::string_view kLiveHostVariables =
-    "SELECT v.host_id, v.schluessel, v.wert FROM host_variable v JOIN host h ON h.id = v.host_id\n"
-    "\tWHERE v.geloescht_am IS NULL AND h.geloescht_am IS NULL ORDER BY v.host_id, v.schluessel";
+    "SELECT host_id, schluessel, wert FROM host_variable WHERE geloescht_am IS NULL";
 
-// The live memberships of live hosts: host id and group, by host id and
+// The live memberships of every host, as kLiveHostVariables: host id and
 // group.
 inline constexpr std::string_view kLiveMemberships =
-    "SELECT m.host_id, m.gruppe FROM host_gruppe m JOIN host h ON h.id = m.host_id\n"
-    "\tWHERE m.geloescht_am IS NULL AND h.geloescht_am IS NULL ORDER BY m.host_id, m.gruppe";
+    "SELECT host_id, gruppe FROM host_gruppe WHERE geloescht_am IS NULL";
 
 // The live group variables: group, key and value, by group and key.
 inline constexpr std::string_view kLiveGroupVariables =

@@ -6,7 +6,9 @@
 #include <boost/uuid/string_generator.hpp>
 #include <boost/uuid/uuid.hpp>
 
-#include "store/change.h"
+#include <initializer_list>
+#include <string>
+#include <utility>
 
 namespace korvane::store {
 
@@ -96,88 +98,121 @@ std::string DerivedId(std::string_view table, std::string_view first, std::strin
   return text;
 }
 
-// What the store holds under a row's id: nothing, a retired or a live
-// row, with its value where the table has one.
+// One table's columns: the two that name what a row belongs to, and its
+// value column (empty for memberships, which have none).
+struct TableColumns {
+  std::string_view table;
+  std::string_view owner_column;
+  std::string_view key_column;
+  std::string_view value_column;
+};
+
+constexpr TableColumns kTableColumns[] = {
+    {kHostVariableTable, "host_id", "schluessel", "wert"},
+    {kHostGroupTable, "host_id", "gruppe", ""},
+    {kGroupVariableTable, "gruppe", "schluessel", "wert"},
+};
+
+std::string Joined(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (std::string_view part : parts) text += part;
+  return text;
+}
+
+Status Prepare(Db& db, const TableColumns& t, HostVariableWriter::Statements& stmts) {
+  const bool has_value = !t.value_column.empty();
+  const std::string_view value = has_value ? t.value_column : std::string_view("NULL");
+  // Whether the row's change time has no later one the store can write
+  // (see store/change.cpp).
+  auto read = db.Prepare(Joined(
+      {"SELECT geloescht_am IS NULL, ", value,
+       ", geaendert_am, NOT datetime('now') > geaendert_am AND datetime(geaendert_am) IS NOT NULL"
+       " AND datetime(geaendert_am, '+1 second') IS NULL FROM ",
+       t.table, " WHERE id = ?1"}));
+  if (!read) return read.error();
+  auto insert = db.Prepare(Joined(
+      {"INSERT INTO ", t.table, " (id, ", t.owner_column, ", ", t.key_column, has_value ? ", " : "",
+       t.value_column, has_value ? ") VALUES (?1, ?2, ?3, ?4)" : ") VALUES (?1, ?2, ?3)"}));
+  if (!insert) return insert.error();
+  // A retired row comes back live; a live one gets its new value.
+  auto update = db.Prepare(
+      Joined({"UPDATE ", t.table, " SET geloescht_am = NULL, geaendert_am = ", kNextTime,
+              has_value ? ", " : "", t.value_column, has_value ? " = ?2" : "", " WHERE id = ?1"}));
+  if (!update) return update.error();
+  auto retire = db.Prepare(Joined({"UPDATE ", t.table, " SET geaendert_am = ", kNextTime,
+                                   ", geloescht_am = ", kNextTime, " WHERE id = ?1"}));
+  if (!retire) return retire.error();
+  stmts = {true, std::move(*read), std::move(*insert), std::move(*update), std::move(*retire)};
+  return Status();
+}
+
+// What the store holds under a row's id: nothing, a retired or a live row,
+// with its value where the table has one.
 struct Stored {
   bool exists = false;
   bool live = false;
   std::string value;
+  std::string changed;
+  bool last_time = false;  // its change time has no later one
 };
 
-Result<Stored> ReadRow(Db& db, std::string_view table, std::string_view value_column,
-                       std::string_view id) {
-  std::string sql = "SELECT geloescht_am IS NULL, ";
-  sql += value_column.empty() ? std::string_view("NULL") : value_column;
-  sql += " FROM ";
-  sql += table;
-  sql += " WHERE id = ?";
-  auto stmt = db.Prepare(sql, {id});
-  if (!stmt) return Fail(stmt.error());
-  auto row = stmt->Step();
-  if (!row) return Fail(row.error());
+Result<Stored> ReadRow(Stmt& read, std::string_view id) {
+  Status st = read.BindText(1, id);
+  if (!st.ok()) return Fail(st);
+  auto row = read.Step();
+  if (!row) {
+    read.Reset();
+    return Fail(row.error());
+  }
   Stored stored;
-  if (!*row) return stored;
-  stored.exists = true;
-  stored.live = stmt->ColumnInt64(0) != 0;
-  stored.value = std::string(stmt->ColumnText(1));
+  if (*row) {
+    stored.exists = true;
+    stored.live = read.ColumnInt64(0) != 0;
+    stored.value = std::string(read.ColumnText(1));
+    stored.changed = std::string(read.ColumnText(2));
+    stored.last_time = read.ColumnInt64(3) != 0;
+  }
+  read.Reset();
   return stored;
 }
 
-// One row of a table: its id, the columns that name what it belongs to
-// (owner) and its value column (empty for memberships, which have none).
-struct RowKey {
-  std::string_view table;
-  std::string_view id;
-  std::string_view owner_column;
-  std::string_view owner;
-  std::string_view key_column;
-  std::string_view key;
-  std::string_view value_column;
-};
+Status RunWith(Stmt& stmt, Params params) {
+  Status st = stmt.BindAll(params);
+  if (st.ok()) st = stmt.Run();
+  stmt.Reset();
+  return st;
+}
 
-Result<Setting> Write(Db& db, const RowKey& row, bool live, std::string_view value) {
-  Status created = CreateHostVariableTables(db);
-  if (!created.ok()) return Fail(created);
-  auto stored = ReadRow(db, row.table, row.value_column, row.id);
-  if (!stored) return Fail(stored.error());
-  if (!live) {
-    if (!stored->live) return Setting::kUnchanged;
-    auto retired = RetireLiveRows(db, row.table, "id", row.id);
-    if (!retired) return Fail(retired.error());
-    return Setting::kRetired;
-  }
-  const bool has_value = !row.value_column.empty();
-  if (stored->live && (!has_value || stored->value == value)) return Setting::kUnchanged;
-  if (!stored->exists) {
-    std::string sql = "INSERT INTO ";
-    sql += row.table;
-    sql += " (id, ";
-    sql += row.owner_column;
-    sql += ", ";
-    sql += row.key_column;
-    if (has_value) {
-      sql += ", ";
-      sql += row.value_column;
-    }
-    sql += has_value ? ") VALUES (?1, ?2, ?3, ?4)" : ") VALUES (?1, ?2, ?3)";
-    Status st = has_value ? Run(db, sql, {row.id, row.owner, row.key, value})
-                          : Run(db, sql, {row.id, row.owner, row.key});
+Result<Setting> Write(Db& db, size_t t, HostVariableWriter::Statements& stmts, std::string_view id,
+                      std::string_view owner, std::string_view key, bool live,
+                      std::string_view value) {
+  const TableColumns& columns = kTableColumns[t];
+  if (!stmts.prepared) {
+    Status st = Prepare(db, columns, stmts);
     if (!st.ok()) return Fail(st);
-    return Setting::kAdded;
   }
-  // A retired row comes back live; a live one gets its new value.
-  std::string sql = "UPDATE ";
-  sql += row.table;
-  sql += " SET geloescht_am = NULL, geaendert_am = ";
-  sql += kNextTime;
-  if (has_value) {
-    sql += ", ";
-    sql += row.value_column;
-    sql += " = ?2";
+  auto stored = ReadRow(stmts.read, id);
+  if (!stored) return Fail(stored.error());
+  const bool has_value = !columns.value_column.empty();
+  const bool unchanged =
+      live ? stored->live && (!has_value || stored->value == value) : !stored->live;
+  if (unchanged) return Setting::kUnchanged;
+  if (stored->exists && stored->last_time) {
+    return Fail(std::string(columns.table) + " " + std::string(id.substr(0, 12)) +
+                ": geaendert_am \"" + stored->changed +
+                "\" laesst keine spaetere Aenderungszeit zu; nichts geaendert");
   }
-  sql += " WHERE id = ?1";
-  Status st = has_value ? Run(db, sql, {row.id, value}) : Run(db, sql, {row.id});
+  Status st;
+  if (!live) {
+    st = RunWith(stmts.retire, {id});
+  } else if (!stored->exists) {
+    st = has_value ? RunWith(stmts.insert, {id, owner, key, value})
+                   : RunWith(stmts.insert, {id, owner, key});
+  } else {
+    st = has_value ? RunWith(stmts.update, {id, value}) : RunWith(stmts.update, {id});
+  }
   if (!st.ok()) return Fail(st);
+  if (!live) return Setting::kRetired;
   return stored->live ? Setting::kChanged : Setting::kAdded;
 }
 
@@ -212,24 +247,47 @@ Status CreateHostVariableTables(Db& db) {
   return db.Exec(kCreateTables);
 }
 
+Result<HostVariableWriter> HostVariableWriter::Open(Db& db) {
+  Status created = CreateHostVariableTables(db);
+  if (!created.ok()) return Fail(created);
+  return HostVariableWriter(db);
+}
+
+Result<Setting> HostVariableWriter::SetHostVariable(std::string_view host_id, std::string_view key,
+                                                    std::string_view value) {
+  return Write(*db_, 0, tables_[0], HostVariableId(host_id, key), host_id, key, !value.empty(),
+               value);
+}
+
+Result<Setting> HostVariableWriter::SetHostGroup(std::string_view host_id, std::string_view group,
+                                                 bool member) {
+  return Write(*db_, 1, tables_[1], HostGroupId(host_id, group), host_id, group, member, "");
+}
+
+Result<Setting> HostVariableWriter::SetGroupVariable(std::string_view group, std::string_view key,
+                                                     std::string_view value) {
+  return Write(*db_, 2, tables_[2], GroupVariableId(group, key), group, key, !value.empty(), value);
+}
+
 Result<Setting> SetHostVariable(Db& db, std::string_view host_id, std::string_view key,
                                 std::string_view value) {
-  const std::string id = HostVariableId(host_id, key);
-  return Write(db, {kHostVariableTable, id, "host_id", host_id, "schluessel", key, "wert"},
-               !value.empty(), value);
+  auto writer = HostVariableWriter::Open(db);
+  if (!writer) return Fail(writer.error());
+  return writer->SetHostVariable(host_id, key, value);
 }
 
 Result<Setting> SetHostGroup(Db& db, std::string_view host_id, std::string_view group,
                              bool member) {
-  const std::string id = HostGroupId(host_id, group);
-  return Write(db, {kHostGroupTable, id, "host_id", host_id, "gruppe", group, ""}, member, "");
+  auto writer = HostVariableWriter::Open(db);
+  if (!writer) return Fail(writer.error());
+  return writer->SetHostGroup(host_id, group, member);
 }
 
 Result<Setting> SetGroupVariable(Db& db, std::string_view group, std::string_view key,
                                  std::string_view value) {
-  const std::string id = GroupVariableId(group, key);
-  return Write(db, {kGroupVariableTable, id, "gruppe", group, "schluessel", key, "wert"},
-               !value.empty(), value);
+  auto writer = HostVariableWriter::Open(db);
+  if (!writer) return Fail(writer.error());
+  return writer->SetGroupVariable(group, key, value);
 }
 
 }  // namespace korvane::store

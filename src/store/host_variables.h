@@ -57,6 +57,37 @@ Status CreateHostVariableTables(Db& db);
 // What a Set* call did to its row.
 enum class Setting { kUnchanged, kAdded, kChanged, kRetired };
 
+// Writes rows of the three tables with statements prepared once, for a
+// command that writes many (an import of a whole fleet); the Set* functions
+// below make one for their one row. A change of a row whose change time has
+// no later one the store can write is refused as by store/change.h
+// ("<table> <id12>: geaendert_am ... laesst keine spaetere Aenderungszeit
+// zu; nichts geaendert"). REQUIRES: the caller's write transaction stays
+// open while the writer is used; the writer does not outlive db.
+class HostVariableWriter {
+ public:
+  // Creates the tables where missing.
+  static Result<HostVariableWriter> Open(Db& db);
+
+  // As the free functions below.
+  Result<Setting> SetHostVariable(std::string_view host_id, std::string_view key,
+                                  std::string_view value);
+  Result<Setting> SetHostGroup(std::string_view host_id, std::string_view group, bool member);
+  Result<Setting> SetGroupVariable(std::string_view group, std::string_view key,
+                                   std::string_view value);
+
+  // The statements of one table, prepared on first use.
+  struct Statements {
+    bool prepared = false;
+    Stmt read, insert, update, retire;
+  };
+
+ private:
+  explicit HostVariableWriter(Db& db) : db_(&db) {}
+  Db* db_;
+  std::array<Statements, 3> tables_;  // in the order of kHostVariableTables
+};
+
 // Sets the variable key of the host host_id to value, or retires it when
 // value is empty (a variable that is not live stays as it is:
 // kUnchanged). REQUIRES: host_id is a live host's id; key is valid.
