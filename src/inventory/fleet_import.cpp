@@ -228,29 +228,63 @@ Plan PlanHost(const FleetHost& host, const FleetDefaults& defaults, const Stored
   return plan;
 }
 
-Status WriteHost(store::Db& db, store::NewHostRows* new_rows, const FleetHost& host,
+// Where the rows go: new hosts through one prepared insert, variables and
+// memberships through one writer, each made when first needed (so a
+// fleet without variables leaves a store without their tables as it is).
+class Writers {
+ public:
+  explicit Writers(store::Db& db) : db_(db) {}
+  Result<store::NewHostRows*> Hosts() {
+    if (!hosts_) {
+      auto prepared = store::NewHostRows::Prepare(db_);
+      if (!prepared) return Fail(prepared.error());
+      hosts_ = std::move(*prepared);
+    }
+    return &*hosts_;
+  }
+  Result<store::HostVariableWriter*> Variables() {
+    if (!variables_) {
+      auto opened = store::HostVariableWriter::Open(db_);
+      if (!opened) return Fail(opened.error());
+      variables_ = std::move(*opened);
+    }
+    return &*variables_;
+  }
+
+ private:
+  store::Db& db_;
+  std::optional<store::NewHostRows> hosts_;
+  std::optional<store::HostVariableWriter> variables_;
+};
+
+Status InsertHost(Writers& writers, const FleetHost& host, const FleetDefaults& defaults,
+                  const std::string& id) {
+  auto value = [&](const std::optional<std::string>& given,
+                   const std::optional<std::string>& fallback) -> std::optional<std::string_view> {
+    const std::optional<std::string>& v = given && !given->empty() ? given : fallback;
+    if (!v) return std::nullopt;
+    return std::string_view(*v);
+  };
+  auto hosts = writers.Hosts();
+  if (!hosts) return hosts.error();
+  // Checked: a new host has both.
+  return (*hosts)->Add({.id = id,
+                        .name = host.name,
+                        .arch = *value(host.arch, defaults.arch),
+                        .os = *value(host.os, defaults.os),
+                        .rolle = value(host.rolle, std::nullopt),
+                        .vpn_ip = value(host.vpn_ip, std::nullopt),
+                        .public_ip = value(host.public_ip, std::nullopt),
+                        .kommentar = value(host.kommentar, std::nullopt)});
+}
+
+Status WriteHost(store::Db& db, Writers& writers, const FleetHost& host,
                  const FleetDefaults& defaults, Plan& plan) {
   if (plan.is_new) {
     plan.id = store::NewId();
-    auto value =
-        [&](const std::optional<std::string>& given,
-            const std::optional<std::string>& fallback) -> std::optional<std::string_view> {
-      const std::optional<std::string>& v = given && !given->empty() ? given : fallback;
-      if (!v) return std::nullopt;
-      return std::string_view(*v);
-    };
-    // Checked: a new host has both.
-    const store::NewHost row = {.id = plan.id,
-                                .name = host.name,
-                                .arch = *value(host.arch, defaults.arch),
-                                .os = *value(host.os, defaults.os),
-                                .rolle = value(host.rolle, std::nullopt),
-                                .vpn_ip = value(host.vpn_ip, std::nullopt),
-                                .public_ip = value(host.public_ip, std::nullopt),
-                                .kommentar = value(host.kommentar, std::nullopt)};
-    return new_rows->Add(row, plan.vars, plan.groups);
-  }
-  if (!plan.fields.empty()) {
+    Status st = InsertHost(writers, host, defaults, plan.id);
+    if (!st.ok()) return st;
+  } else if (!plan.fields.empty()) {
     const Fields fields = FieldsOf(host);
     for (store::ColumnValue& change : plan.fields) {
       const size_t f = static_cast<size_t>(std::ranges::find(kFieldNames, change.column) -
@@ -260,12 +294,15 @@ Status WriteHost(store::Db& db, store::NewHostRows* new_rows, const FleetHost& h
     auto changed = store::ChangeLiveRows(db, "host", "id", plan.id, plan.fields);
     if (!changed) return changed.error();
   }
+  if (plan.groups.empty() && plan.vars.empty()) return Status();
+  auto writer = writers.Variables();
+  if (!writer) return writer.error();
   for (const std::string& group : plan.groups) {
-    auto set = store::SetHostGroup(db, plan.id, group, true);
+    auto set = (*writer)->SetHostGroup(plan.id, group, true);
     if (!set) return set.error();
   }
   for (const auto& [key, value] : plan.vars) {
-    auto set = store::SetHostVariable(db, plan.id, key, value);
+    auto set = (*writer)->SetHostVariable(plan.id, key, value);
     if (!set) return set.error();
   }
   return Status();
@@ -339,23 +376,16 @@ Status ImportFleet(store::Db& db, Fleet fleet, const FleetDefaults& defaults, Ou
   }
 
   if (!defaults.probelauf) {
-    std::optional<store::NewHostRows> new_rows;
-    const bool any_new = std::ranges::any_of(plans, &Plan::is_new);
-    if (any_new) {
-      const bool with_variables = std::ranges::any_of(
-          plans, [](const Plan& p) { return p.is_new && (!p.vars.empty() || !p.groups.empty()); });
-      auto prepared = store::NewHostRows::Prepare(db, with_variables);
-      if (!prepared) return prepared.error();
-      new_rows = std::move(*prepared);
-    }
+    Writers writers(db);
     for (size_t i = 0; i < plans.size(); ++i) {
-      Status st =
-          WriteHost(db, new_rows ? &*new_rows : nullptr, fleet.hosts[i], defaults, plans[i]);
+      Status st = WriteHost(db, writers, fleet.hosts[i], defaults, plans[i]);
       if (!st.ok()) return Status::Error(Named(fleet.hosts[i]) + st.message());
     }
     for (const FleetGroupVariable* variable : group_sets) {
+      auto writer = writers.Variables();
+      if (!writer) return writer.error();
       auto set =
-          store::SetGroupVariable(db, variable->gruppe, variable->schluessel, variable->wert);
+          (*writer)->SetGroupVariable(variable->gruppe, variable->schluessel, variable->wert);
       if (!set) return set.error();
     }
     Status st = tx->Commit();

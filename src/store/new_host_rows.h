@@ -1,15 +1,10 @@
-// Adding many new hosts at once, each with its variables and memberships,
-// as bringing in a fleet does: the statements are prepared once and run
-// for every host, where store/host_variables.h's Set* calls read each row
-// before they write it. A host added here has a new random id, so none of
-// its derived row ids can exist yet, and plain inserts are right. Used on
-// one thread, inside the caller's write transaction.
+// Adding many new hosts at once, as bringing in a fleet does: the insert is
+// prepared once and run for every host. Their variables and memberships go
+// through store/host_variables.h's HostVariableWriter. Used on one thread,
+// inside the caller's write transaction.
 #pragma once
 #include <optional>
-#include <span>
-#include <string>
 #include <string_view>
-#include <utility>
 
 #include "base/status.h"
 #include "store/sqlite_db.h"
@@ -24,20 +19,14 @@ struct NewHost {
 
 class NewHostRows {
  public:
-  // Prepares the inserts; with_variables: also those of variables and
-  // memberships, creating their tables when missing (a store that gets no
-  // such row keeps its layout).
-  static Result<NewHostRows> Prepare(Db& db, bool with_variables);
+  static Result<NewHostRows> Prepare(Db& db);
 
-  // Inserts the host, then one row per variable (key, value) and group.
-  // REQUIRES: prepared with_variables, unless both are empty.
-  Status Add(const NewHost& host, std::span<const std::pair<std::string, std::string>> variables,
-             std::span<const std::string> groups);
+  // Inserts the host. The store's errors, such as a live host of the name.
+  Status Add(const NewHost& host);
 
  private:
-  NewHostRows(Stmt host, Stmt variable, Stmt group)
-      : host_(std::move(host)), variable_(std::move(variable)), group_(std::move(group)) {}
-  Stmt host_, variable_, group_;
+  explicit NewHostRows(Stmt host) : host_(std::move(host)) {}
+  Stmt host_;
 };
 
 }  // namespace korvane::store
