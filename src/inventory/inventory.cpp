@@ -21,6 +21,7 @@ using cli::Command;
 using cli::Context;
 using cli::Needs;
 using cli::Offer;
+using cli::OfferFiles;
 using cli::OfferStored;
 using cli::OfferWords;
 using cli::OfferWordsAfter;
@@ -37,6 +38,12 @@ constexpr Offer kHostVar[] = {OfferStored("host"), OfferStored("host_var")};
 constexpr Offer kHostGroup[] = {OfferStored("host"), OfferStored("mitgliedschaft")};
 constexpr Offer kHostSet[] = {OfferStored("host"), OfferWords(kHostFieldNames),
                               OfferWordsAfter(1, "arch", kValidArch)};
+
+// An option, then its word (a file for the sources), as the options come.
+constexpr Offer kHostEinlesen[] = {
+    OfferWords(kEinlesenOptions), OfferFiles(), OfferWords(kEinlesenOptions), OfferFiles(),
+    OfferWords(kEinlesenOptions), OfferFiles(), OfferWords(kEinlesenOptions), OfferFiles(),
+    OfferWords(kEinlesenOptions)};
 
 constexpr Command kHostWords[] = {
     {.word = "list",
@@ -89,7 +96,7 @@ constexpr Command kHostWords[] = {
      .description = "eine bestehende Flotte einlesen (Ansible, CSV, ssh), alles oder nichts",
      .min_args = 2,
      .run = ReadFleet,
-     .anywhere = kEinlesenOptions},
+     .offers = kHostEinlesen},
 };
 
 // A reference is named by its host, service and name; each offer reads the
