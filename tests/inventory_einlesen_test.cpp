@@ -45,8 +45,8 @@ class EinlesenTest : public CliTest {
 };
 
 // A byte order mark, quotes, a line break inside a cell, groups by blank
-// and comma, two columns that become variables, and an existing host that
-// keeps what its empty cells do not give.
+// and comma, two columns that become variables, a role from the groups,
+// and an existing host that keeps what its empty cells do not give.
 TEST_F(EinlesenTest, SpreadsheetDryRunThenTakenThenUnchanged) {
   ASSERT_EQ(Run({"host", "add", "db-01", "arm64", "Debian 11", "db", "10.8.0.2"}).status, 0);
   const std::string csv =
@@ -55,23 +55,24 @@ TEST_F(EinlesenTest, SpreadsheetDryRunThenTakenThenUnchanged) {
       "web-01,amd64,Debian 12,\"web, mail\",\"Rack 3, \"\"oben\"\"\",R3,\r\n"
       "db-01,,Debian 12,db monitoring,\"zwei\nZeilen\",,SN-7\r\n";
   const std::string before = StoreText(db());
-  CliResult dry = Einlesen({"--csv", "-", "--probelauf"}, csv);
+  CliResult dry = Einlesen({"--csv", "-", "--probelauf", "--rolle-aus", "mail,web"}, csv);
   EXPECT_EQ(dry.status, 0) << dry.err;
   EXPECT_EQ(dry.err, "");
   EXPECT_EQ(dry.out,
-            "+ web-01: arch \"amd64\", os \"Debian 12\", kommentar \"Rack 3, \\\"oben\\\"\", "
+            "+ web-01: arch \"amd64\", os \"Debian 12\", rolle \"mail\", kommentar \"Rack 3, "
+            "\\\"oben\\\"\", "
             "gruppe +web, gruppe +mail, rack \"R3\"\n"
             "~ db-01: os \"Debian 11\" -> \"Debian 12\", kommentar \"zwei\\nZeilen\", gruppe +db, "
             "gruppe +monitoring, seriennummer \"SN-7\"\n"
             "einlesen: +1 neu, ~1 geaendert, =0 unveraendert\n");
   EXPECT_EQ(StoreText(db()), before);
 
-  CliResult taken = Einlesen({"--csv", "-"}, csv);
+  CliResult taken = Einlesen({"--csv", "-", "--rolle-aus", "mail,web"}, csv);
   EXPECT_EQ(taken.status, 0) << taken.err;
   EXPECT_EQ(taken.out, "einlesen: +1 neu, ~1 geaendert, =0 unveraendert\n");
   EXPECT_EQ(StoreText(db()),
             "db-01|arm64|Debian 12|db|10.8.0.2|NULL|zwei\nZeilen|\n"
-            "web-01|amd64|Debian 12|NULL|NULL|NULL|Rack 3, \"oben\"|\n"
+            "web-01|amd64|Debian 12|mail|NULL|NULL|Rack 3, \"oben\"|\n"
             "db-01|seriennummer|SN-7|\n"
             "web-01|rack|R3|\n"
             "db-01|db|\ndb-01|monitoring|\nweb-01|mail|\nweb-01|web|\n");

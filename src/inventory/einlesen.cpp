@@ -86,7 +86,7 @@ Result<Fleet> ReadSource(const cli::Context& c, const Request& request) {
         return Fail(request.path == "-"
                         ? json.error()
                         : Status::Error(request.path + ": " + json.error().message()));
-      return FleetFromAnsibleJson(*json, source, request.defaults);
+      return FleetFromAnsibleJson(*json, source);
     }
     case Source::kCsv: {
       auto text = ReadText(c, request.path);

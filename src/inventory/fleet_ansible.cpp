@@ -96,8 +96,7 @@ bool SetByGroup(const std::string& key, const std::set<std::string>& member_of,
 
 }  // namespace
 
-Result<Fleet> FleetFromAnsibleJson(std::string_view json, std::string_view source,
-                                   const FleetDefaults& defaults) {
+Result<Fleet> FleetFromAnsibleJson(std::string_view json, std::string_view source) {
   rapidjson::Document doc;
   doc.Parse(json.data(), json.size());
   if (doc.HasParseError()) {
@@ -169,12 +168,6 @@ Result<Fleet> FleetFromAnsibleJson(std::string_view json, std::string_view sourc
         version = Lookup("ansible_distribution_major_version", own, member_of, groups, all);
       if (version) os += " " + *version;
       host.os = std::move(os);
-    }
-    for (const std::string& group : defaults.rolle_aus) {
-      if (member_of.contains(group)) {
-        host.rolle = group;
-        break;
-      }
     }
     fleet.hosts.push_back(std::move(host));
   }

@@ -9,8 +9,7 @@
 // the address from ansible_host (a private one to vpn_ip, others to
 // public_ip), arch from ansible_architecture (x86_64 as amd64), os from
 // ansible_distribution and its version, each as the host would see it (its
-// own variable, else a group's, else all's), and rolle from the first
-// group of defaults.rolle_aus the host is a member of. Thread-safe.
+// own variable, else a group's, else all's). Thread-safe.
 #pragma once
 #include <string>
 #include <string_view>
@@ -22,8 +21,7 @@ namespace korvane::inventory {
 
 // The fleet of the JSON text; source names it in messages. Errors: not JSON,
 // or not an object of groups (`<source>: ...`).
-Result<Fleet> FleetFromAnsibleJson(std::string_view json, std::string_view source,
-                                   const FleetDefaults& defaults);
+Result<Fleet> FleetFromAnsibleJson(std::string_view json, std::string_view source);
 
 // The JSON that ansible-inventory gives for the inventory (a path), run as
 // a child process; its messages go to our standard error. A source it

@@ -308,6 +308,72 @@ Status WriteHost(store::Db& db, Writers& writers, const FleetHost& host,
   return Status();
 }
 
+// "<first> <name>: <item>, <item>\n".
+void AppendLine(std::string& lines, std::string_view first, std::string_view name,
+                const std::vector<std::string>& items) {
+  lines += first;
+  lines += name;
+  lines += ": ";
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) lines += ", ";
+    lines += items[i];
+  }
+  lines += '\n';
+}
+
+// The role of a host whose source gives none: the first of defaults'
+// groups it is in.
+void TakeRoles(Fleet& fleet, const FleetDefaults& defaults) {
+  for (FleetHost& host : fleet.hosts) {
+    if (host.rolle) continue;
+    for (const std::string& group : defaults.rolle_aus) {
+      if (std::ranges::find(host.gruppen, group) != host.gruppen.end()) {
+        host.rolle = group;
+        break;
+      }
+    }
+  }
+}
+
+struct GroupPlan {
+  std::vector<const FleetGroupVariable*> sets;
+  std::string lines;  // of the dry run, by group
+};
+
+GroupPlan PlanGroups(const Fleet& fleet, const Stored& stored) {
+  std::map<std::string, std::vector<std::string>> items;
+  GroupPlan plan;
+  for (const FleetGroupVariable& variable : fleet.gruppen_variablen) {
+    if (variable.wert.empty()) continue;
+    std::optional<std::string> before;
+    if (auto group = stored.group_vars.find(variable.gruppe); group != stored.group_vars.end()) {
+      if (auto var = group->second.find(variable.schluessel); var != group->second.end())
+        before = var->second;
+    }
+    if (before == variable.wert) continue;
+    AppendChange(items[variable.gruppe], variable.schluessel, before, variable.wert);
+    plan.sets.push_back(&variable);
+  }
+  for (const auto& [group, changes] : items) AppendLine(plan.lines, "~ gruppe ", group, changes);
+  return plan;
+}
+
+Status Write(store::Db& db, const Fleet& fleet, const FleetDefaults& defaults,
+             std::vector<Plan>& plans, const GroupPlan& groups) {
+  Writers writers(db);
+  for (size_t i = 0; i < plans.size(); ++i) {
+    Status st = WriteHost(db, writers, fleet.hosts[i], defaults, plans[i]);
+    if (!st.ok()) return Status::Error(Named(fleet.hosts[i]) + st.message());
+  }
+  for (const FleetGroupVariable* variable : groups.sets) {
+    auto writer = writers.Variables();
+    if (!writer) return writer.error();
+    auto set = (*writer)->SetGroupVariable(variable->gruppe, variable->schluessel, variable->wert);
+    if (!set) return set.error();
+  }
+  return Status();
+}
+
 }  // namespace
 
 Status ImportFleet(store::Db& db, Fleet fleet, const FleetDefaults& defaults, OutStream& out,
@@ -317,6 +383,7 @@ Status ImportFleet(store::Db& db, Fleet fleet, const FleetDefaults& defaults, Ou
   auto stored = ReadStored(db);
   if (!stored) return stored.error();
 
+  TakeRoles(fleet, defaults);
   std::vector<std::string> problems = std::move(fleet.problems);
   std::string warnings;
   Check(fleet, defaults, *stored, problems, warnings);
@@ -333,62 +400,16 @@ Status ImportFleet(store::Db& db, Fleet fleet, const FleetDefaults& defaults, Ou
   std::string lines;
   for (const FleetHost& host : fleet.hosts) {
     Plan plan = PlanHost(host, defaults, *stored);
-    if (plan.is_new) {
-      ++added;
-    } else if (plan.items.empty()) {
-      ++unchanged;
-    } else {
-      ++changed;
-    }
-    if (!plan.items.empty()) {
-      lines += plan.is_new ? "+ " : "~ ";
-      lines += host.name;
-      lines += ": ";
-      for (size_t i = 0; i < plan.items.size(); ++i) {
-        if (i > 0) lines += ", ";
-        lines += plan.items[i];
-      }
-      lines += '\n';
-    }
+    ++(plan.is_new ? added : plan.items.empty() ? unchanged : changed);
+    if (!plan.items.empty()) AppendLine(lines, plan.is_new ? "+ " : "~ ", host.name, plan.items);
     plans.push_back(std::move(plan));
   }
-  // Group variables, by group.
-  std::map<std::string, std::vector<std::string>> group_items;
-  std::vector<const FleetGroupVariable*> group_sets;
-  for (const FleetGroupVariable& variable : fleet.gruppen_variablen) {
-    if (variable.wert.empty()) continue;
-    std::optional<std::string> before;
-    if (auto group = stored->group_vars.find(variable.gruppe); group != stored->group_vars.end()) {
-      if (auto var = group->second.find(variable.schluessel); var != group->second.end())
-        before = var->second;
-    }
-    if (before == variable.wert) continue;
-    AppendChange(group_items[variable.gruppe], variable.schluessel, before, variable.wert);
-    group_sets.push_back(&variable);
-  }
-  for (const auto& [group, items] : group_items) {
-    lines += "~ gruppe " + group + ": ";
-    for (size_t i = 0; i < items.size(); ++i) {
-      if (i > 0) lines += ", ";
-      lines += items[i];
-    }
-    lines += '\n';
-  }
+  const GroupPlan groups = PlanGroups(fleet, *stored);
+  lines += groups.lines;
 
   if (!defaults.probelauf) {
-    Writers writers(db);
-    for (size_t i = 0; i < plans.size(); ++i) {
-      Status st = WriteHost(db, writers, fleet.hosts[i], defaults, plans[i]);
-      if (!st.ok()) return Status::Error(Named(fleet.hosts[i]) + st.message());
-    }
-    for (const FleetGroupVariable* variable : group_sets) {
-      auto writer = writers.Variables();
-      if (!writer) return writer.error();
-      auto set =
-          (*writer)->SetGroupVariable(variable->gruppe, variable->schluessel, variable->wert);
-      if (!set) return set.error();
-    }
-    Status st = tx->Commit();
+    Status st = Write(db, fleet, defaults, plans, groups);
+    if (st.ok()) st = tx->Commit();
     if (!st.ok()) return st;
   }
   if (!warnings.empty()) (void)err.Write(warnings);

@@ -2,8 +2,10 @@
 // checked first, then all of it written in one transaction, or nothing.
 // A host whose name is live is updated in the fields, variables and
 // memberships the source gives a value for; other names are added, with
-// defaults.arch and defaults.os where the source gives none; nothing is
-// retired and no membership ended. Group variables are set likewise.
+// defaults.arch and defaults.os where the source gives none; a host whose
+// source gives no role gets the first group of defaults.rolle_aus it is
+// in; nothing is retired and no membership ended. Group variables are set
+// likewise.
 //
 // Refused, each reported on err as `<where>: host "<name>": <why>` before
 // the error `einlesen: <n> Eintraege abgelehnt, nichts uebernommen`: a
