@@ -92,9 +92,9 @@ TEST_F(HostVariableCopies, ADumpWithTheTablesFillsAStoreWithoutThem) {
   EXPECT_EQ(SqlValue(plain, kNewTablesQuery), "3");
 }
 
-// Three copies change different variables and memberships of one host in
-// the same second, and one the same variable as another: after the syncs
-// every copy holds every change, the same variable as one row.
+// Three copies change different variables and memberships of one host
+// between syncs, and two the same variable alike: after the syncs every
+// copy holds every change, the same variable as one row.
 TEST_F(HostVariableCopies, ThreeCopiesKeepEveryChange) {
   const std::string b = dir_ / "b.db", c = dir_ / "c.db";
   ASSERT_EQ(Run({"sync", b}).status, 0);
