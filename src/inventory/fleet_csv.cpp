@@ -6,6 +6,7 @@
 #include <array>
 
 #include "base/csv.h"
+#include "base/key_match.h"
 #include "base/quote.h"
 
 namespace korvane::inventory {
@@ -50,13 +51,6 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-std::string AsciiLower(std::string_view text) {
-  std::string lower(text);
-  for (char& ch : lower)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  return lower;
-}
-
 struct Header {
   std::vector<Column> columns;
   std::vector<std::string> names;  // as written, trimmed
@@ -67,11 +61,11 @@ Header ReadHeader(const CsvRecord& record, std::string_view where, Fleet& fleet)
   bool has_name = false;
   for (const std::string& cell : record.fields) {
     const std::string_view name = Trimmed(cell);
-    const std::string lower = AsciiLower(name);
-    auto known = std::ranges::find(kColumns, std::string_view(lower), &Named::name);
+    auto known = std::ranges::find_if(
+        kColumns, [&](const Named& column) { return EqualFoldKey(column.name, name); });
     Column column = known == kColumns.end() ? Column::kVariable : known->column;
     if (column == Column::kName) has_name = true;
-    const std::string_view key = column == Column::kVariable ? name : std::string_view(lower);
+    const std::string_view key = column == Column::kVariable ? name : known->name;
     if (std::ranges::find(header.names, key) != header.names.end()) {
       fleet.problems.push_back(std::string(where) + ": Spalte " + Quote(key) + " doppelt");
     }

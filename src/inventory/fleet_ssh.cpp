@@ -8,6 +8,7 @@
 
 #include "base/file.h"
 #include "base/io.h"
+#include "base/key_match.h"
 #include "base/run_program.h"
 #include "inventory/address_check.h"
 
@@ -18,13 +19,6 @@ namespace {
 using Settings = std::multimap<std::string, std::string>;
 
 bool IsBlank(char ch) { return ch == ' ' || ch == '\t' || ch == '\r'; }
-
-std::string AsciiLower(std::string_view text) {
-  std::string lower(text);
-  for (char& ch : lower)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  return lower;
-}
 
 // The words of a line: blanks between, double quotes around a word with
 // blanks; a "#" at the start of a word begins a comment.
@@ -59,7 +53,7 @@ Settings ReadSettings(std::string_view text) {
     const std::string_view line = text.substr(pos, end - pos);
     const size_t blank = line.find(' ');
     if (blank != std::string_view::npos)
-      settings.emplace(AsciiLower(line.substr(0, blank)), std::string(line.substr(blank + 1)));
+      settings.emplace(line.substr(0, blank), line.substr(blank + 1));  // keywords in lower case
     pos = end + 1;
   }
   return settings;
@@ -97,10 +91,10 @@ std::vector<std::string> SshHostNames(std::string_view config) {
     const size_t equals = line.find('=');
     if (equals != std::string::npos) {
       const std::vector<std::string> before = LineWords(line.substr(0, equals));
-      if (before.size() == 1 && AsciiLower(before[0]) == "host") line[equals] = ' ';
+      if (before.size() == 1 && EqualFoldKey(before[0], "host")) line[equals] = ' ';
     }
     std::vector<std::string> words = LineWords(line);
-    if (words.empty() || AsciiLower(words[0]) != "host") continue;
+    if (words.empty() || !EqualFoldKey(words[0], "host")) continue;
     for (size_t i = 1; i < words.size(); ++i) {
       const std::string& name = words[i];
       if (name.empty() || name.front() == '-' || name.find_first_of("*?!") != std::string::npos)
