@@ -3,6 +3,8 @@
 // and writes nothing; a second run that finds nothing to change; the
 // refusals, each naming its line or host, after which the store is as it
 // was.
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -303,6 +305,11 @@ TEST(SshHostNames, NamesWithoutPatterns) {
             (std::vector<std::string>{"web-01", "db-01", "mx-01", "bastion"}));
 }
 
+TEST(SshIncludes, PatternsInOrder) {
+  EXPECT_EQ(inventory::SshIncludes("Include config.d/* ~/.ssh/more\nHost a\n  include=/etc/x\n"),
+            (std::vector<std::string>{"config.d/*", "~/.ssh/more", "/etc/x"}));
+}
+
 // What ssh -G prints, against its defaults: only what the configuration
 // changed is taken.
 TEST(FleetHostFromSsh, TakesWhatDiffersFromTheDefaults) {
@@ -332,10 +339,13 @@ TEST(FleetHostFromSsh, TakesWhatDiffersFromTheDefaults) {
 TEST_F(EinlesenTest, SshConfigThroughSsh) {
   if (std::system("command -v ssh >/dev/null") != 0) GTEST_SKIP() << "no ssh";
   ASSERT_EQ(Run({"host", "add", "db-01", "arm64", "Debian 11"}).status, 0);
+  // db-01 only in a file of an Include that has a wildcard.
+  ASSERT_EQ(::mkdir((dir_ / "conf.d").c_str(), 0755), 0);
+  WriteFile(dir_ / "conf.d/db.conf", "Host db-01\n  ProxyJump bastion\n");
   WriteFile(dir_ / "config",
-            "Host web-01\n  User deploy\n  Port 2222\n  HostName 203.0.113.9\n"
-            "Host db-01\n  ProxyJump bastion\n"
-            "Host *\n  IdentityFile ~/.ssh/fleet\n");
+            "Include " + dir_ / "conf.d/*.conf" +
+                "\nHost web-01\n  User deploy\n  Port 2222\n  HostName 203.0.113.9\n"
+                "Host *\n  IdentityFile ~/.ssh/fleet\n");
   CliResult r = Einlesen({"--ssh-config", dir_ / "config", "--arch", "amd64", "--os", "Debian"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "einlesen: +1 neu, ~1 geaendert, =0 unveraendert\n");

@@ -3,7 +3,12 @@
 // name); everything else is left to ssh -G.
 #include "inventory/fleet_ssh.h"
 
+#include <glob.h>
+#include <pwd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 #include "base/file.h"
@@ -79,30 +84,49 @@ Result<std::string> SshG(const std::string& config, const std::string& name) {
 
 }  // namespace
 
-std::vector<std::string> SshHostNames(std::string_view config) {
-  std::vector<std::string> names;
+namespace {
+
+// Calls each(keyword words) for every line with a keyword: "Keyword=a b"
+// is "Keyword a b".
+template <class Each>
+void ForEachDirective(std::string_view config, Each&& each) {
   size_t pos = 0;
   while (pos < config.size()) {
     size_t end = config.find('\n', pos);
     if (end == std::string_view::npos) end = config.size();
     std::string line(config.substr(pos, end - pos));
     pos = end + 1;
-    // "Host=a b" is "Host a b".
     const size_t equals = line.find('=');
-    if (equals != std::string::npos) {
-      const std::vector<std::string> before = LineWords(line.substr(0, equals));
-      if (before.size() == 1 && EqualFoldKey(before[0], "host")) line[equals] = ' ';
-    }
+    if (equals != std::string::npos && LineWords(line.substr(0, equals)).size() == 1)
+      line[equals] = ' ';
     std::vector<std::string> words = LineWords(line);
-    if (words.empty() || !EqualFoldKey(words[0], "host")) continue;
+    if (!words.empty()) each(words);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> SshHostNames(std::string_view config) {
+  std::vector<std::string> names;
+  ForEachDirective(config, [&](const std::vector<std::string>& words) {
+    if (!EqualFoldKey(words[0], "host")) return;
     for (size_t i = 1; i < words.size(); ++i) {
       const std::string& name = words[i];
       if (name.empty() || name.front() == '-' || name.find_first_of("*?!") != std::string::npos)
         continue;
       if (std::ranges::find(names, name) == names.end()) names.push_back(name);
     }
-  }
+  });
   return names;
+}
+
+std::vector<std::string> SshIncludes(std::string_view config) {
+  std::vector<std::string> paths;
+  ForEachDirective(config, [&](const std::vector<std::string>& words) {
+    if (EqualFoldKey(words[0], "include"))
+      paths.insert(paths.end(), words.begin() + 1, words.end());
+  });
+  return paths;
 }
 
 FleetHost FleetHostFromSsh(const std::string& name, std::string_view resolved_text,
@@ -137,13 +161,64 @@ FleetHost FleetHostFromSsh(const std::string& name, std::string_view resolved_te
   return host;
 }
 
-Result<Fleet> FleetFromSshConfig(const std::string& path) {
+namespace {
+
+// OpenSSH's own bound on nested Include lines.
+constexpr int kMaxIncludeDepth = 16;
+
+// The user's home folder as ssh finds it: from the password database.
+std::string HomeFolder() {
+  if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr)
+    return entry->pw_dir;
+  const char* home = std::getenv("HOME");
+  return home != nullptr ? home : "";
+}
+
+// The files an Include pattern names, in lexical order: relative to ~/.ssh
+// unless absolute, "~/" as the home folder, wildcards expanded.
+std::vector<std::string> IncludedFiles(const std::string& pattern) {
+  std::string full = pattern;
+  if (full.starts_with("~/")) {
+    full = HomeFolder() + full.substr(1);
+  } else if (!full.starts_with('/') && !full.starts_with('~')) {
+    full = HomeFolder() + "/.ssh/" + full;
+  }
+  glob_t found{};
+  std::vector<std::string> files;
+  if (::glob(full.c_str(), GLOB_TILDE, nullptr, &found) == 0) {
+    for (size_t i = 0; i < found.gl_pathc; ++i) files.emplace_back(found.gl_pathv[i]);
+  }
+  ::globfree(&found);
+  return files;
+}
+
+// The Host names of path and of the files it includes, each once.
+Status CollectNames(const std::string& path, int depth, std::vector<std::string>& names) {
   auto file = InputFile::Open(path);
-  if (!file) return Fail(path + ": " + file.error().message());
+  if (!file) return Status::Error(path + ": " + file.error().message());
   auto text = ReadAll(*file);
-  if (!text) return Fail(path + ": " + text.error().message());
+  if (!text) return Status::Error(path + ": " + text.error().message());
+  for (std::string& name : SshHostNames(*text)) {
+    if (std::ranges::find(names, name) == names.end()) names.push_back(std::move(name));
+  }
+  if (depth >= kMaxIncludeDepth) return Status();
+  for (const std::string& pattern : SshIncludes(*text)) {
+    for (const std::string& included : IncludedFiles(pattern)) {
+      Status st = CollectNames(included, depth + 1, names);
+      if (!st.ok()) return st;
+    }
+  }
+  return Status();
+}
+
+}  // namespace
+
+Result<Fleet> FleetFromSshConfig(const std::string& path) {
+  std::vector<std::string> names;
+  Status collected = CollectNames(path, 0, names);
+  if (!collected.ok()) return Fail(collected);
   Fleet fleet;
-  for (const std::string& name : SshHostNames(*text)) {
+  for (const std::string& name : names) {
     auto resolved = SshG(path, name);
     if (!resolved) return Fail(path + ": Host " + name + ": " + resolved.error().message());
     auto defaults = SshG("/dev/null", name);

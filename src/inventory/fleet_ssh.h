@@ -1,7 +1,8 @@
 // A fleet from an OpenSSH client configuration: every name of a Host line
 // that is no pattern (no *, ?, ! and no leading -), in the order of the
-// file, resolved by the real `ssh -G` so that Include, Match and Host *
-// apply as they do when the admin connects. Of what ssh reports, the
+// file and of the files it includes (Include, as ssh reads it: relative to
+// ~/.ssh, wildcards expanded, nested at most 16 deep), resolved by the real `ssh -G` so that
+// Include, Match and Host * apply as they do when the admin connects. Of what ssh reports, the
 // address (hostname), user, port, identity file and ProxyJump are taken as
 // the address field (a private one to vpn_ip, others to public_ip) and the
 // variables ansible_host, ansible_user, ansible_port, ansible_ssh_private_key_file and
@@ -20,13 +21,16 @@ namespace korvane::inventory {
 // The Host names of a configuration's text, without patterns, each once.
 std::vector<std::string> SshHostNames(std::string_view config);
 
+// The patterns of its Include lines, in order.
+std::vector<std::string> SshIncludes(std::string_view config);
+
 // The host record of name from what `ssh -G` printed for it with the
 // configuration (resolved) and without one (defaults).
 FleetHost FleetHostFromSsh(const std::string& name, std::string_view resolved,
                            std::string_view defaults);
 
-// Reads the file and resolves each of its Host names. Errors: the file
-// cannot be read (`<path>: ...`); ssh fails for a name.
+// Reads the file (and those it includes) and resolves each Host name.
+// Errors: a file cannot be read (`<path>: ...`); ssh fails for a name.
 Result<Fleet> FleetFromSshConfig(const std::string& path);
 
 }  // namespace korvane::inventory
