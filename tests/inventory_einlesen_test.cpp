@@ -119,7 +119,8 @@ constexpr const char* kInventoryJson = R"json({
     "web-01": {"ansible_host": "10.8.0.11", "ansible_port": 2222, "ansible_user": "deploy",
                "ansible_architecture": "x86_64", "ansible_distribution": "Debian",
                "ansible_distribution_version": "12"},
-    "mx-01": {"ansible_host": "198.51.100.7", "ansible_python_interpreter": "/usr/bin/python3.11"}
+    "mx-01": {"ansible_host": "198.51.100.7", "ansible_python_interpreter": "/usr/bin/python3.11",
+              "ansible_become": null}
   }},
   "all": {"children": ["ungrouped", "prod"], "vars": {"ansible_python_interpreter": "/usr/bin/python3", "ntp": "pool"}},
   "prod": {"children": ["web", "mail"]},

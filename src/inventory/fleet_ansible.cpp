@@ -33,6 +33,7 @@ Vars ReadVars(const rapidjson::Value& object) {
   Vars vars;
   if (!object.IsObject()) return vars;
   for (const auto& member : object.GetObject()) {
+    if (member.value.IsNull()) continue;  // YAML's "~": no value
     vars[std::string(member.name.GetString(), member.name.GetStringLength())] =
         ValueText(member.value);
   }

@@ -5,7 +5,7 @@
 // reads it. The variables of `all` become host variables where neither the
 // host nor one of its groups sets the key, which is where Ansible would take
 // them from. A value that is no text is kept as its compact JSON
-// (2222, true, ["a","b"]). Besides the variables, the fields are derived:
+// (2222, true, ["a","b"]); null is no value. Besides the variables, the fields are derived:
 // the address from ansible_host (a private one to vpn_ip, others to
 // public_ip), arch from ansible_architecture (x86_64 as amd64), os from
 // ansible_distribution and its version, each as the host would see it (its
