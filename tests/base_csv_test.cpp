@@ -47,6 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReadCase{"plain with LF", "name,arch\nweb,amd64\n", {"1:name|arch", "2:web|amd64"}},
         ReadCase{"CRLF and no final line end", "a,b\r\nc,d", {"1:a|b", "2:c|d"}},
+        ReadCase{"a CR alone ends a line too", "a\rb,\"x\ry\"\rc\n", {"1:a", "2:b|x\ry", "4:c"}},
         ReadCase{"quoted comma and doubled quote", "a,\"x, \"\"y\"\"\"\n", {"1:a|x, \"y\""}},
         ReadCase{"line breaks inside a field keep the next record's line",
                  "a,\"eins\nzwei\r\ndrei\"\nb,c\n",

@@ -1,6 +1,7 @@
 // CSV through libcsv. The text is fed to the parser one line at a time, so
 // that each record's last line is known when it ends; its first line is
-// that less the line breaks inside its fields.
+// that less the line breaks inside its fields. A line ends, as libcsv has
+// it, with LF, CRLF or a CR alone.
 #include "base/csv.h"
 
 #include <csv.h>
@@ -30,6 +31,23 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// Where the line that starts at pos ends, its line break included.
+size_t LineEnd(std::string_view text, size_t pos) {
+  const size_t end = text.find_first_of("\r\n", pos);
+  if (end == std::string_view::npos) return text.size();
+  if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') return end + 2;
+  return end + 1;
+}
+
+size_t LineBreaks(std::string_view text) {
+  size_t breaks = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+      ++breaks;
+  }
+  return breaks;
+}
+
 struct Collector {
   std::vector<CsvRecord> records;
   std::vector<std::string> fields;
@@ -44,8 +62,7 @@ void OnField(void* data, size_t size, void* context) {
 void OnRecord(int /*terminator*/, void* context) {
   auto* collector = static_cast<Collector*>(context);
   size_t breaks = 0;
-  for (const std::string& field : collector->fields)
-    breaks += static_cast<size_t>(std::ranges::count(field, '\n'));
+  for (const std::string& field : collector->fields) breaks += LineBreaks(field);
   collector->records.push_back({collector->line - breaks, std::move(collector->fields)});
   collector->fields.clear();
 }
@@ -86,10 +103,9 @@ size_t FirstLineAfter(std::string_view text, size_t after) {
   size_t pos = 0;
   while (pos < text.size()) {
     ++line;
-    const size_t end = text.find('\n', pos);
-    const size_t next = end == std::string_view::npos ? text.size() : end + 1;
+    const size_t next = LineEnd(text, pos);
     const std::string_view content = text.substr(pos, next - pos);
-    if (line > after && content != "\n" && content != "\r\n") return line;
+    if (line > after && content != "\n" && content != "\r\n" && content != "\r") return line;
     pos = next;
   }
   return line;
@@ -106,8 +122,7 @@ Result<std::vector<CsvRecord>> ReadCsv(std::string_view text, std::string_view s
   size_t ended_line = 0;  // the line the last whole record ended on
   while (pos < text.size()) {
     ++collector.line;
-    const size_t end = text.find('\n', pos);
-    const size_t next = end == std::string_view::npos ? text.size() : end + 1;
+    const size_t next = LineEnd(text, pos);
     const std::string_view line = text.substr(pos, next - pos);
     if (!IsUtf8(line)) return Fail(LineError(source, collector.line, "kein UTF-8"));
     const size_t before = collector.records.size();
