@@ -21,6 +21,7 @@ std::span<const FuzzTarget> FuzzTargets() {
       {"web_path", FuzzWebPath},
       {"dump_reader", FuzzDumpReader},
       {"dump_merge", FuzzDumpMerge},
+      {"csv", FuzzCsv},
   };
   return kTargets;
 }

@@ -26,5 +26,6 @@ int FuzzVorgangInput(const uint8_t* data, size_t size);
 int FuzzWebPath(const uint8_t* data, size_t size);
 int FuzzDumpReader(const uint8_t* data, size_t size);
 int FuzzDumpMerge(const uint8_t* data, size_t size);
+int FuzzCsv(const uint8_t* data, size_t size);
 
 }  // namespace korvane::fuzz

@@ -77,7 +77,7 @@ TEST_F(Help, ShowsOneCommandOrOneSubcommand) {
   EXPECT_EQ(host.status, 0) << host.err;
   EXPECT_EQ(host.out.substr(0, host.out.find('\n', host.out.find('\n') + 1) + 1),
             "korvane host <unterbefehl>\n    die Hosts der Flotte\n");
-  EXPECT_EQ(Calls(host.out).size(), 8u);
+  EXPECT_EQ(Calls(host.out).size(), 9u);
 
   CliResult add = Run({"hilfe", "host", "add", "ignored"});
   EXPECT_EQ(add.status, 0) << add.err;
@@ -86,7 +86,7 @@ TEST_F(Help, ShowsOneCommandOrOneSubcommand) {
             "      einen Host anlegen\n");
 
   CliResult show = Run({"hilfe", "vorgang", "list"});
-  EXPECT_NE(show.out.find("korvane vorgang list [FELD=MUSTER]... [--json] [--alle] "
+  EXPECT_NE(show.out.find("korvane vorgang list [FELD=MUSTER]... [--json] [--csv] [--alle] "
                           "[--stillgelegte] [--lang]\n"),
             std::string::npos)
       << show.out;

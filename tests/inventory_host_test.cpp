@@ -129,7 +129,10 @@ TEST_F(HostTest, EmptyListing) {
 struct ListingCase {
   const char* what;
   std::vector<std::string> args;
+  std::string err = "";  // a word the listing cannot use is warned about
 };
+
+constexpr const char* kExtra = "warnung: Wort \"extra\" ignoriert (Filter: FELD=MUSTER)\n";
 
 class HostListing : public HostTest, public ::testing::WithParamInterface<ListingCase> {};
 
@@ -148,17 +151,17 @@ TEST_P(HostListing, ShowsLiveHostsInByteOrderAligned) {
       "müller  aarch64  Debian  db\n";
   CliResult r = Run(GetParam().args);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, GetParam().err);
   EXPECT_EQ(r.out, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Spellings, HostListing,
-                         ::testing::Values(ListingCase{"hosts", {"hosts"}},
-                                           ListingCase{"hosts with a word", {"hosts", "extra"}},
-                                           ListingCase{"host list", {"host", "list"}},
-                                           ListingCase{"host list with a word",
-                                                       {"host", "list", "extra"}}),
-                         NameFromWhat());
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, HostListing,
+    ::testing::Values(ListingCase{"hosts", {"hosts"}},
+                      ListingCase{"hosts with a word", {"hosts", "extra"}, kExtra},
+                      ListingCase{"host list", {"host", "list"}},
+                      ListingCase{"host list with a word", {"host", "list", "extra"}, kExtra}),
+    NameFromWhat());
 
 }  // namespace
 }  // namespace korvane::test

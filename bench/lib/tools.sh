@@ -71,4 +71,58 @@ bench_tools() {
     ansible-inventory -i "$work/static-inventory.yml" --list 2>/dev/null | jq '._meta.hostvars | length')
   [ "$listed" = "$(k "$work/tools-ansible.db" ansible --list | jq '._meta.hostvars | length')" ] ||
     note "warning: the static inventory lists $listed hosts, korvane's another number"
+  bench_einlesen
+}
+
+# A YAML inventory of N hosts, each in two groups (team_<i%5>, site_<i%4>)
+# with three variables of its own, and a variable per team.
+fleet_inventory() {
+  awk -v n="$1" 'BEGIN {
+    print "all:"; print "  children:"
+    for (t = 0; t < 5; t++) {
+      print "    team_" t ":"; print "      vars:"; print "        team_mail: team" t "@example.org"
+      print "      hosts:"
+      for (i = t; i < n; i += 5)
+        printf "        host-%05d:\n          ansible_host: 10.%d.%d.%d\n          ansible_user: u%d\n          ansible_port: %d\n",
+          i, int(i / 65536) % 256, int(i / 256) % 256, i % 256, i % 7, 22 + i % 3
+    }
+    for (s = 0; s < 4; s++) {
+      print "    site_" s ":"; print "      hosts:"
+      for (i = s; i < n; i += 4) printf "        host-%05d:\n", i
+    }
+  }'
+}
+
+# host einlesen --ansible of that inventory into a new store, korvane's own
+# part (the JSON of ansible-inventory on standard input) beside the time
+# ansible-inventory itself takes to write it; then ansible --list of the
+# store with its variables and groups.
+bench_einlesen() {
+  fleet_inventory "$ansible_hosts" >"$work/fleet.yml"
+  HOME="$work/ansible-home" ANSIBLE_LOCAL_TEMP="$work/ansible-home/tmp" \
+    ansible-inventory -i "$work/fleet.yml" --list --export >"$work/fleet.json"
+  note "host einlesen --ansible of $(thousands "$ansible_hosts") hosts ..."
+  HOME="$work/ansible-home" ANSIBLE_LOCAL_TEMP="$work/ansible-home/tmp" \
+    KORVANE_DB="$work/einlesen.db" t_runs="$runs" t_warmup=1 timed einlesen \
+    --prepare "rm -f $work/einlesen.db $work/einlesen.db-wal $work/einlesen.db-shm; KORVANE_DB=$work/einlesen.db $korvane init >/dev/null" \
+    "$korvane host einlesen --ansible - --arch amd64 --os Debian <$work/fleet.json" \
+    "ansible-inventory -i $work/fleet.yml --list --export >/dev/null"
+  local ours verdict
+  ours=$(median einlesen 0)
+  verdict=$(awk -v s="$ours" 'BEGIN { print (s <= 0.500) ? "met" : "MISSED" }')
+  figure_time "Tools" "host einlesen --ansible -, $(thousands "$ansible_hosts") hosts, 2 groups, 3 vars, ≤500 ms $verdict (ansible-inventory alone)" einlesen "-"
+  # The prepare of the last run emptied the store again.
+  rm -f "$work/einlesen.db" "$work/einlesen.db-wal" "$work/einlesen.db-shm"
+  k "$work/einlesen.db" host einlesen --ansible - --arch amd64 --os Debian <"$work/fleet.json" >/dev/null
+  local taken
+  taken=$(k "$work/einlesen.db" hosts --json | jq length)
+  [ "$taken" = "$ansible_hosts" ] || note "warning: host einlesen took $taken hosts of $ansible_hosts"
+
+  note "ansible --list on $(thousands "$ansible_hosts") hosts with variables and groups ..."
+  HOME="$work/ansible-home" ANSIBLE_LOCAL_TEMP="$work/ansible-home/tmp" \
+    KORVANE_DB="$work/einlesen.db" t_runs="$runs" t_warmup=1 timed ansible-vars -N \
+    "$korvane ansible --list" "ansible-inventory -i $work/fleet.yml --list"
+  ours=$(median ansible-vars 0)
+  verdict=$(awk -v s="$ours" 'BEGIN { print (s <= 0.050) ? "met" : "MISSED" }')
+  figure_time "Tools" "ansible --list, $(thousands "$ansible_hosts") hosts with variables and groups, ≤50 ms $verdict (ansible-inventory)" ansible-vars "-"
 }

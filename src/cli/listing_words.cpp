@@ -21,6 +21,8 @@ ListingWords ReadListingWords(Words words, bool filters) {
       read.all = true;
     } else if (word == kRetiredWord) {
       read.retired = true;
+    } else if (word == kCsvWord) {
+      read.csv = true;
     } else if (filters && equals != std::string::npos && equals > 0) {
       read.filters.push_back({word.substr(0, equals), word.substr(equals + 1)});
     } else {
@@ -49,6 +51,23 @@ bool Matches(const char* pattern, const char* text) {
 }
 
 }  // namespace
+
+void WarnIgnoredWords(const ListingWords& words, OutStream& err) {
+  std::string lines;
+  for (const std::string& word : words.others) {
+    lines += "warnung: Wort ";
+    lines += Quote(word);
+    lines += " ignoriert (Filter: FELD=MUSTER";
+    // A colon where the filter's "=" belongs.
+    const size_t colon = word.find(':');
+    if (colon != std::string::npos && colon > 0 && word.find('=') == std::string::npos) {
+      lines += ", etwa ";
+      lines += Quote(word.substr(0, colon) + "=" + word.substr(colon + 1));
+    }
+    lines += ")\n";
+  }
+  if (!lines.empty()) (void)err.Write(lines);
+}
 
 bool FilterMatches(const FieldFilter& filter, std::optional<std::string_view> value) {
   if (filter.pattern.empty()) return !value.has_value();

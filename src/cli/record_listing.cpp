@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "base/column_writer.h"
+#include "base/csv.h"
 #include "base/terminal_stream.h"
 #include "base/utf8.h"
 
@@ -60,6 +61,42 @@ bool Passes(const Stmt& row, std::span<const FieldFilter> filters, std::span<con
   }
   return true;
 }
+
+// The CSV form of the rows that pass: written in pieces, as the JSON form.
+class CsvListing {
+ public:
+  CsvListing(OutStream& out, const Stmt& stmt, const ListRequest& request)
+      : out_(out), request_(request), line_end_(out.IsTerminal() ? "\n" : "\r\n") {
+    for (int column = 0; column < stmt.ColumnCount(); ++column)
+      fields_.push_back(stmt.ColumnName(column));
+    for (const std::string& name : request.csv_columns) fields_.push_back(name);
+    AppendCsvRecord(text_, fields_, line_end_);
+  }
+  Status Row(const Stmt& row) {
+    const size_t count = static_cast<size_t>(row.ColumnCount());
+    for (size_t column = 0; column < count; ++column)
+      fields_[column] = ValueOf(row, static_cast<int>(column)).value_or("");
+    std::vector<std::string> extra;
+    if (request_.csv_values) extra = request_.csv_values(row);
+    for (size_t i = 0; i < request_.csv_columns.size(); ++i)
+      fields_[count + i] = i < extra.size() ? std::string_view(extra[i]) : std::string_view();
+    AppendCsvRecord(text_, fields_, line_end_);
+    if (text_.size() < kJsonPiece) return Status();
+    return Flush();
+  }
+  Status Flush() {
+    Status st = out_.Write(text_);
+    text_.clear();
+    return st;
+  }
+
+ private:
+  OutStream& out_;
+  const ListRequest& request_;
+  std::string_view line_end_;
+  std::vector<std::string_view> fields_;
+  std::string text_;
+};
 
 }  // namespace
 
@@ -144,6 +181,21 @@ Status ListRecords(Db& db, OutStream& out, const RecordListing& listing, const L
     auto column = layout.Column(cell.name);
     if (!column) return Status::Error("Spalte " + std::string(cell.name) + " fehlt");
     text_columns.push_back(*column);
+  }
+
+  if (!request.json && request.csv) {
+    CsvListing csv(out, *stmt, request);
+    for (size_t listed = 0; listed < request.limit;) {
+      auto row = stmt->Step();
+      if (!row) return row.error();
+      if (!*row) break;
+      if (!Passes(*stmt, request.filters, *filter_columns)) continue;
+      if (request.keep && !request.keep(*stmt)) continue;
+      ++listed;
+      Status st = csv.Row(*stmt);
+      if (!st.ok()) return st;
+    }
+    return csv.Flush();
   }
 
   std::string json_text;

@@ -7,6 +7,12 @@
 // On an error the text form writes nothing; the JSON form, written in
 // pieces of 1 MiB, may have written its first pieces (of a listing of more
 // than 1 MiB) when the store fails to read a later row.
+//
+// The CSV form (base/csv.h) holds every column, as JSON does, in the
+// query's order: a header line of the column names, then one record per
+// row, an absent value as an empty field. Records end with CRLF, or with a
+// line feed on a terminal (which masks control characters, the CR too). It
+// goes out in pieces as the JSON form does.
 #pragma once
 #include <cstddef>
 #include <functional>
@@ -75,6 +81,7 @@ Status WriteRecordById(store::Db& db, OutStream& out, std::string_view sql, std:
 
 struct ListRequest {
   bool json = false;
+  bool csv = false;  // when json is false
   std::span<const FieldFilter> filters = {};
   size_t limit = static_cast<size_t>(-1);  // the first rows that pass, at most this many
   // For listings that keep rows by more than their own columns: whether
@@ -83,6 +90,10 @@ struct ListRequest {
   // no others).
   std::function<bool(const store::Stmt& row)> keep = {};
   std::function<std::vector<ExtraMember>(const store::Stmt& row)> extras = {};
+  // The CSV form's columns after the query's (their names), and the current
+  // row's values of them, one per name.
+  std::vector<std::string> csv_columns = {};
+  std::function<std::vector<std::string>(const store::Stmt& row)> csv_values = {};
 };
 
 // The rows of listing.sql (params bound) that pass every filter, at most

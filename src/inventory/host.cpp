@@ -18,6 +18,7 @@
 #include "cli/listing_words.h"
 #include "cli/record_listing.h"
 #include "cli/stored_words.h"
+#include "inventory/address_check.h"
 #include "inventory/change.h"
 #include "inventory/host_extras.h"
 #include "store/host_queries.h"
@@ -59,6 +60,13 @@ Result<std::vector<RetiredSecret>> LiveSecretsOf(store::Db& db, const std::strin
   }
 }
 
+// The warning for a written address that does not look like one; a failure
+// to write it is ignored, as the host is stored.
+void WarnAddress(OutStream& err, std::string_view field, std::string_view value) {
+  if (value.empty()) return;
+  if (auto warning = AddressWarning(field, value)) (void)err.Write(*warning);
+}
+
 }  // namespace
 
 Status AddHost(cli::Context& c) {
@@ -79,6 +87,8 @@ Status AddHost(cli::Context& c) {
                   store::NullIf(cli::WordAt(words, 4)), store::NullIf(cli::WordAt(words, 5))});
   if (!st.ok()) return st;
   cli::Confirm(c.out, "Host angelegt: ", name, store::ShortId(id));
+  WarnAddress(c.err, "vpn_ip", cli::WordAt(words, 4));
+  WarnAddress(c.err, "public_ip", cli::WordAt(words, 5));
   return Status();
 }
 
@@ -87,13 +97,8 @@ Status ListHosts(cli::Context& c) {
   static constexpr cli::TextColumn kTextWithRetired[] = {
       {"name"}, {"arch"}, {"os"}, {"rolle"}, {"geloescht_am"}};
   const cli::ListingWords listing = cli::ReadListingWords(c.args);
-  if (listing.retired) {
-    return cli::ListRecords(c.store(), c.out,
-                            {store::kHostRecordsWithRetired, "HOST\tARCH\tOS\tROLLE\tSTILLGELEGT\n",
-                             "(keine Hosts)\n", kTextWithRetired},
-                            {.json = listing.json, .filters = listing.filters});
-  }
-  if (!listing.json && listing.filters.empty()) {
+  cli::WarnIgnoredWords(listing, c.err);
+  if (!listing.json && !listing.csv && !listing.retired && listing.filters.empty()) {
     return cli::ListRows(c.store(), c.out,
                          {store::kHostListing, "HOST\tARCH\tOS\tROLLE\n", "(keine Hosts)\n"});
   }
@@ -107,7 +112,13 @@ Status ListHosts(cli::Context& c) {
   if (!extras) return extras.error();
   // kHostRecords gives the id first. A store without variables and groups
   // lists as it did.
-  cli::ListRequest request{.json = listing.json, .filters = columns};
+  cli::ListRequest request{.json = listing.json, .csv = listing.csv, .filters = columns};
+  if (listing.csv) {
+    request.csv_columns = ExtraCsvColumns(*extras);
+    request.csv_values = [&](const store::Stmt& row) {
+      return ExtraCsvValues(extras->Of(row.ColumnText(0)), request.csv_columns);
+    };
+  }
   if (!extra_filters.empty()) {
     request.keep = [&](const store::Stmt& row) {
       const HostExtra& extra = extras->Of(row.ColumnText(0));
@@ -122,9 +133,13 @@ Status ListHosts(cli::Context& c) {
       return ExtraMembers(extras->Of(row.ColumnText(0)));
     };
   }
-  return cli::ListRecords(
-      c.store(), c.out, {store::kHostRecords, "HOST\tARCH\tOS\tROLLE\n", "(keine Hosts)\n", kText},
-      request);
+  const cli::RecordListing records =
+      listing.retired
+          ? cli::RecordListing{store::kHostRecordsWithRetired, "HOST\tARCH\tOS\tROLLE\tSTILLGELEGT\n",
+                               "(keine Hosts)\n", kTextWithRetired}
+          : cli::RecordListing{store::kHostRecords, "HOST\tARCH\tOS\tROLLE\n", "(keine Hosts)\n",
+                               kText};
+  return cli::ListRecords(c.store(), c.out, records, request);
 }
 
 namespace {
@@ -235,6 +250,7 @@ Status ChangeHost(cli::Context& c) {
       change);
   if (!id) return id.error();
   cli::Confirm(c.out, "Host geaendert: ", rename ? wert : name, store::ShortId(*id));
+  if (IsAddressField((*field)->name)) WarnAddress(c.err, (*field)->name, wert);
   return Status();
 }
 

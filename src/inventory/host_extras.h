@@ -55,4 +55,14 @@ bool PassesExtraFilter(const HostExtra& extra, const cli::FieldFilter& filter);
 // it has any, in byte order. REQUIRES: extra outlives the members.
 std::vector<cli::ExtraMember> ExtraMembers(const HostExtra& extra);
 
+// The CSV columns of the hosts' groups and variables, as "host einlesen
+// --csv" reads them back: "gruppen" when a host has groups, then every
+// variable key any host has, sorted; none for a store without them.
+std::vector<std::string> ExtraCsvColumns(const HostExtras& extras);
+
+// A host's values of those columns: its groups joined by blanks, then each
+// variable's value, empty where it has none.
+std::vector<std::string> ExtraCsvValues(const HostExtra& extra,
+                                        std::span<const std::string> columns);
+
 }  // namespace korvane::inventory

@@ -8,6 +8,7 @@
 #include "inventory/ansible.h"
 #include "inventory/artikel.h"
 #include "inventory/deploy.h"
+#include "inventory/einlesen.h"
 #include "inventory/host.h"
 #include "inventory/host_variable_commands.h"
 #include "inventory/lager.h"
@@ -23,6 +24,7 @@ using cli::Command;
 using cli::Context;
 using cli::Needs;
 using cli::Offer;
+using cli::OfferFiles;
 using cli::OfferStored;
 using cli::OfferWords;
 using cli::OfferWordsAfter;
@@ -41,6 +43,12 @@ constexpr Offer kHostVar[] = {OfferStored("host"), OfferStored("host_var")};
 constexpr Offer kHostGroup[] = {OfferStored("host"), OfferStored("mitgliedschaft")};
 constexpr Offer kHostSet[] = {OfferStored("host"), OfferWords(kHostFieldNames),
                               OfferWordsAfter(1, "arch", kValidArch)};
+
+// An option, then its word (a file for the sources), as the options come.
+constexpr Offer kHostEinlesen[] = {
+    OfferWords(kEinlesenOptions), OfferFiles(), OfferWords(kEinlesenOptions), OfferFiles(),
+    OfferWords(kEinlesenOptions), OfferFiles(), OfferWords(kEinlesenOptions), OfferFiles(),
+    OfferWords(kEinlesenOptions)};
 
 constexpr Command kHostWords[] = {
     {.word = "list",
@@ -87,6 +95,13 @@ constexpr Command kHostWords[] = {
      .min_args = 1,
      .run = HostGroups,
      .offers = kHostGroup},
+    {.word = "einlesen",
+     .synopsis = "--ansible <inventar|-> | --csv <datei|-> | --ssh-config <datei> [--arch <arch>] "
+                 "[--os <os>] [--rolle-aus <g1,g2,...>] [--probelauf]",
+     .description = "eine bestehende Flotte einlesen (Ansible, CSV, ssh), alles oder nichts",
+     .min_args = 2,
+     .run = ReadFleet,
+     .offers = kHostEinlesen},
 };
 
 // A reference is named by its host, service and name; each offer reads the

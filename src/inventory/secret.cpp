@@ -63,14 +63,15 @@ Status ListSecrets(cli::Context& c) {
   static constexpr cli::TextColumn kTextWithRetired[] = {
       {"host"}, {"dienst"}, {"name"}, {"zweck"}, {"speicher"}, {"rotiert_am"}, {"geloescht_am"}};
   const cli::ListingWords listing = cli::ReadListingWords(c.args);
+  cli::WarnIgnoredWords(listing, c.err);
   if (listing.retired) {
     return cli::ListRecords(db, out,
                             {store::kSecretRecordsWithRetired,
                              "HOST\tDIENST\tNAME\tZWECK\tSPEICHER\tROTIERT\tSTILLGELEGT\n",
                              "(keine Secret-Referenzen)\n", kTextWithRetired},
-                            {.json = listing.json, .filters = listing.filters});
+                            {.json = listing.json, .csv = listing.csv, .filters = listing.filters});
   }
-  if (!listing.json && listing.filters.empty()) {
+  if (!listing.json && !listing.csv && listing.filters.empty()) {
     return cli::ListRows(db, out,
                          {store::kSecretListing, "HOST\tDIENST\tNAME\tZWECK\tSPEICHER\tROTIERT\n",
                           "(keine Secret-Referenzen)\n"});
@@ -78,7 +79,7 @@ Status ListSecrets(cli::Context& c) {
   return cli::ListRecords(db, out,
                           {store::kSecretRecords, "HOST\tDIENST\tNAME\tZWECK\tSPEICHER\tROTIERT\n",
                            "(keine Secret-Referenzen)\n", kText},
-                          {.json = listing.json, .filters = listing.filters});
+                          {.json = listing.json, .csv = listing.csv, .filters = listing.filters});
 }
 
 Status RemoveSecret(cli::Context& c) {

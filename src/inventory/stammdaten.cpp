@@ -53,19 +53,20 @@ Status ListStammdaten(cli::Context& c, StammdatenKind kind) {
   static constexpr cli::TextColumn kText[] = {{"name"}, {"kommentar"}};
   static constexpr cli::TextColumn kTextWithRetired[] = {{"name"}, {"kommentar"}, {"geloescht_am"}};
   const cli::ListingWords listing = cli::ReadListingWords(c.args);
+  cli::WarnIgnoredWords(listing, c.err);
   if (listing.retired) {
     const std::string sql = store::StammdatenRecordsWithRetired(TableName(kind));
     return cli::ListRecords(db, out,
                             {sql, "NAME\tKOMMENTAR\tSTILLGELEGT\n", "(keine)\n", kTextWithRetired},
-                            {.json = listing.json, .filters = listing.filters});
+                            {.json = listing.json, .csv = listing.csv, .filters = listing.filters});
   }
-  if (!listing.json && listing.filters.empty()) {
+  if (!listing.json && !listing.csv && listing.filters.empty()) {
     return cli::ListRows(
         db, out, {store::StammdatenListing(TableName(kind)), "NAME\tKOMMENTAR\n", "(keine)\n"});
   }
   const std::string sql = store::StammdatenRecords(TableName(kind));
   return cli::ListRecords(db, out, {sql, "NAME\tKOMMENTAR\n", "(keine)\n", kText},
-                          {.json = listing.json, .filters = listing.filters});
+                          {.json = listing.json, .csv = listing.csv, .filters = listing.filters});
 }
 
 Status RemoveStammdaten(cli::Context& c, StammdatenKind kind) {

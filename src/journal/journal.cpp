@@ -23,8 +23,8 @@ using cli::OfferWords;
 
 constexpr int kListLimit = 15;
 
-constexpr std::string_view kListWords[] = {cli::kJsonWord, cli::kAllWord, cli::kRetiredWord,
-                                           kLongWord};
+constexpr std::string_view kListWords[] = {cli::kJsonWord, cli::kCsvWord, cli::kAllWord,
+                                           cli::kRetiredWord, kLongWord};
 constexpr Offer kVorgangId[] = {OfferStored("vorgang")};
 constexpr Offer kVorgangStatus[] = {OfferStored("vorgang"), OfferWords(kValidStatus)};
 constexpr Offer kBuchenOffers[] = {OfferWords(kValidTyp), {}, OfferStored("host")};

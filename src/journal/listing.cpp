@@ -164,7 +164,11 @@ Status ListVorgaenge(cli::Context& c, int limit) {
     if (!day) return day.error();
     (filter.field == "seit" ? seit : bis) = *day;
   }
-  if (!listing.json && listing.filters.empty() && !lang && !listing.retired) {
+  // --lang is this listing's own word, no filter that was mistyped.
+  cli::ListingWords others = listing;
+  std::erase(others.others, std::string(kLongWord));
+  cli::WarnIgnoredWords(others, c.err);
+  if (!listing.json && !listing.csv && listing.filters.empty() && !lang && !listing.retired) {
     return cli::ListRows(
         db, out,
         {store::kVorgangListing, "ID\tTYP\tDIENST\tSTATUS\tHOST\tWANN\n", "(keine Vorgaenge)\n"},
@@ -190,7 +194,7 @@ Status ListVorgaenge(cli::Context& c, int limit) {
       listing.retired ? store::kVorgangRecordsWithRetired : store::kVorgangRecords, header,
       "(keine Vorgaenge)\n", columns};
   return cli::ListRecords(db, out, records,
-                          {.json = listing.json, .filters = filters, .limit = shown},
+                          {.json = listing.json, .csv = listing.csv, .filters = filters, .limit = shown},
                           {store::Param(seit), store::Param(bis), sql_limit});
 }
 
