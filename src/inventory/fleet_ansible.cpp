@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "base/quote.h"
 #include "base/run_program.h"
@@ -110,7 +111,9 @@ Result<Fleet> FleetFromAnsibleJson(std::string_view json, std::string_view sourc
   std::map<std::string, Group> groups;
   std::map<std::string, Vars> hostvars;
   std::set<std::string> names;
-  for (const auto& member : doc.GetObject()) {
+  // Read through a const view: clang takes the mutable iterators' != as
+  // ambiguous under C++20's reversed operators.
+  for (const auto& member : std::as_const(doc).GetObject()) {
     const std::string name(member.name.GetString(), member.name.GetStringLength());
     if (name == "_meta") {
       auto found = member.value.FindMember("hostvars");

@@ -184,8 +184,12 @@ Status CheckEachRetiredHost(store::Db& db, const std::vector<std::string_view>& 
   }
   auto key = [](const RetiredHostSecret& s) { return std::tie(s.dienst, s.name, s.id); };
   std::ranges::sort(found, {}, key);
-  auto repeats = std::ranges::unique(found, {}, key);
-  found.erase(repeats.begin(), repeats.end());
+  // std::unique rather than ranges::unique, which clang 14 cannot compile
+  // with libstdc++ 12.
+  auto same = [&](const RetiredHostSecret& a, const RetiredHostSecret& b) {
+    return key(a) == key(b);
+  };
+  found.erase(std::unique(found.begin(), found.end(), same), found.end());
   for (const RetiredHostSecret& secret : found) warnings.push_back(RetiredHostLine(secret));
   return Status();
 }
