@@ -153,6 +153,64 @@ TEST_F(ReadOnlyStore, AnOutdatedSchemaNamesThePathAndTheWayOut) {
   EXPECT_EQ(Entries(dir_.path()), before);
 }
 
+// The exit statuses that faellig and lager pruefen choose (other than 1)
+// reach a reader who may not write the store as they reach the owner. Each
+// case changes the store as the owner, then runs the command as both.
+TEST_F(ReadOnlyStore, ReadersKeepTheExitStatusTheCommandChose) {
+  WriteFile(dir_ / "bekannt.deb", "paket\n");
+  WriteFile(dir_ / "fremd.deb", "pakeT\n");
+  ASSERT_EQ(Run({"artikel", "add", "openssl", "3.0.13", "paket"}).status, 0);
+  ASSERT_EQ(Run({"lager", "add", "openssl", "3.0.13", "datei", "bekannt.deb"}).status, 0);
+  ::chmod(dir_.path().c_str(), 0755);
+  struct Case {
+    const char* name;
+    const char* owner_sql;  // run before the command, or nullptr
+    std::vector<std::string> words;
+    int status;
+  };
+  const Case cases[] = {
+      {"nothing due", nullptr, {"faellig"}, 0},
+      {"a rotation due within the window", nullptr, {"faellig", "--rotation", "10"}, 3},
+      {"a rotation overdue",
+       "UPDATE secret_ref SET erstellt_am = datetime('now', '-200 days')",
+       {"faellig"},
+       4},
+      {"a known file", nullptr, {"lager", "pruefen", "bekannt.deb"}, 0},
+      {"a file one byte off", nullptr, {"lager", "pruefen", "fremd.deb"}, 3},
+  };
+  for (const Case& c : cases) {
+    if (c.owner_sql != nullptr) SqlExec(db(), c.owner_sql);
+    const CliResult owner = Run(c.words);
+    ASSERT_EQ(owner.status, c.status) << c.name << ": " << owner.err;
+    const CliResult reader = RunAsNobody(c.words);
+    EXPECT_EQ(reader.status, c.status) << c.name << ": " << reader.err;
+    EXPECT_EQ(reader.out, owner.out) << c.name;
+    EXPECT_EQ(reader.err, owner.err) << c.name;
+  }
+}
+
+// The owner's connection makes the index the software listing reads; a
+// reader whose store lacks it lists the same rows and makes nothing.
+TEST_F(ReadOnlyStore, SoftwareReadsTheSameRowsWithoutItsIndex) {
+  ASSERT_EQ(Run({"artikel", "add", "openssl", "3.0.13", "paket"}).status, 0);
+  const CliResult booked =
+      Run({"vorgang", "buchen", "install", "openssl", "web-01", "--nach", "openssl 3.0.13",
+           "--status", "erfolg", "--position", "material", "ok", "openssl", "--admin", "jo"});
+  ASSERT_EQ(booked.status, 0) << booked.err;
+  const std::string index_count =
+      "SELECT count(*) FROM sqlite_master WHERE name = 'vorgang_installiert_idx'";
+  const CliResult owner = Run({"software", "--unter", "3.1"});
+  ASSERT_EQ(owner.status, 0) << owner.err;
+  ASSERT_NE(owner.out.find("web-01"), std::string::npos) << owner.out;
+  ASSERT_EQ(SqlValue(db(), index_count).value_or(""), "1");
+  SqlExec(db(), "DROP INDEX vorgang_installiert_idx");
+  ::chmod(dir_.path().c_str(), 0755);
+  const CliResult reader = RunAsNobody({"software", "--unter", "3.1"});
+  EXPECT_EQ(reader.status, 0) << reader.err;
+  EXPECT_EQ(reader.out, owner.out);
+  EXPECT_EQ(SqlValue(db(), index_count).value_or(""), "0");
+}
+
 std::string HostsOf(int port) {
   auto res = HttpClient(port).Get("/api/hosts");
   return res ? res->body : "error: " + res.error();
