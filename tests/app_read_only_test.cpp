@@ -189,26 +189,34 @@ TEST_F(ReadOnlyStore, ReadersKeepTheExitStatusTheCommandChose) {
   }
 }
 
-// The owner's connection makes the index the software listing reads; a
-// reader whose store lacks it lists the same rows and makes nothing.
-TEST_F(ReadOnlyStore, SoftwareReadsTheSameRowsWithoutItsIndex) {
+// The owner's connection makes the indexes that software and faellig read;
+// a reader whose store lacks them lists the same rows and makes nothing.
+TEST_F(ReadOnlyStore, ListingsReadTheSameRowsWithoutTheirIndexes) {
   ASSERT_EQ(Run({"artikel", "add", "openssl", "3.0.13", "paket"}).status, 0);
   const CliResult booked =
       Run({"vorgang", "buchen", "install", "openssl", "web-01", "--nach", "openssl 3.0.13",
            "--status", "erfolg", "--position", "material", "ok", "openssl", "--admin", "jo"});
   ASSERT_EQ(booked.status, 0) << booked.err;
-  const std::string index_count =
-      "SELECT count(*) FROM sqlite_master WHERE name = 'vorgang_installiert_idx'";
-  const CliResult owner = Run({"software", "--unter", "3.1"});
-  ASSERT_EQ(owner.status, 0) << owner.err;
-  ASSERT_NE(owner.out.find("web-01"), std::string::npos) << owner.out;
-  ASSERT_EQ(SqlValue(db(), index_count).value_or(""), "1");
-  SqlExec(db(), "DROP INDEX vorgang_installiert_idx");
+  SqlExec(db(),
+          "UPDATE vorgang SET erstellt_am = datetime('now', '-40 days') WHERE typ = 'update'");
+  const std::string indexes =
+      "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master\n"
+      "\tWHERE name IN ('vorgang_installiert_idx', 'vorgang_laufend_idx') ORDER BY name)";
+  const std::vector<std::vector<std::string>> commands = {{"software", "--unter", "3.1"},
+                                                          {"faellig"}};
+  std::vector<CliResult> owner;
+  for (const auto& words : commands) owner.push_back(Run(words));
+  ASSERT_NE(owner[0].out.find("web-01"), std::string::npos) << owner[0].out;
+  ASSERT_NE(owner[1].out.find("laufend"), std::string::npos) << owner[1].out;
+  ASSERT_EQ(SqlValue(db(), indexes).value_or(""), "vorgang_installiert_idx vorgang_laufend_idx");
+  SqlExec(db(), "DROP INDEX vorgang_installiert_idx; DROP INDEX vorgang_laufend_idx");
   ::chmod(dir_.path().c_str(), 0755);
-  const CliResult reader = RunAsNobody({"software", "--unter", "3.1"});
-  EXPECT_EQ(reader.status, 0) << reader.err;
-  EXPECT_EQ(reader.out, owner.out);
-  EXPECT_EQ(SqlValue(db(), index_count).value_or(""), "0");
+  for (size_t i = 0; i < commands.size(); ++i) {
+    const CliResult reader = RunAsNobody(commands[i]);
+    EXPECT_EQ(reader.status, owner[i].status) << commands[i][0] << ": " << reader.err;
+    EXPECT_EQ(reader.out, owner[i].out) << commands[i][0];
+  }
+  EXPECT_EQ(SqlValue(db(), indexes).value_or(""), "");
 }
 
 std::string HostsOf(int port) {

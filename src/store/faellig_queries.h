@@ -42,6 +42,18 @@ inline constexpr std::string_view kLaufendeVorgaenge =
     "\tWHERE v.geloescht_am IS NULL AND v.status = 'laufend'\n"
     "\t\tAND v.erstellt_am < datetime('now', printf('-%d days', ?1))";
 
+// The operations kLaufendeVorgaenge reads, with every column it reads of
+// them, in an index of their own by creation (store/side_indexes.h): the
+// query then reads the old ones among the open operations, not every
+// operation (a store of 150,000 operations, 30,000 of them open: 199
+// against 233 ms for the whole command). Its condition repeats the query's
+// terms word for word, as SQLite uses a partial index only for a query
+// whose terms imply its own.
+inline constexpr std::string_view kLaufendIndex =
+    "CREATE INDEX IF NOT EXISTS vorgang_laufend_idx\n"
+    "\tON vorgang (erstellt_am, id, typ, dienst, host_id, status, geloescht_am)\n"
+    "\tWHERE geloescht_am IS NULL AND status = 'laufend'";
+
 // The integrity findings in one pass over each table, as a store of
 // 150,000 operations and 450,000 items needs: the operations that are
 // retired or live "erfolg" (id, retired 0/1), then the live items (their

@@ -4,13 +4,14 @@
 
 #include <string_view>
 
+#include "store/faellig_queries.h"
 #include "store/software_queries.h"
 
 namespace korvane::store {
 
 namespace {
 
-constexpr std::string_view kSideIndexes[] = {kSoftwareIndex};
+constexpr std::string_view kSideIndexes[] = {kSoftwareIndex, kLaufendIndex};
 
 }  // namespace
 
