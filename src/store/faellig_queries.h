@@ -37,8 +37,8 @@ inline constexpr std::string_view kFaelligeRotationen =
 // all of them overdue: id, was ("<typ> <dienst>", and " auf <host>" for one
 // on a host) and erstellt_am, which the caller moves by the days to the
 // date they fell due (in C++ for the store's own time form, else with
-// kDaysLater): SQLite's datetime() for each of 30,000 open operations took
-// 25 ms.
+// kDaysLater): SQLite's datetime() for each of 30,000 open operations cost
+// the command 4 of its 178 ms.
 inline constexpr std::string_view kLaufendeVorgaenge =
     "SELECT v.id, v.typ || ' ' || v.dienst || COALESCE(' auf ' || h.name, '') AS was,\n"
     "\t\tv.erstellt_am\n"
@@ -52,8 +52,8 @@ inline constexpr std::string_view kDaysLater = "SELECT datetime(?1, printf('+%d 
 // The operations kLaufendeVorgaenge reads, with every column it reads of
 // them, in an index of their own by creation (store/side_indexes.h): the
 // query then reads the old ones among the open operations, not every
-// operation (a store of 150,000 operations, 30,000 of them open: 199
-// against 233 ms for the whole command). Its condition repeats the query's
+// operation (150,000 operations, 30,000 of them open: the command took 199
+// ms with it, 233 without). Its condition repeats the query's
 // terms word for word, as SQLite uses a partial index only for a query
 // whose terms imply its own.
 inline constexpr std::string_view kLaufendIndex =
