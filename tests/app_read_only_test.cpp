@@ -153,6 +153,72 @@ TEST_F(ReadOnlyStore, AnOutdatedSchemaNamesThePathAndTheWayOut) {
   EXPECT_EQ(Entries(dir_.path()), before);
 }
 
+// The exit statuses that faellig and lager pruefen choose (other than 1)
+// reach a reader who may not write the store as they reach the owner. Each
+// case changes the store as the owner, then runs the command as both.
+TEST_F(ReadOnlyStore, ReadersKeepTheExitStatusTheCommandChose) {
+  WriteFile(dir_ / "bekannt.deb", "paket\n");
+  WriteFile(dir_ / "fremd.deb", "pakeT\n");
+  ASSERT_EQ(Run({"artikel", "add", "openssl", "3.0.13", "paket"}).status, 0);
+  ASSERT_EQ(Run({"lager", "add", "openssl", "3.0.13", "datei", "bekannt.deb"}).status, 0);
+  ::chmod(dir_.path().c_str(), 0755);
+  struct Case {
+    const char* name;
+    const char* owner_sql;  // run before the command, or nullptr
+    std::vector<std::string> words;
+    int status;
+  };
+  const Case cases[] = {
+      {"nothing due", nullptr, {"faellig"}, 0},
+      {"a rotation due within the window", nullptr, {"faellig", "--rotation", "10"}, 3},
+      {"a rotation overdue",
+       "UPDATE secret_ref SET erstellt_am = datetime('now', '-200 days')",
+       {"faellig"},
+       4},
+      {"a known file", nullptr, {"lager", "pruefen", "bekannt.deb"}, 0},
+      {"a file one byte off", nullptr, {"lager", "pruefen", "fremd.deb"}, 3},
+  };
+  for (const Case& c : cases) {
+    if (c.owner_sql != nullptr) SqlExec(db(), c.owner_sql);
+    const CliResult owner = Run(c.words);
+    ASSERT_EQ(owner.status, c.status) << c.name << ": " << owner.err;
+    const CliResult reader = RunAsNobody(c.words);
+    EXPECT_EQ(reader.status, c.status) << c.name << ": " << reader.err;
+    EXPECT_EQ(reader.out, owner.out) << c.name;
+    EXPECT_EQ(reader.err, owner.err) << c.name;
+  }
+}
+
+// The owner's connection makes the indexes that software and faellig read;
+// a reader whose store lacks them lists the same rows and makes nothing.
+TEST_F(ReadOnlyStore, ListingsReadTheSameRowsWithoutTheirIndexes) {
+  ASSERT_EQ(Run({"artikel", "add", "openssl", "3.0.13", "paket"}).status, 0);
+  const CliResult booked =
+      Run({"vorgang", "buchen", "install", "openssl", "web-01", "--nach", "openssl 3.0.13",
+           "--status", "erfolg", "--position", "material", "ok", "openssl", "--admin", "jo"});
+  ASSERT_EQ(booked.status, 0) << booked.err;
+  SqlExec(db(),
+          "UPDATE vorgang SET erstellt_am = datetime('now', '-40 days') WHERE typ = 'update'");
+  const std::string indexes =
+      "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master\n"
+      "\tWHERE name IN ('vorgang_installiert_idx', 'vorgang_laufend_idx') ORDER BY name)";
+  const std::vector<std::vector<std::string>> commands = {{"software", "--unter", "3.1"},
+                                                          {"faellig"}};
+  std::vector<CliResult> owner;
+  for (const auto& words : commands) owner.push_back(Run(words));
+  ASSERT_NE(owner[0].out.find("web-01"), std::string::npos) << owner[0].out;
+  ASSERT_NE(owner[1].out.find("laufend"), std::string::npos) << owner[1].out;
+  ASSERT_EQ(SqlValue(db(), indexes).value_or(""), "vorgang_installiert_idx vorgang_laufend_idx");
+  SqlExec(db(), "DROP INDEX vorgang_installiert_idx; DROP INDEX vorgang_laufend_idx");
+  ::chmod(dir_.path().c_str(), 0755);
+  for (size_t i = 0; i < commands.size(); ++i) {
+    const CliResult reader = RunAsNobody(commands[i]);
+    EXPECT_EQ(reader.status, owner[i].status) << commands[i][0] << ": " << reader.err;
+    EXPECT_EQ(reader.out, owner[i].out) << commands[i][0];
+  }
+  EXPECT_EQ(SqlValue(db(), indexes).value_or(""), "");
+}
+
 std::string HostsOf(int port) {
   auto res = HttpClient(port).Get("/api/hosts");
   return res ? res->body : "error: " + res.error();

@@ -171,6 +171,32 @@ INSTANTIATE_TEST_SUITE_P(
                      "host \"alt-01\""}}),
     NameFromWhat());
 
+// An open operation falls due the days of the window after its creation,
+// as SQLite moves the time, in the store's own form and in any other.
+TEST_F(CliTest, FaelligDatesOpenOperationsAsSqliteDoes) {
+  InitStore();
+  const char* created[] = {"2024-02-28 23:59:59", "2025-12-31 10:00:00", "2025-01-31T10:00:00",
+                           "2025-03-01 10:00:00.250"};
+  std::string sql = kBase;
+  for (int i = 0; i < 4; ++i)
+    sql += Vorgang("v" + std::to_string(i), "laufend", "'" + std::string(created[i]) + "'");
+  SqlExec(db(), sql);
+  CliResult r = Run({"faellig", "--json", "--tage", "29"});
+  EXPECT_EQ(r.status, 4) << r.err;
+  rapidjson::Document doc;
+  doc.Parse(r.out.c_str());
+  ASSERT_TRUE(doc.IsArray()) << r.out;
+  ASSERT_EQ(doc.GetArray().Size(), 4u) << r.out;
+  for (const auto& finding : doc.GetArray()) {
+    const std::string id = finding["id"].GetString();
+    EXPECT_EQ(finding["datum"].GetString(),
+              SqlValue(db(), "SELECT datetime(erstellt_am, '+29 days') FROM vorgang WHERE id = '" +
+                                 id + "'")
+                  .value_or("?"))
+        << id;
+  }
+}
+
 TEST_F(CliTest, FaelligTextFormAndRefusals) {
   InitStore();
   CliResult none = Run({"faellig"});

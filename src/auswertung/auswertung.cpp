@@ -28,7 +28,9 @@ constexpr Command kCommands[] = {
      .anywhere = kSoftwareAnywhere},
     {.word = "faellig",
      .synopsis = "[--tage N] [--rotation M]",
-     .description = "was faellig ist: Lizenzen, Rotationen, offene Vorgaenge, Befunde",
+     .description =
+         "was faellig ist: Lizenzen, Rotationen, offene Vorgaenge, Befunde (Exit-Status 0 nichts, "
+         "3 faellig, 4 ueberfaellig)",
      .needs = Needs::kStoreToRead,
      .run = ListFaellig,
      .anywhere = kFaelligAnywhere},

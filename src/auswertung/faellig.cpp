@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "auswertung/days_later.h"
 #include "base/column_writer.h"
 #include "base/json_out.h"
 #include "base/quote.h"
@@ -90,6 +91,37 @@ Status AddDue(store::Db& db, std::string_view sql, store::Params windows, std::s
                      .tabelle = tabelle,
                      .id = std::string(row.ColumnText(0))});
   });
+}
+
+// The day an operation created at erstellt_am falls due, tage days later:
+// in C++ for the store's own time form, else as SQLite moves it.
+Result<std::string> DueAfter(store::Db& db, std::string_view erstellt_am, int64_t tage) {
+  if (auto later = DaysLater(erstellt_am, tage)) return std::move(*later);
+  auto stmt = db.Prepare(store::kDaysLater, {erstellt_am, tage});
+  if (!stmt) return Fail(stmt.error());
+  auto row = stmt->Step();
+  if (!row) return Fail(row.error());
+  return std::string(*row ? stmt->ColumnText(0) : std::string_view());
+}
+
+// The operations left "laufend" after tage days, all overdue.
+Status AddLaufende(store::Db& db, int64_t tage, std::vector<Finding>& found) {
+  Status failed;
+  Status st = EachRow(db, store::kLaufendeVorgaenge, {tage}, [&](const store::Stmt& row) {
+    if (!failed.ok()) return;
+    auto datum = DueAfter(db, row.ColumnText(2), tage);
+    if (!datum) {
+      failed = datum.error();
+      return;
+    }
+    found.push_back({.ueberfaellig = true,
+                     .art = "laufend",
+                     .was = std::string(row.ColumnText(1)),
+                     .datum = std::move(*datum),
+                     .tabelle = "vorgang",
+                     .id = std::string(row.ColumnText(0))});
+  });
+  return st.ok() ? failed : st;
 }
 
 Finding Befund(std::string_view tabelle, std::string_view id, std::string was) {
@@ -195,7 +227,7 @@ Result<std::vector<Finding>> Gather(store::Db& db, const Windows& windows) {
     st = AddDue(db, store::kFaelligeRotationen, {tage, windows.rotation}, "rotation", "secret_ref",
                 found);
   }
-  if (st.ok()) st = AddDue(db, store::kLaufendeVorgaenge, {tage}, "laufend", "vorgang", found);
+  if (st.ok()) st = AddLaufende(db, tage, found);
   if (st.ok()) st = AddVorgangBefunde(db, found);
   if (st.ok()) st = AddSecretBefunde(db, found);
   if (!st.ok()) return Fail(st);

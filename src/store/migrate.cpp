@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "store/side_indexes.h"
+
 namespace korvane::store {
 
 namespace {
@@ -86,7 +88,11 @@ Result<int> PendingMigrations(Db& db, std::span<const EmbeddedFile> files) {
 }
 
 MigrateResult MigrateStore(Db& db, std::string_view path) {
-  if (!db.IsReadOnly()) return Migrate(db, SchemaFiles());
+  if (!db.IsReadOnly()) {
+    MigrateResult result = Migrate(db, SchemaFiles());
+    if (result.status.ok()) result.status = EnsureSideIndexes(db);
+    return result;
+  }
   MigrateResult result;
   auto pending = PendingMigrations(db, SchemaFiles());
   if (!pending) {

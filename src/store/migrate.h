@@ -27,7 +27,8 @@ MigrateResult Migrate(Db& db, std::span<const EmbeddedFile> files);
 Result<int> PendingMigrations(Db& db, std::span<const EmbeddedFile> files);
 
 // The store of a command brought up to the program's schema (SchemaFiles):
-// Migrate where the connection may write; where it may not (the read-only
+// Migrate where the connection may write, then the side indexes
+// (store/side_indexes.h); where it may not (the read-only
 // file connection of store/open.h) nothing can be applied, so a schema
 // behind the program's fails, naming path and the way out: "korvane
 // migrate" as a user who may write the file. Errors of that connection name
