@@ -167,15 +167,7 @@ Status ShowArtikel(cli::Context& c) {
       {store::kLagerOfArtikel, "ID\tSPEICHER_ART\tHASH\tGROESSE\tVERWEIS\n",
        "(keine Lagereintraege)\n"},
   };
-  for (const cli::Listing& block : blocks) {
-    if (&block != blocks) {
-      Status st = out.Write("\n");
-      if (!st.ok()) return st;
-    }
-    Status st = cli::ListRows(db, out, block, {*id});
-    if (!st.ok()) return st;
-  }
-  return Status();
+  return cli::ListBlocks(db, out, blocks, {*id});
 }
 
 Status ChangeArtikel(cli::Context& c) {

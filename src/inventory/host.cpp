@@ -205,14 +205,8 @@ Status ShowHost(cli::Context& c) {
        "(keine Secret-Referenzen)\n"},
       {store::kVorgaengeOfHost, "ID\tTYP\tDIENST\tSTATUS\tWANN\n", "(keine Vorgaenge)\n"},
   };
-  for (const cli::Listing& block : blocks) {
-    if (&block != blocks) {
-      Status st = out.Write("\n");
-      if (!st.ok()) return st;
-    }
-    Status st = cli::ListRows(db, out, block, {*id});
-    if (!st.ok()) return st;
-  }
+  Status st = cli::ListBlocks(db, out, blocks, {*id});
+  if (!st.ok()) return st;
   return ShowHostExtra(db, *id, *extra, out);
 }
 
