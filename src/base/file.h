@@ -1,5 +1,5 @@
-// Files named by path, read through a stream. For commands that work on files they are given
-// rather than on the store. An object is used by one thread at a time.
+// Files named by path, read through a stream. For commands that work on
+// files they are given rather than on the store. An object is used by one thread at a time.
 #pragma once
 #include <string_view>
 
