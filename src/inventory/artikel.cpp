@@ -239,13 +239,7 @@ Status RemoveArtikel(cli::Context& c) {
     items = std::move(*listed);
     // A stored item must not outlive its article: one change time for all.
     const store::LiveRows retired[] = {{"artikel", "id", id}, {"lager", "artikel_id", id}};
-    auto time = store::NextChangeTime(db, retired);
-    if (!time) return time.error();
-    for (const store::LiveRows& rows : retired) {
-      auto marked = store::RetireLiveRowsAt(db, rows, *time);
-      if (!marked) return marked.error();
-    }
-    return Status();
+    return store::RetireTogether(db, retired);
   });
   if (!st.ok()) return st;
   cli::Confirm(c.out, "Artikel entfernt: ", address, store::ShortId(id));
