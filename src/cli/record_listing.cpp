@@ -264,4 +264,12 @@ Status ListRecords(Db& db, OutStream& out, const RecordListing& listing, const L
   return writer.Flush();
 }
 
+Status ListPlainOrRecords(Db& db, OutStream& out, const ListingWords& words,
+                          std::string_view plain_sql, const RecordListing& records) {
+  if (!words.json && words.filters.empty()) {
+    return ListRows(db, out, {plain_sql, records.header, records.none});
+  }
+  return ListRecords(db, out, records, {.json = words.json, .filters = words.filters});
+}
+
 }  // namespace korvane::cli

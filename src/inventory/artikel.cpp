@@ -132,13 +132,9 @@ Status ListArtikel(cli::Context& c) {
   static constexpr cli::TextColumn kText[] = {{"dienst"},     {"version"},   {"art"},
                                               {"hersteller"}, {"lieferant"}, {"lizenz_typ"},
                                               {"gueltig_bis"}};
-  const cli::ListingWords listing = cli::ReadListingWords(c.args);
-  if (!listing.json && listing.filters.empty()) {
-    return cli::ListRows(c.store(), c.out, {store::kArtikelListing, kArtikelHeader, kKeineArtikel});
-  }
-  return cli::ListRecords(c.store(), c.out,
-                          {store::kArtikelRecords, kArtikelHeader, kKeineArtikel, kText},
-                          {.json = listing.json, .filters = listing.filters});
+  return cli::ListPlainOrRecords(c.store(), c.out, cli::ReadListingWords(c.args),
+                                 store::kArtikelListing,
+                                 {store::kArtikelRecords, kArtikelHeader, kKeineArtikel, kText});
 }
 
 Status ShowArtikel(cli::Context& c) {
