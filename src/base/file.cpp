@@ -1,4 +1,4 @@
-// Reading and rewriting files by path with the plain system calls.
+// Reading files by path with the plain system calls.
 #include "base/file.h"
 
 #include <fcntl.h>
@@ -44,35 +44,6 @@ Result<size_t> InputFile::Read(char* buffer, size_t capacity) {
     if (n >= 0) return static_cast<size_t>(n);
     if (errno != EINTR) return Fail(SystemError("lesen"));
   }
-}
-
-Status RewriteFile(std::string_view path, std::string_view text) {
-  const std::string file(path);
-  int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return SystemError("oeffnen");
-  Status result;
-  // Room past the end is reserved without changing the file's size, so a
-  // refusal leaves the old contents whole; a file system that cannot
-  // reserve (EOPNOTSUPP) gets the writes unprepared.
-  if (!text.empty() &&
-      ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(text.size())) != 0 &&
-      errno != EOPNOTSUPP) {
-    result = SystemError("schreiben");
-  }
-  size_t done = 0;
-  while (result.ok() && done < text.size()) {
-    ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      result = SystemError("schreiben");
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (result.ok() && ::ftruncate(fd, static_cast<off_t>(text.size())) != 0)
-    result = SystemError("schreiben");
-  if (::close(fd) != 0 && result.ok()) result = SystemError("schreiben");
-  return result;
 }
 
 }  // namespace korvane

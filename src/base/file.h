@@ -1,6 +1,5 @@
-// Files named by path: one read through a stream, and one rewritten in
-// place with new contents. For commands that work on files they are given
-// rather than on the store. An object is used by one thread at a time.
+// Files named by path, read through a stream. For commands that work on
+// files they are given rather than on the store. An object is used by one thread at a time.
 #pragma once
 #include <string_view>
 
@@ -30,13 +29,5 @@ class InputFile : public InStream {
   explicit InputFile(int fd) : fd_(fd) {}
   int fd_ = -1;
 };
-
-// Replaces the contents of the existing file at path with text, keeping the
-// file itself (its inode, owner and mode). The room for the new contents is
-// reserved before the first byte is written, so that a full disk fails the
-// call with the file as it was; on file systems that cannot reserve room a
-// failed write may leave it cut short. "oeffnen: ...", "schreiben: ..." with
-// the system's message on a failure.
-Status RewriteFile(std::string_view path, std::string_view text);
 
 }  // namespace korvane

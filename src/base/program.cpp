@@ -1,5 +1,6 @@
-// posix_spawnp with pipes for the two outputs, read together with poll so
-// that a child filling one pipe never waits for us reading the other.
+// posix_spawnp with pipes for the two outputs (or the first alone), read
+// together with poll so that a child filling one pipe never waits for us
+// reading the other.
 #include "base/program.h"
 
 #include <fcntl.h>
@@ -12,6 +13,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -49,11 +52,11 @@ std::vector<std::string> ChildEnvironment(std::span<const EnvSetting> settings) 
   return env;
 }
 
-// Reads both pipes to their ends.
+// Reads both pipes to their ends (err_fd -1: only the first).
 Status Drain(int out_fd, int err_fd, ProgramResult& result) {
   pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
-  int open = 2;
+  int open = err_fd < 0 ? 1 : 2;
   char buffer[65536];
   while (open > 0) {
     if (::poll(fds, 2, -1) < 0) {
@@ -75,23 +78,27 @@ Status Drain(int out_fd, int err_fd, ProgramResult& result) {
   return Status();
 }
 
-}  // namespace
-
-Result<ProgramResult> RunProgram(std::span<const std::string> args, std::string_view cwd,
-                                 std::span<const EnvSetting> env) {
+// RunProgram, with the system's error number in spawn_error when the
+// child could not be started.
+Result<ProgramResult> Run(std::span<const std::string> args, std::string_view cwd,
+                          std::span<const EnvSetting> env, ChildErrors errors, int& spawn_error) {
   const std::string program = args[0];
-  const auto failed = [&](int err) { return Fail(program + " starten: " + std::strerror(err)); };
-  int out_pipe[2], err_pipe[2];
+  const auto failed = [&](int err) {
+    spawn_error = err;
+    return Fail(program + " starten: " + std::strerror(err));
+  };
+  const bool collect_errors = errors == ChildErrors::kCollect;
+  int out_pipe[2], err_pipe[2] = {-1, -1};
   if (::pipe2(out_pipe, O_CLOEXEC) != 0) return failed(errno);
   Fd out_read{out_pipe[0]}, out_write{out_pipe[1]};
-  if (::pipe2(err_pipe, O_CLOEXEC) != 0) return failed(errno);
+  if (collect_errors && ::pipe2(err_pipe, O_CLOEXEC) != 0) return failed(errno);
   Fd err_read{err_pipe[0]}, err_write{err_pipe[1]};
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out_write.fd, 1);
-  posix_spawn_file_actions_adddup2(&actions, err_write.fd, 2);
+  if (collect_errors) posix_spawn_file_actions_adddup2(&actions, err_write.fd, 2);
   const std::string folder(cwd);
   if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
 
@@ -118,8 +125,30 @@ Result<ProgramResult> RunProgram(std::span<const std::string> args, std::string_
     if (errno != EINTR) return Fail(program + ": warten: " + std::strerror(errno));
   }
   if (!drained.ok()) return Fail(drained);
-  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+  if (WIFSIGNALED(wait_status)) result.signal = WTERMSIG(wait_status);
+  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + result.signal;
   return result;
+}
+
+}  // namespace
+
+Result<ProgramResult> RunProgram(std::span<const std::string> args, std::string_view cwd,
+                                 std::span<const EnvSetting> env, ChildErrors errors) {
+  int spawn_error = 0;
+  return Run(args, cwd, env, errors, spawn_error);
+}
+
+Result<std::string> ProgramOutput(std::span<const std::string> args,
+                                  std::span<const EnvSetting> env) {
+  const std::string& program = args[0];
+  int spawn_error = 0;
+  auto ran = Run(args, "", env, ChildErrors::kPassThrough, spawn_error);
+  if (spawn_error == ENOENT) return Fail(program + " nicht gefunden");
+  if (!ran) return Fail(ran.error());
+  if (ran->signal != 0)
+    return Fail(program + " endete durch Signal " + std::to_string(ran->signal));
+  if (ran->status != 0) return Fail(program + " endete mit Status " + std::to_string(ran->status));
+  return std::move(ran->out);
 }
 
 bool OnPath(std::string_view name) {

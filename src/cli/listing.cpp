@@ -44,4 +44,16 @@ Status ListRows(Db& db, OutStream& out, const Listing& listing, Params params,
   return writer.Flush();
 }
 
+Status ListBlocks(Db& db, OutStream& out, std::span<const Listing> blocks, Params params) {
+  for (const Listing& block : blocks) {
+    if (&block != blocks.data()) {
+      Status st = out.Write("\n");
+      if (!st.ok()) return st;
+    }
+    Status st = ListRows(db, out, block, params);
+    if (!st.ok()) return st;
+  }
+  return Status();
+}
+
 }  // namespace korvane::cli

@@ -4,6 +4,7 @@
 // none of its held lines. Runs on the caller's thread with its handle.
 #pragma once
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,5 +35,10 @@ void AppendColumns(const store::Stmt& row, const OutStream& out, std::string& li
 // there is no row.
 Status ListRows(store::Db& db, OutStream& out, const Listing& listing, store::Params params = {},
                 const RowFormat& format = AppendColumns);
+
+// The listings one after another, each with params, a blank line between
+// each two: the blocks of a record's text form.
+Status ListBlocks(store::Db& db, OutStream& out, std::span<const Listing> blocks,
+                  store::Params params);
 
 }  // namespace korvane::cli

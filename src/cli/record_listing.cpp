@@ -62,6 +62,19 @@ bool Passes(const Stmt& row, std::span<const FieldFilter> filters, std::span<con
   return true;
 }
 
+// Steps stmt to its next row that passes the request's filters (on their
+// columns) and its keep; false at the end.
+Result<bool> StepToListed(Stmt& stmt, const ListRequest& request,
+                          std::span<const int> filter_columns) {
+  for (;;) {
+    auto row = stmt.Step();
+    if (!row || !*row) return row;
+    if (!Passes(stmt, request.filters, filter_columns)) continue;
+    if (request.keep && !request.keep(stmt)) continue;
+    return true;
+  }
+}
+
 // The CSV form of the rows that pass: written in pieces, as the JSON form.
 class CsvListing {
  public:
@@ -185,13 +198,10 @@ Status ListRecords(Db& db, OutStream& out, const RecordListing& listing, const L
 
   if (!request.json && request.csv) {
     CsvListing csv(out, *stmt, request);
-    for (size_t listed = 0; listed < request.limit;) {
-      auto row = stmt->Step();
+    for (size_t listed = 0; listed < request.limit; ++listed) {
+      auto row = StepToListed(*stmt, request, *filter_columns);
       if (!row) return row.error();
       if (!*row) break;
-      if (!Passes(*stmt, request.filters, *filter_columns)) continue;
-      if (request.keep && !request.keep(*stmt)) continue;
-      ++listed;
       Status st = csv.Row(*stmt);
       if (!st.ok()) return st;
     }
@@ -210,11 +220,9 @@ Status ListRecords(Db& db, OutStream& out, const RecordListing& listing, const L
   size_t listed = 0;
   std::string line;
   while (listed < request.limit) {
-    auto row = stmt->Step();
+    auto row = StepToListed(*stmt, request, *filter_columns);
     if (!row) return row.error();
     if (!*row) break;
-    if (!Passes(*stmt, request.filters, *filter_columns)) continue;
-    if (request.keep && !request.keep(*stmt)) continue;
     ++listed;
     if (request.json) {
       const std::vector<ExtraMember> extras =
@@ -254,6 +262,14 @@ Status ListRecords(Db& db, OutStream& out, const RecordListing& listing, const L
     if (!st.ok()) return st;
   }
   return writer.Flush();
+}
+
+Status ListPlainOrRecords(Db& db, OutStream& out, const ListingWords& words,
+                          std::string_view plain_sql, const RecordListing& records) {
+  if (!words.json && words.filters.empty()) {
+    return ListRows(db, out, {plain_sql, records.header, records.none});
+  }
+  return ListRecords(db, out, records, {.json = words.json, .filters = words.filters});
 }
 
 }  // namespace korvane::cli

@@ -25,6 +25,7 @@
 #include "base/io.h"
 #include "base/json_out.h"
 #include "base/status.h"
+#include "cli/listing.h"
 #include "cli/listing_words.h"
 #include "store/sqlite_db.h"
 
@@ -101,5 +102,12 @@ struct ListRequest {
 // not a column: UnknownField, before anything is written.
 Status ListRecords(store::Db& db, OutStream& out, const RecordListing& listing,
                    const ListRequest& request, store::Params params = {});
+
+// A table's listing as its "list" command gives it: without --json and
+// without a filter, the aligned lines of plain_sql (the text columns alone,
+// read quicker than the records) under records.header; else ListRecords
+// of records with the JSON form and filters the words ask for.
+Status ListPlainOrRecords(store::Db& db, OutStream& out, const ListingWords& words,
+                          std::string_view plain_sql, const RecordListing& records);
 
 }  // namespace korvane::cli

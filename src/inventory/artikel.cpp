@@ -132,13 +132,9 @@ Status ListArtikel(cli::Context& c) {
   static constexpr cli::TextColumn kText[] = {{"dienst"},     {"version"},   {"art"},
                                               {"hersteller"}, {"lieferant"}, {"lizenz_typ"},
                                               {"gueltig_bis"}};
-  const cli::ListingWords listing = cli::ReadListingWords(c.args);
-  if (!listing.json && listing.filters.empty()) {
-    return cli::ListRows(c.store(), c.out, {store::kArtikelListing, kArtikelHeader, kKeineArtikel});
-  }
-  return cli::ListRecords(c.store(), c.out,
-                          {store::kArtikelRecords, kArtikelHeader, kKeineArtikel, kText},
-                          {.json = listing.json, .filters = listing.filters});
+  return cli::ListPlainOrRecords(c.store(), c.out, cli::ReadListingWords(c.args),
+                                 store::kArtikelListing,
+                                 {store::kArtikelRecords, kArtikelHeader, kKeineArtikel, kText});
 }
 
 Status ShowArtikel(cli::Context& c) {
@@ -167,15 +163,7 @@ Status ShowArtikel(cli::Context& c) {
       {store::kLagerOfArtikel, "ID\tSPEICHER_ART\tHASH\tGROESSE\tVERWEIS\n",
        "(keine Lagereintraege)\n"},
   };
-  for (const cli::Listing& block : blocks) {
-    if (&block != blocks) {
-      Status st = out.Write("\n");
-      if (!st.ok()) return st;
-    }
-    Status st = cli::ListRows(db, out, block, {*id});
-    if (!st.ok()) return st;
-  }
-  return Status();
+  return cli::ListBlocks(db, out, blocks, {*id});
 }
 
 Status ChangeArtikel(cli::Context& c) {
@@ -247,13 +235,7 @@ Status RemoveArtikel(cli::Context& c) {
     items = std::move(*listed);
     // A stored item must not outlive its article: one change time for all.
     const store::LiveRows retired[] = {{"artikel", "id", id}, {"lager", "artikel_id", id}};
-    auto time = store::NextChangeTime(db, retired);
-    if (!time) return time.error();
-    for (const store::LiveRows& rows : retired) {
-      auto marked = store::RetireLiveRowsAt(db, rows, *time);
-      if (!marked) return marked.error();
-    }
-    return Status();
+    return store::RetireTogether(db, retired);
   });
   if (!st.ok()) return st;
   cli::Confirm(c.out, "Artikel entfernt: ", address, store::ShortId(id));

@@ -49,13 +49,9 @@ Status AddDeploy(cli::Context& c) {
 
 Status ListDeploy(cli::Context& c) {
   static constexpr cli::TextColumn kText[] = {{"aktion"}, {"beschreibung"}};
-  const cli::ListingWords listing = cli::ReadListingWords(c.args);
-  if (!listing.json && listing.filters.empty()) {
-    return cli::ListRows(c.store(), c.out, {store::kDeployListing, kDeployHeader, kKeineAktionen});
-  }
-  return cli::ListRecords(c.store(), c.out,
-                          {store::kDeployRecords, kDeployHeader, kKeineAktionen, kText},
-                          {.json = listing.json, .filters = listing.filters});
+  return cli::ListPlainOrRecords(c.store(), c.out, cli::ReadListingWords(c.args),
+                                 store::kDeployListing,
+                                 {store::kDeployRecords, kDeployHeader, kKeineAktionen, kText});
 }
 
 Status RemoveDeploy(cli::Context& c) {

@@ -12,8 +12,8 @@
 #include <set>
 #include <utility>
 
+#include "base/program.h"
 #include "base/quote.h"
-#include "base/run_program.h"
 #include "inventory/address_check.h"
 
 namespace korvane::inventory {
@@ -181,8 +181,9 @@ Result<Fleet> FleetFromAnsibleJson(std::string_view json, std::string_view sourc
 Result<std::string> AnsibleInventoryJson(const std::string& inventory) {
   // Without the setting, a source Ansible cannot parse is an empty
   // inventory and a warning, which would bring in no host without an error.
-  return RunProgram({"ansible-inventory", "-i", inventory, "--list", "--export"},
-                    {"ANSIBLE_INVENTORY_UNPARSED_FAILED=True"});
+  const std::string args[] = {"ansible-inventory", "-i", inventory, "--list", "--export"};
+  constexpr EnvSetting kFailUnparsed[] = {{"ANSIBLE_INVENTORY_UNPARSED_FAILED", "True"}};
+  return ProgramOutput(args, kFailUnparsed);
 }
 
 }  // namespace korvane::inventory

@@ -16,6 +16,7 @@
 #include "inventory/ansible_names.h"
 #include "inventory/host.h"
 #include "store/change.h"
+#include "store/each_row.h"
 #include "store/host_queries.h"
 #include "store/host_variable_queries.h"
 #include "store/host_variables.h"
@@ -57,22 +58,9 @@ std::optional<std::string> Text(const store::Stmt& row, int column) {
   return std::string(row.ColumnText(column));
 }
 
-// Calls each(row) for every row of sql.
-template <class Each>
-Status ForEachRow(store::Db& db, std::string_view sql, store::Params params, Each&& each) {
-  auto stmt = db.Prepare(sql, params);
-  if (!stmt) return stmt.error();
-  for (;;) {
-    auto row = stmt->Step();
-    if (!row) return row.error();
-    if (!*row) return Status();
-    each(*stmt);
-  }
-}
-
 Result<Stored> ReadStored(store::Db& db) {
   Stored stored;
-  Status st = ForEachRow(db, store::kHostReach, {std::nullopt}, [&](const store::Stmt& row) {
+  Status st = store::EachRow(db, store::kHostReach, {std::nullopt}, [&](const store::Stmt& row) {
     StoredHost& host = stored.hosts[std::string(row.ColumnText(0))];
     host.id = std::string(row.ColumnText(1));
     for (size_t f = 0; f < kFieldCount; ++f) host.fields[f] = Text(row, static_cast<int>(f) + 2);
@@ -88,16 +76,16 @@ Result<Stored> ReadStored(store::Db& db) {
     auto found = by_id.find(std::string(row.ColumnText(0)));
     return found == by_id.end() ? nullptr : found->second;
   };
-  st = ForEachRow(db, store::kLiveHostVariables, {}, [&](const store::Stmt& row) {
+  st = store::EachRow(db, store::kLiveHostVariables, {}, [&](const store::Stmt& row) {
     if (StoredHost* host = host_of(row))
       host->vars[std::string(row.ColumnText(1))] = std::string(row.ColumnText(2));
   });
   if (!st.ok()) return Fail(st);
-  st = ForEachRow(db, store::kLiveMemberships, {}, [&](const store::Stmt& row) {
+  st = store::EachRow(db, store::kLiveMemberships, {}, [&](const store::Stmt& row) {
     if (StoredHost* host = host_of(row)) host->groups.emplace(row.ColumnText(1));
   });
   if (!st.ok()) return Fail(st);
-  st = ForEachRow(db, store::kLiveGroupVariables, {}, [&](const store::Stmt& row) {
+  st = store::EachRow(db, store::kLiveGroupVariables, {}, [&](const store::Stmt& row) {
     stored.group_vars[std::string(row.ColumnText(0))][std::string(row.ColumnText(1))] =
         std::string(row.ColumnText(2));
   });

@@ -14,7 +14,7 @@
 #include "base/file.h"
 #include "base/io.h"
 #include "base/key_match.h"
-#include "base/run_program.h"
+#include "base/program.h"
 #include "inventory/address_check.h"
 
 namespace korvane::inventory {
@@ -79,7 +79,8 @@ std::optional<std::string> Configured(const Settings& resolved, const Settings& 
 }
 
 Result<std::string> SshG(const std::string& config, const std::string& name) {
-  return RunProgram({"ssh", "-G", "-T", "-F", config, name});
+  const std::string args[] = {"ssh", "-G", "-T", "-F", config, name};
+  return ProgramOutput(args);
 }
 
 }  // namespace

@@ -205,14 +205,8 @@ Status ShowHost(cli::Context& c) {
        "(keine Secret-Referenzen)\n"},
       {store::kVorgaengeOfHost, "ID\tTYP\tDIENST\tSTATUS\tWANN\n", "(keine Vorgaenge)\n"},
   };
-  for (const cli::Listing& block : blocks) {
-    if (&block != blocks) {
-      Status st = out.Write("\n");
-      if (!st.ok()) return st;
-    }
-    Status st = cli::ListRows(db, out, block, {*id});
-    if (!st.ok()) return st;
-  }
+  Status st = cli::ListBlocks(db, out, blocks, {*id});
+  if (!st.ok()) return st;
   return ShowHostExtra(db, *id, *extra, out);
 }
 
@@ -276,13 +270,7 @@ Status RemoveHost(cli::Context& c) {
                                    {store::kHostVariableTable, "host_id", id},
                                    {store::kHostGroupTable, "host_id", id}};
     const std::span<const store::LiveRows> retired(all, *has_variables ? 4 : 2);
-    auto time = store::NextChangeTime(db, retired);
-    if (!time) return time.error();
-    for (const store::LiveRows& rows : retired) {
-      auto marked = store::RetireLiveRowsAt(db, rows, *time);
-      if (!marked) return marked.error();
-    }
-    return Status();
+    return store::RetireTogether(db, retired);
   });
   if (!st.ok()) return st;
   cli::Confirm(c.out, "Host entfernt: ", words[0], store::ShortId(id));

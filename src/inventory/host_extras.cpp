@@ -3,26 +3,11 @@
 
 #include <algorithm>
 
+#include "store/each_row.h"
 #include "store/host_variable_queries.h"
 #include "store/host_variables.h"
 
 namespace korvane::inventory {
-
-namespace {
-
-template <class Each>
-Status EachRow(store::Db& db, std::string_view sql, store::Params params, Each&& each) {
-  auto stmt = db.Prepare(sql, params);
-  if (!stmt) return stmt.error();
-  for (;;) {
-    auto row = stmt->Step();
-    if (!row) return row.error();
-    if (!*row) return Status();
-    each(*stmt);
-  }
-}
-
-}  // namespace
 
 const HostExtra& HostExtras::Of(std::string_view host_id) const {
   static const HostExtra kNone;
@@ -46,11 +31,11 @@ Result<HostExtras> ReadHostExtras(store::Db& db) {
     }
     return *last;
   };
-  Status st = EachRow(db, store::kLiveHostVariables, {}, [&](const store::Stmt& row) {
+  Status st = store::EachRow(db, store::kLiveHostVariables, {}, [&](const store::Stmt& row) {
     entry(row.ColumnText(0)).variables.emplace(row.ColumnText(1), row.ColumnText(2));
   });
   if (!st.ok()) return Fail(st);
-  st = EachRow(db, store::kLiveMemberships, {}, [&](const store::Stmt& row) {
+  st = store::EachRow(db, store::kLiveMemberships, {}, [&](const store::Stmt& row) {
     entry(row.ColumnText(0)).groups.emplace_back(row.ColumnText(1));
   });
   if (!st.ok()) return Fail(st);
@@ -63,12 +48,13 @@ Result<HostExtra> ReadHostExtra(store::Db& db, std::string_view host_id) {
   auto held = store::HostVariableTablesExist(db);
   if (!held) return Fail(held.error());
   if (!*held) return extra;
-  Status st = EachRow(db, store::kVariablesOfHost, {host_id}, [&](const store::Stmt& row) {
+  Status st = store::EachRow(db, store::kVariablesOfHost, {host_id}, [&](const store::Stmt& row) {
     extra.variables.emplace(row.ColumnText(0), row.ColumnText(1));
   });
   if (!st.ok()) return Fail(st);
-  st = EachRow(db, store::kGroupsOfHost, {host_id},
-               [&](const store::Stmt& row) { extra.groups.emplace_back(row.ColumnText(0)); });
+  st = store::EachRow(db, store::kGroupsOfHost, {host_id}, [&](const store::Stmt& row) {
+    extra.groups.emplace_back(row.ColumnText(0));
+  });
   if (!st.ok()) return Fail(st);
   return extra;
 }

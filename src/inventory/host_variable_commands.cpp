@@ -75,6 +75,29 @@ Status ListIfHeld(store::Db& db, OutStream& out, const cli::Listing& listing,
   return cli::ListRows(db, out, empty);
 }
 
+// The listing of the live host named host, in one read transaction.
+Status ListOfHost(store::Db& db, OutStream& out, const std::string& host,
+                  const cli::Listing& listing) {
+  auto tx = store::Transaction::Begin(db);
+  if (!tx) return tx.error();
+  auto id = store::FindLiveIdByName(db, store::LookupTable::kHost, host);
+  if (!id) return id.error();
+  return ListIfHeld(db, out, listing, {*id});
+}
+
+// change(writer, id) for the live host named host, in one write
+// transaction that keeps nothing when it fails.
+template <class Change>
+Status ChangeOfHost(store::Db& db, const std::string& host, Change&& change) {
+  return store::InWriteTransaction(db, [&]() -> Status {
+    auto id = store::FindLiveIdByName(db, store::LookupTable::kHost, host);
+    if (!id) return id.error();
+    auto writer = store::HostVariableWriter::Open(db);
+    if (!writer) return writer.error();
+    return change(*writer, *id);
+  });
+}
+
 constexpr cli::Listing kVariableListing = {"", "SCHLUESSEL\tWERT\n", "(keine Variablen)\n"};
 
 std::string_view VariableOutcome(store::Setting setting) {
@@ -122,64 +145,49 @@ std::string Subject(std::string_view owner, std::string_view key, std::string_vi
 }  // namespace
 
 Status HostVariables(cli::Context& c) {
-  store::Db& db = c.store();
   const std::string& host = c.args[0];
   auto assignments = ReadAssignments(c.args.subspan(1));
   if (!assignments) return assignments.error();
   if (assignments->empty()) {
-    auto tx = store::Transaction::Begin(db);
-    if (!tx) return tx.error();
-    auto id = store::FindLiveIdByName(db, store::LookupTable::kHost, host);
-    if (!id) return id.error();
     cli::Listing listing = kVariableListing;
     listing.sql = store::kVariablesOfHost;
-    return ListIfHeld(db, c.out, listing, {*id});
+    return ListOfHost(c.store(), c.out, host, listing);
   }
   std::vector<Outcome> outcomes;
-  Status st = store::InWriteTransaction(db, [&]() -> Status {
-    auto id = store::FindLiveIdByName(db, store::LookupTable::kHost, host);
-    if (!id) return id.error();
-    auto writer = store::HostVariableWriter::Open(db);
-    if (!writer) return writer.error();
-    for (const Assignment& assignment : *assignments) {
-      auto set = writer->SetHostVariable(*id, assignment.key, assignment.value);
-      if (!set) return set.error();
-      outcomes.push_back({*set, Subject(host, assignment.key, assignment.value),
-                          store::HostVariableId(*id, assignment.key)});
-    }
-    return Status();
-  });
+  Status st = ChangeOfHost(
+      c.store(), host, [&](store::HostVariableWriter& writer, const std::string& id) -> Status {
+        for (const Assignment& assignment : *assignments) {
+          auto set = writer.SetHostVariable(id, assignment.key, assignment.value);
+          if (!set) return set.error();
+          outcomes.push_back({*set, Subject(host, assignment.key, assignment.value),
+                              store::HostVariableId(id, assignment.key)});
+        }
+        return Status();
+      });
   if (!st.ok()) return st;
   ConfirmAll(c.out, outcomes, true);
   return Status();
 }
 
 Status HostGroups(cli::Context& c) {
-  store::Db& db = c.store();
   const std::string& host = c.args[0];
   auto changes = ReadMemberships(c.args.subspan(1));
   if (!changes) return changes.error();
   if (changes->empty()) {
-    auto tx = store::Transaction::Begin(db);
-    if (!tx) return tx.error();
-    auto id = store::FindLiveIdByName(db, store::LookupTable::kHost, host);
-    if (!id) return id.error();
-    return ListIfHeld(db, c.out, {store::kGroupsOfHost, "GRUPPE\n", "(keine Gruppen)\n"}, {*id});
+    return ListOfHost(c.store(), c.out, host,
+                      {store::kGroupsOfHost, "GRUPPE\n", "(keine Gruppen)\n"});
   }
   std::vector<Outcome> outcomes;
-  Status st = store::InWriteTransaction(db, [&]() -> Status {
-    auto id = store::FindLiveIdByName(db, store::LookupTable::kHost, host);
-    if (!id) return id.error();
-    auto writer = store::HostVariableWriter::Open(db);
-    if (!writer) return writer.error();
-    for (const Membership& change : *changes) {
-      auto set = writer->SetHostGroup(*id, change.group, change.member);
-      if (!set) return set.error();
-      outcomes.push_back(
-          {*set, Subject(host, change.group, ""), store::HostGroupId(*id, change.group)});
-    }
-    return Status();
-  });
+  Status st = ChangeOfHost(
+      c.store(), host, [&](store::HostVariableWriter& writer, const std::string& id) -> Status {
+        for (const Membership& change : *changes) {
+          auto set = writer.SetHostGroup(id, change.group, change.member);
+          if (!set) return set.error();
+          outcomes.push_back(
+              {*set, Subject(host, change.group, ""), store::HostGroupId(id, change.group)});
+        }
+        return Status();
+      });
   if (!st.ok()) return st;
   ConfirmAll(c.out, outcomes, false);
   return Status();

@@ -156,14 +156,9 @@ Status ListLager(cli::Context& c) {
   static constexpr cli::TextColumn kText[] = {{"id", 12},       {"dienst"},           {"version"},
                                               {"speicher_art"}, {"hash", kHashChars}, {"groesse"},
                                               {"verweis"},      {"daten_bytes"}};
-  const cli::ListingWords listing = cli::ReadListingWords(c.args);
-  if (!listing.json && listing.filters.empty()) {
-    return cli::ListRows(c.store(), c.out,
-                         {store::kLagerListing, kLagerHeader, kKeineLagereintraege});
-  }
-  return cli::ListRecords(c.store(), c.out,
-                          {store::kLagerRecords, kLagerHeader, kKeineLagereintraege, kText},
-                          {.json = listing.json, .filters = listing.filters});
+  return cli::ListPlainOrRecords(c.store(), c.out, cli::ReadListingWords(c.args),
+                                 store::kLagerListing,
+                                 {store::kLagerRecords, kLagerHeader, kKeineLagereintraege, kText});
 }
 
 Status RemoveLager(cli::Context& c) {

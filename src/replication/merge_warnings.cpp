@@ -8,6 +8,7 @@
 
 #include "base/quote.h"
 #include "replication/tuning.h"
+#include "store/each_row.h"
 #include "store/host_variable_queries.h"
 #include "store/host_variables.h"
 #include "store/ids.h"
@@ -47,20 +48,9 @@ bool Holds(const std::vector<std::string_view>& sorted, std::string_view id) {
   return PlaceOf(sorted, id).has_value();
 }
 
-// Hands every row of sql to each. The checks of many written rows read the
-// store whole and keep what concerns those rows here: looking each of a
-// large import's rows up in SQL cost more than the merge.
-template <class Each>
-Status EachRow(store::Db& db, std::string_view sql, Each&& each) {
-  auto found = db.Prepare(sql);
-  if (!found) return found.error();
-  for (;;) {
-    auto row = found->Step();
-    if (!row) return row.error();
-    if (!*row) return Status();
-    each(*found);
-  }
-}
+// The checks of many written rows read the store whole (store::EachRow)
+// and keep what concerns those rows here: looking each of a large import's
+// rows up in SQL cost more than the merge.
 
 // The upper bound of a table's rows that `sql` reads.
 Result<int64_t> RowBound(store::Db& db, std::string_view sql) {
@@ -134,11 +124,11 @@ Status CheckErfolgOhneOk(store::Db& db, const std::vector<std::string_view>& tou
   if (!each) return each.error();
   if (*each) return CheckEachErfolgOhneOk(db, touched, warnings);
   std::vector<bool> has_ok(touched.size());
-  Status st = EachRow(db, store::kVorgangIdsWithOk, [&](const store::Stmt& row) {
+  Status st = store::EachRow(db, store::kVorgangIdsWithOk, {}, [&](const store::Stmt& row) {
     if (auto place = PlaceOf(touched, row.ColumnText(0))) has_ok[*place] = true;
   });
   if (!st.ok()) return st;
-  return EachRow(db, store::kVorgangErfolgIds, [&](const store::Stmt& row) {
+  return store::EachRow(db, store::kVorgangErfolgIds, {}, [&](const store::Stmt& row) {
     auto place = PlaceOf(touched, row.ColumnText(0));
     if (!place || has_ok[*place]) return;
     warnings.push_back(ErfolgOhneOkLine(row.ColumnText(0)));
@@ -202,7 +192,7 @@ Status CheckRetiredHost(store::Db& db, const std::vector<std::string_view>& secr
   auto each = LookUpEach(db, secrets.size() + hosts.size(), store::kSecretRowBound);
   if (!each) return each.error();
   if (*each) return CheckEachRetiredHost(db, secrets, hosts, warnings);
-  return EachRow(db, store::kSecretOnRetiredHost, [&](const store::Stmt& row) {
+  return store::EachRow(db, store::kSecretOnRetiredHost, {}, [&](const store::Stmt& row) {
     if (!Holds(secrets, row.ColumnText(2)) && !Holds(hosts, row.ColumnText(4))) return;
     warnings.push_back(RetiredHostLine(RetiredHostSecretOf(row)));
   });
@@ -253,11 +243,11 @@ Status CheckLivePositions(store::Db& db, const std::vector<std::string_view>& to
   if (!each) return each.error();
   if (*each) return CheckEachLivePositions(db, touched, warnings);
   std::map<std::string, std::vector<int64_t>> retired;
-  Status st = EachRow(db, store::kRetiredVorgangIds, [&](const store::Stmt& row) {
+  Status st = store::EachRow(db, store::kRetiredVorgangIds, {}, [&](const store::Stmt& row) {
     if (Holds(touched, row.ColumnText(0))) retired[std::string(row.ColumnText(0))];
   });
   if (!st.ok() || retired.empty()) return st;
-  st = EachRow(db, store::kLivePositionNumbers, [&](const store::Stmt& row) {
+  st = store::EachRow(db, store::kLivePositionNumbers, {}, [&](const store::Stmt& row) {
     auto found = retired.find(std::string(row.ColumnText(0)));
     if (found != retired.end()) found->second.push_back(row.ColumnInt64(1));
   });
@@ -281,7 +271,7 @@ Status CheckLeftOnRetiredHost(store::Db& db, std::span<const WrittenRows> writte
   const auto written_rows =
       SortedIds(variables != nullptr ? variables->ids : std::span<const std::string_view>(),
                 groups != nullptr ? groups->ids : std::span<const std::string_view>());
-  return EachRow(db, store::kLeftOnRetiredHost, [&](const store::Stmt& row) {
+  return store::EachRow(db, store::kLeftOnRetiredHost, {}, [&](const store::Stmt& row) {
     if (!Holds(written_rows, row.ColumnText(2)) && !Holds(written_hosts, row.ColumnText(4))) {
       return;
     }

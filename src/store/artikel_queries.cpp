@@ -23,12 +23,7 @@ std::string ArtikelAddress(std::string_view dienst, std::string_view version) {
 
 Result<std::optional<std::string>> LookupLiveArtikel(Db& db, std::string_view dienst,
                                                      std::string_view version) {
-  auto stmt = db.Prepare(kArtikelByKey, {dienst, version});
-  if (!stmt) return Fail(stmt.error());
-  auto row = stmt->Step();
-  if (!row) return Fail(row.error());
-  if (!*row) return std::optional<std::string>();
-  return std::optional<std::string>(std::string(stmt->ColumnText(0)));
+  return FirstId(db, kArtikelByKey, {dienst, version});
 }
 
 Result<std::string> FindLiveArtikel(Db& db, std::string_view dienst, std::string_view version) {

@@ -183,4 +183,14 @@ Result<int64_t> RetireLiveRowsAt(Db& db, const LiveRows& rows, std::string_view 
   return db.Changes();
 }
 
+Status RetireTogether(Db& db, std::span<const LiveRows> sets) {
+  auto time = NextChangeTime(db, sets);
+  if (!time) return time.error();
+  for (const LiveRows& rows : sets) {
+    auto marked = RetireLiveRowsAt(db, rows, *time);
+    if (!marked) return marked.error();
+  }
+  return Status();
+}
+
 }  // namespace korvane::store

@@ -81,6 +81,11 @@ Result<std::string> NextChangeTime(Db& db, std::span<const LiveRows> sets);
 // time (from NextChangeTime over them). Returns the number of rows marked.
 Result<int64_t> RetireLiveRowsAt(Db& db, const LiveRows& rows, std::string_view time);
 
+// Marks the live rows of every set deleted at one change time (from
+// NextChangeTime over them all), so that no copy can hold some retired and
+// the others live. REQUIRES: sets is not empty.
+Status RetireTogether(Db& db, std::span<const LiveRows> sets);
+
 // Runs change (a callable returning Status) inside one write transaction,
 // taken at once since a change reads before it writes, and commits. Any
 // failure rolls everything back.

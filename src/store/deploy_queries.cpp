@@ -2,16 +2,12 @@
 #include "store/deploy_queries.h"
 
 #include "base/quote.h"
+#include "store/ids.h"
 
 namespace korvane::store {
 
 Result<std::optional<std::string>> LookupLiveDeploy(Db& db, std::string_view aktion) {
-  auto stmt = db.Prepare(kDeployByAktion, {aktion});
-  if (!stmt) return Fail(stmt.error());
-  auto row = stmt->Step();
-  if (!row) return Fail(row.error());
-  if (!*row) return std::optional<std::string>();
-  return std::optional<std::string>(std::string(stmt->ColumnText(0)));
+  return FirstId(db, kDeployByAktion, {aktion});
 }
 
 Result<std::string> FindLiveDeploy(Db& db, std::string_view aktion) {

@@ -55,18 +55,16 @@ std::string_view TableName(LookupTable table) {
   return "host";
 }
 
-namespace {
-
-// The first live row that the query (live rows of one key, bound from
-// parameter 1 on, ordered by erstellt_am and id) yields; nullopt for none.
-Result<std::optional<std::string>> FirstId(Db& db, std::string_view sql, Params key) {
-  auto stmt = db.Prepare(sql, key);
+Result<std::optional<std::string>> FirstId(Db& db, std::string_view sql, Params params) {
+  auto stmt = db.Prepare(sql, params);
   if (!stmt) return Fail(stmt.error());
   auto row = stmt->Step();
   if (!row) return Fail(row.error());
   if (!*row) return std::optional<std::string>();
   return std::optional<std::string>(std::string(stmt->ColumnText(0)));
 }
+
+namespace {
 
 // "<table> %q nicht gefunden".
 Failure NotFound(LookupTable table, std::string_view name) {

@@ -30,6 +30,11 @@ inline std::string_view ShortId(std::string_view id) { return id.substr(0, 12); 
 enum class LookupTable { kHost, kHersteller, kLieferant, kVerkaeufer };
 std::string_view TableName(LookupTable table);
 
+// The first column of the first row that sql yields with params bound to
+// its parameters 1, 2, ... (an id, as the lookups below read it); nullopt
+// when there is no row.
+Result<std::optional<std::string>> FirstId(Db& db, std::string_view sql, Params params);
+
 // The id of the live row of table named exactly name (the empty name too);
 // nullopt when there is none.
 Result<std::optional<std::string>> LookupLiveId(Db& db, LookupTable table, std::string_view name);
