@@ -25,6 +25,7 @@
 #include "cli/config.h"
 #include "store/migrate.h"
 #include "store/open.h"
+#include "store/overview_index.h"
 
 namespace korvane::app {
 namespace {
@@ -133,6 +134,10 @@ int Main(int argc, char** argv) {
   if (!db) return Finish(db.error());
   store::MigrateResult migrated = store::MigrateStore(*db, config->db_pfad);
   if (!migrated.status.ok()) return Finish(migrated.status);
+  // The overview's index only speeds up the web server's reading: without
+  // it (a full disk, another writer holding the store), the command runs as
+  // it would have and meets the same on its own writes.
+  if (needs == cli::Needs::kStoreToWrite) (void)store::CreateOverviewIndex(*db);
   if (command == nullptr) return Usage();
 
   cli::Context context{*config, args, standard_input, out, standard_error, &*db, migrated.applied};
