@@ -5,8 +5,10 @@
 // in the same second (ties), names taken twice (conflicts), operations
 // "erfolg" left without an "ok" item, clocks ahead, and now and then a
 // value that a dump cannot carry unchanged or a change time the import
-// refuses. Each pair is synced twice both ways, on two copies of its
-// files:
+// refuses. The tables a store holds only once they were needed (host
+// variables, group memberships, group variables) are held by neither
+// store, by one or by both, with rows that differ. Each pair is synced
+// twice both ways, on two copies of its files:
 //   KORVANE_SYNC_PAIRS_SEED=<first seed> KORVANE_SYNC_PAIRS=<count>
 #include <gtest/gtest.h>
 
@@ -18,6 +20,8 @@
 #include "base/io.h"
 #include "replication/dump_writer.h"
 #include "replication/sync.h"
+#include "store/change.h"
+#include "store/host_variables.h"
 #include "store/migrate.h"
 #include "store/open.h"
 #include "support/cli.h"
@@ -36,8 +40,9 @@ class PairMaker {
  public:
   explicit PairMaker(unsigned seed) : random_(seed) {}
 
-  // The shared past, then each side's own changes.
-  void Make(const std::string& local, const std::string& peer) {
+  // The shared past, then each side's own changes. Gives how many of the
+  // two stores hold the needed tables.
+  int Make(const std::string& local, const std::string& peer) {
     std::string base = "BEGIN;";
     for (int i = 0; i < 3; ++i) base += AddHersteller();
     for (int i = 0; i < 3; ++i) base += AddHost();
@@ -47,16 +52,33 @@ class PairMaker {
     if (Pick(4) == 0)
       base += Update("hersteller", hersteller_, "kommentar = CAST(X'ff41' AS TEXT)");
     base += "COMMIT;";
+    // The needed tables: in the shared past, or later on either side.
+    const bool shared_needed = Pick(4) == 0;
+    std::string needed_rows = "BEGIN;";
+    for (int i = 0; i < 3; ++i) needed_rows += AddNeededRow();
+    needed_rows += "COMMIT;";
     for (const std::string& path : {local, peer}) {
       InitStore(path);
       SqlExec(path, base);
+      if (shared_needed) {
+        CreateNeededTables(path);
+        SqlExec(path, needed_rows);
+      }
     }
+    int holding = 0;
     for (const std::string& path : {local, peer}) {
+      bool needed = shared_needed;
+      if (!needed && Pick(3) == 0) {
+        CreateNeededTables(path);
+        needed = true;
+      }
       std::string changes = "BEGIN;";
       const int steps = Pick(8);
-      for (int s = 0; s < steps; ++s) changes += Change();
+      for (int s = 0; s < steps; ++s) changes += needed && Pick(3) == 0 ? NeededChange() : Change();
       SqlExec(path, changes + "COMMIT;");
+      holding += needed;
     }
+    return holding;
   }
 
  private:
@@ -81,6 +103,58 @@ class PairMaker {
     auto db = store::Open(path, store::Mode::kWrite);
     ASSERT_TRUE(db) << db.error().message();
     ASSERT_TRUE(store::Migrate(*db, store::SchemaFiles()).status.ok());
+  }
+
+  static void CreateNeededTables(const std::string& path) {
+    auto db = store::Open(path, store::Mode::kWrite);
+    ASSERT_TRUE(db) << db.error().message();
+    Status st =
+        store::InWriteTransaction(*db, [&] { return store::CreateHostVariableTables(*db); });
+    ASSERT_TRUE(st.ok()) << st.message();
+  }
+
+  // A row of one of the needed tables, under the id the program derives
+  // from what it belongs to, so that both sides may make the same one.
+  std::string AddNeededRow() {
+    const std::string key = Pick(2) ? "port" : "rolle";
+    const std::string group = Pick(2) ? "web" : "db";
+    const std::string value = Pick(2) ? "'1'" : "'2'";
+    const std::string host = AnyOf(hosts_);
+    const std::string host_id = host.substr(1, host.size() - 2);
+    switch (Pick(3)) {
+      case 0:
+        host_variables_.push_back(store::HostVariableId(host_id, key));
+        return "INSERT OR IGNORE INTO host_variable (id, host_id, schluessel, wert, erstellt_am,"
+               " geaendert_am) VALUES ('" +
+               host_variables_.back() + "', " + host + ", '" + key + "', " + value + ", " + Time() +
+               ", " + Time() + ");";
+      case 1:
+        host_gruppen_.push_back(store::HostGroupId(host_id, group));
+        return "INSERT OR IGNORE INTO host_gruppe (id, host_id, gruppe, erstellt_am,"
+               " geaendert_am) VALUES ('" +
+               host_gruppen_.back() + "', " + host + ", '" + group + "', " + Time() + ", " +
+               Time() + ");";
+      default:
+        gruppe_variablen_.push_back(store::GroupVariableId(group, key));
+        return "INSERT OR IGNORE INTO gruppe_variable (id, gruppe, schluessel, wert, erstellt_am,"
+               " geaendert_am) VALUES ('" +
+               gruppe_variablen_.back() + "', '" + group + "', '" + key + "', " + value + ", " +
+               Time() + ", " + Time() + ");";
+    }
+  }
+
+  // A change on a side that holds the needed tables.
+  std::string NeededChange() {
+    switch (Pick(5)) {
+      case 0:
+        return Update("host_variable", host_variables_,
+                      std::string("wert = '") + (Pick(2) ? "3" : "") + "'");
+      case 1: return Update("host_gruppe", host_gruppen_, "geloescht_am = " + Time());
+      case 2:
+        return Update("gruppe_variable", gruppe_variablen_,
+                      std::string("wert = '") + (Pick(2) ? "4" : "5") + "'");
+      default: return AddNeededRow();
+    }
   }
 
   std::string AddHersteller() {
@@ -163,6 +237,7 @@ class PairMaker {
 
   std::mt19937 random_;
   std::vector<std::string> hersteller_, hosts_, secrets_, vorgaenge_, positionen_;
+  std::vector<std::string> host_variables_, host_gruppen_, gruppe_variablen_;
 };
 
 // What one sync left: its status, lines and both files' exports, with the
@@ -213,12 +288,13 @@ TEST(SyncPaths, CarryingOnlyDifferingRowsEndsAsCarryingEverything) {
   const unsigned first = static_cast<unsigned>(EnvNumber("KORVANE_SYNC_PAIRS_SEED", 1));
   const int pairs = EnvNumber("KORVANE_SYNC_PAIRS", 50);
   int failed = 0, carried = 0, warned = 0;
+  int holding_needed[3] = {0, 0, 0};  // pairs where 0, 1 or 2 stores hold the needed tables
   for (int p = 0; p < pairs && !::testing::Test::HasFailure(); ++p) {
     const unsigned seed = first + static_cast<unsigned>(p);
     SCOPED_TRACE("seed " + std::to_string(seed) + " (rerun with KORVANE_SYNC_PAIRS_SEED=" +
                  std::to_string(seed) + " KORVANE_SYNC_PAIRS=1)");
     TempDir everything, differing;
-    PairMaker(seed).Make(everything / "local.db", everything / "peer.db");
+    ++holding_needed[PairMaker(seed).Make(everything / "local.db", everything / "peer.db")];
     for (const char* file : {"local.db", "peer.db"}) {
       std::filesystem::copy_file(everything / file, differing / file);
     }
@@ -236,13 +312,17 @@ TEST(SyncPaths, CarryingOnlyDifferingRowsEndsAsCarryingEverything) {
       warned += !whole.err.empty();
     }
   }
-  std::printf("%d pairs from seed %u: %d carried rows, %d failed, %d warned\n", pairs, first,
-              carried, failed, warned);
+  std::printf(
+      "%d pairs from seed %u: %d carried rows, %d failed, %d warned; needed tables in"
+      " neither/one/both: %d/%d/%d\n",
+      pairs, first, carried, failed, warned, holding_needed[0], holding_needed[1],
+      holding_needed[2]);
   // The pairs must reach every kind of outcome, or the comparison proves
   // little.
   EXPECT_GT(carried, pairs / 2);
   EXPECT_GT(failed, 0);
   EXPECT_GT(warned, 0);
+  for (int holding : holding_needed) EXPECT_GT(holding, 0);
 }
 
 }  // namespace

@@ -27,10 +27,13 @@ using store::ValueType;
 namespace {
 
 // 128 bits of every column's storage class and value, in catalogue order:
-// two rows with one digest are taken for the same copy.
+// two rows with one digest are taken for the same copy. Each value is its
+// storage class and length in one word, then its bytes eight at a time.
 struct Digest {
   uint64_t a = 0xcbf29ce484222325u, b = 0x9e3779b97f4a7c15u;
-  // Eight bytes at a time, each mixed into both halves.
+  // Eight bytes at a time, each word mixed into both halves; the tail's
+  // bytes gathered one by one (a copy of a length not known at compile time
+  // is a call into the C library).
   void Add(const void* bytes, size_t size) {
     const auto* p = static_cast<const unsigned char*>(bytes);
     for (; size >= 8; p += 8, size -= 8) {
@@ -38,9 +41,10 @@ struct Digest {
       std::memcpy(&word, p, 8);
       Mix(word);
     }
-    uint64_t tail = 0;  // with the length in its top byte, so that zeros count
-    std::memcpy(&tail, p, size);
-    Mix(tail ^ (uint64_t{size} << 56));
+    if (size == 0) return;
+    uint64_t tail = 0;
+    for (size_t i = 0; i < size; ++i) tail |= uint64_t{p[i]} << (8 * i);
+    Mix(tail);
   }
   void Mix(uint64_t word) {
     a = (a ^ word) * 0x9fb21c651e98df25u;
@@ -49,17 +53,23 @@ struct Digest {
     b ^= b >> 31;
   }
   void Add(const Value& value) {
-    const auto type = static_cast<unsigned char>(value.type);
-    Add(&type, 1);
+    const auto type = static_cast<uint64_t>(value.type);
     switch (value.type) {
-      case ValueType::kNull: break;
-      case ValueType::kInteger: Add(&value.integer, sizeof value.integer); break;
-      case ValueType::kReal: Add(&value.real, sizeof value.real); break;
-      default: {
-        const uint64_t size = value.text.size();
-        Add(&size, sizeof size);
-        Add(value.text.data(), value.text.size());
+      case ValueType::kNull: Mix(type); break;
+      case ValueType::kInteger:
+        Mix(type);
+        Mix(static_cast<uint64_t>(value.integer));
+        break;
+      case ValueType::kReal: {
+        uint64_t bits;
+        std::memcpy(&bits, &value.real, sizeof bits);
+        Mix(type);
+        Mix(bits);
+        break;
       }
+      default:
+        Mix(type | uint64_t{value.text.size()} << 8);
+        Add(value.text.data(), value.text.size());
     }
   }
   bool operator==(const Digest&) const = default;

@@ -55,6 +55,17 @@ inline constexpr std::string_view kHostOverview =
     "SELECT name, arch, os, COALESCE(rolle,'-') AS rolle,\n"
     "\t\tCOALESCE(vpn_ip,'-') AS vpn_ip FROM v_host_inventory";
 
+// Every column of the hosts view in its order, with the deletion mark its
+// filter reads: the overview scans this index alone instead of looking up
+// each host's row from the name index. Not part of the schema scripts:
+// korvane creates it where a command opens the store for writing
+// (store/side_indexes.h), so a store's recorded migrations and its dump
+// stay as they are.
+inline constexpr std::string_view kHostOverviewIndex =
+    "CREATE INDEX IF NOT EXISTS host_overview_idx ON host\n"
+    "\t(name, id, arch, os, rolle, vpn_ip, public_ip, kommentar, geloescht_am)\n"
+    "\tWHERE geloescht_am IS NULL";
+
 // The distinct names of live hosts, sorted.
 inline constexpr std::string_view kHostNames =
     "SELECT DISTINCT name FROM host WHERE geloescht_am IS NULL ORDER BY 1";

@@ -5,13 +5,14 @@
 #include <string_view>
 
 #include "store/faellig_queries.h"
+#include "store/host_queries.h"
 #include "store/software_queries.h"
 
 namespace korvane::store {
 
 namespace {
 
-constexpr std::string_view kSideIndexes[] = {kSoftwareIndex, kLaufendIndex};
+constexpr std::string_view kSideIndexes[] = {kSoftwareIndex, kLaufendIndex, kHostOverviewIndex};
 
 }  // namespace
 
