@@ -157,9 +157,11 @@ bool OnPath(std::string_view name) {
   std::string_view rest(path);
   while (true) {
     const size_t colon = rest.find(':');
-    std::string folder(rest.substr(0, colon));
-    if (folder.empty()) folder = ".";
-    const std::string candidate = folder + "/" + std::string(name);
+    // An empty entry is the working folder.
+    const std::string_view folder = colon == 0 || rest.empty() ? "." : rest.substr(0, colon);
+    std::string candidate(folder);
+    candidate += '/';
+    candidate += name;
     struct stat info {};
     if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
         ::access(candidate.c_str(), X_OK) == 0)
