@@ -134,11 +134,11 @@ Status ListHosts(cli::Context& c) {
     };
   }
   const cli::RecordListing records =
-      listing.retired
-          ? cli::RecordListing{store::kHostRecordsWithRetired, "HOST\tARCH\tOS\tROLLE\tSTILLGELEGT\n",
-                               "(keine Hosts)\n", kTextWithRetired}
-          : cli::RecordListing{store::kHostRecords, "HOST\tARCH\tOS\tROLLE\n", "(keine Hosts)\n",
-                               kText};
+      listing.retired ? cli::RecordListing{store::kHostRecordsWithRetired,
+                                           "HOST\tARCH\tOS\tROLLE\tSTILLGELEGT\n",
+                                           "(keine Hosts)\n", kTextWithRetired}
+                      : cli::RecordListing{store::kHostRecords, "HOST\tARCH\tOS\tROLLE\n",
+                                           "(keine Hosts)\n", kText};
   return cli::ListRecords(c.store(), c.out, records, request);
 }
 

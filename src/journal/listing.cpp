@@ -193,9 +193,10 @@ Status ListVorgaenge(cli::Context& c, int limit) {
   const cli::RecordListing records{
       listing.retired ? store::kVorgangRecordsWithRetired : store::kVorgangRecords, header,
       "(keine Vorgaenge)\n", columns};
-  return cli::ListRecords(db, out, records,
-                          {.json = listing.json, .csv = listing.csv, .filters = filters, .limit = shown},
-                          {store::Param(seit), store::Param(bis), sql_limit});
+  return cli::ListRecords(
+      db, out, records,
+      {.json = listing.json, .csv = listing.csv, .filters = filters, .limit = shown},
+      {store::Param(seit), store::Param(bis), sql_limit});
 }
 
 Status ShowVorgang(cli::Context& c) {
