@@ -17,6 +17,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "base/file.h"
@@ -349,9 +351,17 @@ Result<std::vector<RecordChange>> MergeAndCommit(Cycle& cycle, std::string_view 
   }
   const size_t slash = cycle.file.rfind('/');
   const std::string folder = cycle.file.substr(0, slash);
+  // The store's text goes to disk while the dumps are compared: both paths
+  // below need it as a file, and its flush is as long as the comparison.
   SideFile ours;
-  Status st = ours.Create(folder, ours_text, info.st_mode & 07777, true);
-  if (!st.ok()) return Fail(st);
+  Status written;
+  std::jthread writer;
+  const auto write = [&] { written = ours.Create(folder, ours_text, info.st_mode & 07777, true); };
+  try {
+    writer = std::jthread(write);
+  } catch (const std::system_error&) {
+    write();
+  }
   std::optional<std::vector<RecordChange>> out;
   // The file as this store last exchanged it, and the store holding all of
   // it: against that base every row differs on the store's side only, so
@@ -362,6 +372,9 @@ Result<std::vector<RecordChange>> MergeAndCommit(Cycle& cycle, std::string_view 
     if (compared->covers) out = std::move(compared->changes);
   }
   if (out) base->reset();  // its part is done: the memory goes before git runs
+  if (writer.joinable()) writer.join();
+  Status st = written;
+  if (!st.ok()) return Fail(st);
   if (!out) {
     SideFile base_file;
     st = base_file.Create(folder, base->value_or(""), 0600, false);
