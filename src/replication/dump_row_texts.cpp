@@ -4,6 +4,7 @@
 #include "replication/dump_row_texts.h"
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace korvane::replication {
@@ -158,9 +159,8 @@ void NarrowTable(const std::vector<Row>& old_rows, const std::vector<Row>& new_r
   }
 }
 
-}  // namespace
-
-std::optional<NarrowedDumps> NarrowDumps(std::string_view before, std::string_view after) {
+// NarrowDumps, where memory that runs out throws.
+std::optional<NarrowedDumps> Narrow(std::string_view before, std::string_view after) {
   auto old_tables = Cut(before);
   if (!old_tables) return std::nullopt;
   auto new_tables = Cut(after);
@@ -186,6 +186,18 @@ std::optional<NarrowedDumps> NarrowDumps(std::string_view before, std::string_vi
   narrowed.before = old_text.Finish();
   narrowed.after = new_text.Finish();
   return narrowed;
+}
+
+}  // namespace
+
+// Memory that runs out while cutting gives nothing: the whole texts are
+// then read by the reader, which reports it.
+std::optional<NarrowedDumps> NarrowDumps(std::string_view before, std::string_view after) {
+  try {
+    return Narrow(before, after);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace korvane::replication

@@ -21,10 +21,10 @@ struct NarrowedDumps {
   std::string after;
 };
 
-// Nothing when either text is not exactly in export's form: another
+// Nothing when either text is not exactly in export's form (another
 // framing, a table out of name order, a row without a text id or out of id
-// order. The caller then reads the
-// whole texts, whose reader reports what is wrong with them.
+// order) or when memory runs out. The caller then reads the whole texts,
+// whose reader reports what is wrong with them.
 std::optional<NarrowedDumps> NarrowDumps(std::string_view before, std::string_view after);
 
 }  // namespace korvane::replication
