@@ -17,6 +17,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "base/file.h"
@@ -235,6 +237,9 @@ struct Cycle {
   // imported only when it differs, and the summary compares with it.
   std::string_view exported;
   std::optional<std::string> imported;
+  // Whether the file as committed is held(): then a pull that leaves HEAD
+  // where it was leaves nothing to read or import.
+  bool file_held = false;
   std::string_view held() const { return imported ? std::string_view(*imported) : exported; }
 };
 
@@ -251,6 +256,8 @@ std::string ConflictSteps(const std::string& shown) {
 
 // git pull, and the file imported into the store.
 Status PullAndImport(Cycle& cycle) {
+  auto head = cycle.tree.Output({"rev-parse", "HEAD"});
+  if (!head) return head.error();
   auto pulled = cycle.tree.Run({"pull", "--no-rebase", "--no-edit"});
   if (!pulled) return pulled.error();
   ForwardDriverLines(*pulled, cycle.c.err);
@@ -258,6 +265,11 @@ Status PullAndImport(Cycle& cycle) {
     auto merging = cycle.tree.Run({"rev-parse", "-q", "--verify", "MERGE_HEAD"});
     if (merging && merging->status == 0) return Status::Error(ConflictSteps(cycle.shown));
     return Status::Error("git pull: " + GitMessage(*pulled));
+  }
+  if (cycle.file_held) {
+    auto pulled_head = cycle.tree.Output({"rev-parse", "HEAD"});
+    if (!pulled_head) return pulled_head.error();
+    if (*pulled_head == *head) return Status();
   }
   auto text = ReadWholeFile(cycle.file);
   if (!text) return text.error();
@@ -270,6 +282,7 @@ Status PullAndImport(Cycle& cycle) {
   if (!counts) return counts.error().Wrap(cycle.shown);
   WriteWarnings(counts->warnings, cycle.c.err);
   cycle.imported = std::move(*text);
+  cycle.file_held = true;
   return Status();
 }
 
@@ -332,36 +345,50 @@ std::string Counts(const std::vector<RecordChange>& records) {
   return "+" + std::to_string(fresh) + "/~" + std::to_string(records.size() - fresh);
 }
 
-// The store merged with the file; the result committed when it differs.
-// Returns the records that went out.
+// The store merged with the file (before: its text at the start); the
+// result committed when it differs. Returns the records that went out.
 Result<std::vector<RecordChange>> MergeAndCommit(Cycle& cycle, std::string_view ours_text,
+                                                 const std::string& before,
                                                  const std::string& ref) {
-  auto before = ReadWholeFile(cycle.file);
-  if (!before) return Fail(before.error());
   // Both sides alike: whatever the base, every row is equal on both sides
   // and the merge would give the file as it is.
-  if (*before == ours_text) return std::vector<RecordChange>();
-  auto base = cycle.tree.Show(ref);
-  if (!base) return Fail(base.error());
+  if (before == ours_text) {
+    cycle.file_held = true;
+    return std::vector<RecordChange>();
+  }
   struct stat info {};
   if (::stat(cycle.file.c_str(), &info) != 0) {
     return Fail(cycle.shown + ": " + std::strerror(errno));
   }
   const size_t slash = cycle.file.rfind('/');
   const std::string folder = cycle.file.substr(0, slash);
+  // The store's text goes to disk while git gives the base and the dumps
+  // are compared: both paths below need it as a file.
   SideFile ours;
-  Status st = ours.Create(folder, ours_text, info.st_mode & 07777, true);
-  if (!st.ok()) return Fail(st);
+  Status written;
+  std::jthread writer;
+  const auto write = [&] { written = ours.Create(folder, ours_text, info.st_mode & 07777, true); };
+  try {
+    writer = std::jthread(write);
+  } catch (const std::system_error&) {
+    write();
+  }
+  auto base = cycle.tree.Show(ref);
+  if (!base) return Fail(base.error());
   std::optional<std::vector<RecordChange>> out;
   // The file as this store last exchanged it, and the store holding all of
   // it: against that base every row differs on the store's side only, so
   // the merge gives the store's rows as they are.
-  if (*base && **base == *before) {
-    auto compared = CompareDumps(*before, ours_text);
+  if (*base && **base == before) {
+    auto compared = CompareDumps(before, ours_text);
     if (!compared) return Fail(compared.error());
     if (compared->covers) out = std::move(compared->changes);
   }
+  const bool as_exported = out.has_value();
   if (out) base->reset();  // its part is done: the memory goes before git runs
+  if (writer.joinable()) writer.join();
+  Status st = written;
+  if (!st.ok()) return Fail(st);
   if (!out) {
     SideFile base_file;
     st = base_file.Create(folder, base->value_or(""), 0600, false);
@@ -378,13 +405,14 @@ Result<std::vector<RecordChange>> MergeAndCommit(Cycle& cycle, std::string_view 
     if (!st.ok()) return Fail(st);
     auto merged = ReadWholeFile(ours.path());
     if (!merged) return Fail(merged.error());
-    if (*merged == *before) return std::vector<RecordChange>();
-    auto changed = ChangedRecords(*before, *merged);
+    if (*merged == before) return std::vector<RecordChange>();
+    auto changed = ChangedRecords(before, *merged);
     if (!changed) return Fail(changed.error());
     out = std::move(*changed);
   }
   st = ours.MoveTo(cycle.file);
   if (!st.ok()) return Fail(st);
+  cycle.file_held = as_exported;
   auto added = cycle.tree.Output({"add", "--", cycle.tree.file()});
   if (!added) return Fail(added.error());
   const std::string message =
@@ -420,13 +448,25 @@ Status Abgleich(cli::Context& c) {
   // The lock for the whole cycle: every import below is a savepoint in it.
   auto lock = store::Transaction::BeginImmediate(db);
   if (!lock) return lock.error();
+  // The file is read while the store is exported.
+  const std::string file = tree->top() + "/" + tree->file();
+  std::optional<Result<std::string>> before;
+  std::jthread reader;
+  try {
+    reader = std::jthread([&] { before.emplace(ReadWholeFile(file)); });
+  } catch (const std::system_error&) {
+    before.emplace(ReadWholeFile(file));
+  }
   MemoryOutStream exported;
   st = Export(db, exported);
+  if (reader.joinable()) reader.join();
   if (!st.ok()) return st;
+  if (!*before) return before->error();
   const std::string_view ours = exported.view();
 
-  Cycle cycle{c, *tree, shown, tree->top() + "/" + tree->file(), ours, std::nullopt};
-  auto out = MergeAndCommit(cycle, ours, ref);
+  Cycle cycle{c, *tree, shown, file, ours, std::nullopt};
+  auto out = MergeAndCommit(cycle, ours, **before, ref);
+  before.reset();
   if (!out) return out.error();
   st = Exchange(cycle);
   if (!st.ok()) {

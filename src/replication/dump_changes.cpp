@@ -12,6 +12,7 @@
 #include "base/io.h"
 #include "replication/catalogue.h"
 #include "replication/dump_reader.h"
+#include "replication/dump_row_texts.h"
 
 namespace korvane::replication {
 
@@ -111,9 +112,7 @@ std::pair<Result<Dump>, Result<Dump>> ReadBoth(std::string_view before, std::str
   return {std::move(*old_dump), std::move(new_dump)};
 }
 
-}  // namespace
-
-Result<DumpComparison> CompareDumps(std::string_view before, std::string_view after) {
+Result<DumpComparison> CompareWhole(std::string_view before, std::string_view after) {
   auto [old_dump, new_dump] = ReadBoth(before, after);
   if (!old_dump) return Fail(old_dump.error());
   if (!new_dump) return Fail(new_dump.error());
@@ -167,6 +166,20 @@ Result<DumpComparison> CompareDumps(std::string_view before, std::string_view af
               });
   }
   return comparison;
+}
+
+}  // namespace
+
+// Rows whose texts are the same in both dumps count for nothing here, so two
+// dumps in export's form are compared by the rows whose texts differ; when
+// those cannot be read, the whole texts are, and their reader names the
+// fault.
+Result<DumpComparison> CompareDumps(std::string_view before, std::string_view after) {
+  if (auto narrowed = NarrowDumps(before, after)) {
+    auto compared = CompareWhole(narrowed->before, narrowed->after);
+    if (compared) return compared;
+  }
+  return CompareWhole(before, after);
 }
 
 Result<std::vector<RecordChange>> ChangedRecords(std::string_view before, std::string_view after) {

@@ -27,7 +27,9 @@ struct DumpComparison {
   bool covers = true;
 };
 
-// As ChangedRecords, with covers.
+// As ChangedRecords, with covers. Two texts in export's own layout are
+// compared by the rows whose texts differ (replication/dump_row_texts.h),
+// any other text is read whole: the result is the same.
 Result<DumpComparison> CompareDumps(std::string_view before, std::string_view after);
 
 // The rows of after that before lacks (neu) or holds with another change
