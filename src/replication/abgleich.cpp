@@ -342,7 +342,13 @@ void ListRecords(std::string_view direction, const std::vector<RecordChange>& re
 std::string Counts(const std::vector<RecordChange>& records) {
   size_t fresh = 0;
   for (const RecordChange& record : records) fresh += record.kind == "neu" ? 1 : 0;
-  return "+" + std::to_string(fresh) + "/~" + std::to_string(records.size() - fresh);
+  // Appended piece by piece: g++ 12 at -O3 takes '"+" + std::string' for an
+  // overlapping copy.
+  std::string text(1, '+');
+  text += std::to_string(fresh);
+  text += "/~";
+  text += std::to_string(records.size() - fresh);
+  return text;
 }
 
 // The store merged with the file (before: its text at the start); the
