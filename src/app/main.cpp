@@ -129,13 +129,12 @@ int Main(int argc, char** argv) {
                         exit_status);
     });
   }
-  auto db = store::Open(config->db_pfad, ModeFor(needs));
-  if (!db) return Finish(db.error());
-  store::MigrateResult migrated = store::MigrateStore(*db, config->db_pfad);
-  if (!migrated.status.ok()) return Finish(migrated.status);
+  auto opened = OpenStore(config->db_pfad, ModeFor(needs));
+  if (!opened) return Finish(opened.error());
   if (command == nullptr) return Usage();
 
-  cli::Context context{*config, args, standard_input, out, standard_error, &*db, migrated.applied};
+  cli::Context context{*config,        args,        standard_input, out,
+                       standard_error, &opened->db, opened->applied};
   return Run(*command, context);
 }
 

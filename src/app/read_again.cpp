@@ -110,4 +110,25 @@ Status RunReading(const ReadingRun& run, int& exit_status) {
   }
 }
 
+Result<OpenedStore> OpenStore(std::string_view path, store::Mode mode) {
+  const bool may_write = store::MayWrite(path);
+  for (int attempt = 1;; ++attempt) {
+    const store::FileIdentity before = store::IdentifyFile(path);
+    const uint64_t failures_before = store::PassingFailureCount();
+    Status failed;
+    auto db = store::Open(path, mode);
+    if (db) {
+      store::MigrateResult migrated = store::MigrateStore(*db, path);
+      if (migrated.status.ok()) return OpenedStore{std::move(*db), migrated.applied};
+      failed = migrated.status;
+    } else {
+      failed = db.error();
+    }
+    const bool changed =
+        store::IdentifyFile(path) != before || store::PassingFailureCount() != failures_before;
+    if (may_write || !changed || attempt == kReadAttempts) return Fail(failed);
+    std::this_thread::sleep_for(std::chrono::milliseconds(attempt));
+  }
+}
+
 }  // namespace korvane::app

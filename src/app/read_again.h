@@ -9,10 +9,14 @@
 // kReadAttempts times, and only the last run's output and status go out.
 // One thread.
 #pragma once
+#include <string_view>
+
 #include "base/io.h"
 #include "base/status.h"
 #include "cli/command.h"
 #include "cli/config.h"
+#include "store/open.h"
+#include "store/sqlite_db.h"
 
 namespace korvane::app {
 
@@ -33,5 +37,18 @@ struct ReadingRun {
 // output written to run.out and run.err; exit_status gets the status that
 // attempt's command chose for a success (cli::Context::exit_status).
 Status RunReading(const ReadingRun& run, int& exit_status);
+
+// A store opened and migrated (or, read-only, checked) for a command that
+// keeps its connection for long, such as serve.
+struct OpenedStore {
+  store::Db db;
+  int applied = 0;  // migration scripts applied
+};
+
+// Opens path in mode and migrates it. For a user who may not write the
+// store, an opening that fails while the owner's writes change the file or
+// its log is tried again on the file as it is then, up to kReadAttempts
+// times; the owner's own opening waits out a busy store in SQLite instead.
+Result<OpenedStore> OpenStore(std::string_view path, store::Mode mode);
 
 }  // namespace korvane::app
