@@ -42,5 +42,15 @@ TEST_F(OverviewIndexTest, TheOverviewReadsOnlyTheIndex) {
       << plan;
 }
 
+// A damaged store that lacks the index's table gets no index: the command
+// then fails on what it reads itself and names that, not the index.
+TEST_F(OverviewIndexTest, AStoreWithoutItsTableGetsNoIndex) {
+  InitStore();
+  SqlExec(db(), "DROP VIEW v_host_inventory; DROP TABLE host;");
+  const CliResult r = Run({"hosts"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "fehler: SQL logic error: no such table: v_host_inventory (1)\n");
+}
+
 }  // namespace
 }  // namespace korvane::test

@@ -12,13 +12,34 @@ namespace korvane::store {
 
 namespace {
 
-constexpr std::string_view kSideIndexes[] = {kSoftwareIndex, kLaufendIndex, kHostOverviewIndex};
+// Each index with the table it is made on: a store that lacks the table
+// (a damaged one) gets none, so that the command reading it names the
+// missing table in its own error.
+struct SideIndex {
+  std::string_view table;
+  std::string_view sql;
+};
+
+constexpr SideIndex kSideIndexes[] = {
+    {"vorgang", kSoftwareIndex},
+    {"vorgang", kLaufendIndex},
+    {"host", kHostOverviewIndex},
+};
+
+Result<bool> HasTable(Db& db, std::string_view table) {
+  auto stmt = db.Prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1", {table});
+  if (!stmt) return Fail(stmt.error());
+  return stmt->Step();
+}
 
 }  // namespace
 
 Status EnsureSideIndexes(Db& db) {
-  for (std::string_view sql : kSideIndexes) {
-    Status st = db.Exec(sql);
+  for (const SideIndex& index : kSideIndexes) {
+    auto has_table = HasTable(db, index.table);
+    if (!has_table) return has_table.error();
+    if (!*has_table) continue;
+    Status st = db.Exec(index.sql);
     if (!st.ok()) return st;
   }
   return Status();
