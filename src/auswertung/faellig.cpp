@@ -15,6 +15,7 @@
 #include "base/quote.h"
 #include "base/terminal_stream.h"
 #include "cli/listing_words.h"
+#include "store/each_row.h"
 #include "store/faellig_queries.h"
 #include "store/ids.h"
 #include "store/secret_queries.h"
@@ -68,22 +69,10 @@ Result<std::optional<Windows>> ReadWindows(const cli::Context& c) {
   return std::optional<Windows>(windows);
 }
 
-template <class Each>
-Status EachRow(store::Db& db, std::string_view sql, store::Params params, Each&& each) {
-  auto stmt = db.Prepare(sql, params);
-  if (!stmt) return stmt.error();
-  for (;;) {
-    auto row = stmt->Step();
-    if (!row) return row.error();
-    if (!*row) return Status();
-    each(*stmt);
-  }
-}
-
 // The rows of one of the queries of store/faellig_queries.h.
 Status AddDue(store::Db& db, std::string_view sql, store::Params windows, std::string_view art,
               std::string_view tabelle, std::vector<Finding>& found) {
-  return EachRow(db, sql, windows, [&](const store::Stmt& row) {
+  return store::EachRow(db, sql, windows, [&](const store::Stmt& row) {
     found.push_back({.ueberfaellig = row.ColumnInt64(3) != 0,
                      .art = art,
                      .was = std::string(row.ColumnText(1)),
@@ -107,7 +96,7 @@ Result<std::string> DueAfter(store::Db& db, std::string_view erstellt_am, int64_
 // The operations left "laufend" after tage days, all overdue.
 Status AddLaufende(store::Db& db, int64_t tage, std::vector<Finding>& found) {
   Status failed;
-  Status st = EachRow(db, store::kLaufendeVorgaenge, {tage}, [&](const store::Stmt& row) {
+  Status st = store::EachRow(db, store::kLaufendeVorgaenge, {tage}, [&](const store::Stmt& row) {
     if (!failed.ok()) return;
     auto datum = DueAfter(db, row.ColumnText(2), tage);
     if (!datum) {
@@ -182,12 +171,12 @@ class VorgangTable {
 // retired operation: one pass over each table.
 Status AddVorgangBefunde(store::Db& db, std::vector<Finding>& found) {
   VorgangTable candidates;
-  Status st = EachRow(db, store::kVorgangBefundKandidaten, {}, [&](const store::Stmt& row) {
+  Status st = store::EachRow(db, store::kVorgangBefundKandidaten, {}, [&](const store::Stmt& row) {
     candidates.Add(row.ColumnText(0), row.ColumnInt64(1) != 0);
   });
   if (!st.ok()) return st;
   candidates.Index();
-  st = EachRow(db, store::kLivePositionStates, {}, [&](const store::Stmt& row) {
+  st = store::EachRow(db, store::kLivePositionStates, {}, [&](const store::Stmt& row) {
     VorgangTable::Entry* entry = candidates.Find(row.ColumnText(0));
     if (entry == nullptr) return;
     if (!entry->retired) {
@@ -210,7 +199,7 @@ Status AddVorgangBefunde(store::Db& db, std::vector<Finding>& found) {
 }
 
 Status AddSecretBefunde(store::Db& db, std::vector<Finding>& found) {
-  return EachRow(db, store::kSecretOnRetiredHost, {}, [&](const store::Stmt& row) {
+  return store::EachRow(db, store::kSecretOnRetiredHost, {}, [&](const store::Stmt& row) {
     found.push_back(Befund("secret_ref", row.ColumnText(2),
                            "Secret-Referenz " + std::string(row.ColumnText(0)) + "/" +
                                std::string(row.ColumnText(1)) + " (" +

@@ -79,4 +79,15 @@ const SyncTable& TableAt(size_t t) {
   return IsNeededTable(t) ? kNeededTables[t - kSyncTables.size()] : kSyncTables[t];
 }
 
+std::string SelectColumns(const SyncTable& table) {
+  std::string sql = "SELECT ";
+  for (size_t c = 0; c < table.columns.size(); ++c) {
+    if (c > 0) sql += ',';
+    sql += table.columns[c];
+  }
+  sql += " FROM ";
+  sql += table.name;
+  return sql;
+}
+
 }  // namespace korvane::replication

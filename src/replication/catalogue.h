@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace korvane::replication {
@@ -36,6 +37,10 @@ extern const std::array<SyncTable, 3> kNeededTables;
 // 0 to kDumpTableCount - 1 in that order (the order of an import).
 inline constexpr size_t kDumpTableCount = kSyncTables.size() + kNeededTables.size();
 const SyncTable& TableAt(size_t t);
+
+// "SELECT <every catalogue column, in order> FROM <table>": the start of
+// each statement that reads a table's rows whole.
+std::string SelectColumns(const SyncTable& table);
 // Whether the table numbered t is one of kNeededTables.
 inline constexpr bool IsNeededTable(size_t t) { return t >= kSyncTables.size(); }
 

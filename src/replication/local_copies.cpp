@@ -13,13 +13,7 @@ constexpr int kMaxSkipped = 4;
 }  // namespace
 
 Result<LocalCopies> LocalCopies::Prepare(store::Db& db, const SyncTable& table) {
-  std::string sql = "SELECT ";
-  for (size_t c = 0; c < table.columns.size(); ++c) {
-    if (c > 0) sql += ',';
-    sql += table.columns[c];
-  }
-  sql += " FROM ";
-  sql += table.name;
+  std::string sql = SelectColumns(table);
   // Byte order, whatever the column's collation: the walk compares ids as
   // bytes.
   sql += " WHERE ";

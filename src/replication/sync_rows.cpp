@@ -105,23 +105,12 @@ bool TravelsUnchanged(const Value& value) {
   }
 }
 
-std::string ScanText(const SyncTable& table) {
-  std::string sql = "SELECT ";
-  for (size_t c = 0; c < table.columns.size(); ++c) {
-    if (c > 0) sql += ',';
-    sql += table.columns[c];
-  }
-  sql += " FROM ";
-  sql += table.name;
-  return sql;
-}
-
 // Reads each row of one store's table and hands its id, change time (text
 // or not) and digest to each; false where a row cannot be compared (see
 // sync_rows.h) or the store fails.
 template <class Each>
 bool ScanTable(store::Db& db, const SyncTable& table, size_t changed, Each&& each) {
-  auto scan = db.Prepare(ScanText(table));
+  auto scan = db.Prepare(SelectColumns(table));
   if (!scan) return false;
   for (;;) {
     auto step = scan->Step();
