@@ -91,8 +91,9 @@ TEST_F(Help, ShowsOneCommandOrOneSubcommand) {
             std::string::npos)
       << show.out;
   const std::pair<std::vector<std::string>, std::string> listings[] = {
-      {{"hilfe", "artikel", "list"}, "korvane artikel list [FELD=MUSTER]... [--json] [--csv] "
-                                     "[--stillgelegte]\n"},
+      {{"hilfe", "artikel", "list"},
+       "korvane artikel list [FELD=MUSTER]... [--json] [--csv] "
+       "[--stillgelegte]\n"},
       {{"hilfe", "gruppen"}, "korvane gruppen [--csv]\n"},
       {{"hilfe", "aenderungen"}, "[FELD=MUSTER]... [--json] [--csv]\n"},
   };

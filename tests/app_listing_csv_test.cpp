@@ -64,7 +64,8 @@ TEST_F(ListingCsvTest, HostsQuotedWithEveryColumnLiveRowsOnly) {
        "\"id\",\"name\",\"kommentar\",\"erstellt_am\",\"geaendert_am\"\r\n"},
       {{"artikel", "list", "--csv"},
        "\"id\",\"dienst\",\"version\",\"art\",\"hersteller_id\",\"hersteller\",\"lieferant_id\","
-       "\"lieferant\",\"lizenz_typ\",\"gueltig_bis\",\"kommentar\",\"erstellt_am\",\"geaendert_am\"\r\n"
+       "\"lieferant\",\"lizenz_typ\",\"gueltig_bis\",\"kommentar\",\"erstellt_am\",\"geaendert_"
+       "am\"\r\n"
        "\"r1\",\"nginx\",\"1.26\",\"paket\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\"neu\"\", stabil\","
        "\"2026-01-01 00:00:00\",\"2026-01-01 00:00:00\"\r\n"},
       {{"lager", "list", "--csv", "dienst=nginx"},
