@@ -90,6 +90,18 @@ TEST_F(Help, ShowsOneCommandOrOneSubcommand) {
                           "[--stillgelegte] [--lang]\n"),
             std::string::npos)
       << show.out;
+  const std::pair<std::vector<std::string>, std::string> listings[] = {
+      {{"hilfe", "artikel", "list"},
+       "korvane artikel list [FELD=MUSTER]... [--json] [--csv] "
+       "[--stillgelegte]\n"},
+      {{"hilfe", "gruppen"}, "korvane gruppen [--csv]\n"},
+      {{"hilfe", "aenderungen"}, "[FELD=MUSTER]... [--json] [--csv]\n"},
+  };
+  for (const auto& [words, line] : listings) {
+    CliResult r = Run(words);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+  }
 }
 
 // A word the synopsis already shows with its value is not added again;
@@ -98,7 +110,7 @@ TEST_F(Help, NamesEachWordOnce) {
   CliResult software = Run({"hilfe", "software"});
   EXPECT_EQ(software.status, 0) << software.err;
   EXPECT_EQ(software.out,
-            "korvane software [<host>] [FELD=MUSTER]... [--unter VERSION] [--json]\n"
+            "korvane software [<host>] [FELD=MUSTER]... [--unter VERSION] [--json] [--csv]\n"
             "    was wo laeuft: je Host und Dienst die zuletzt installierte Version\n");
 }
 

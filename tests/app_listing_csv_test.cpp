@@ -21,6 +21,15 @@ Zeilen','2026-01-01 11:00:00','2026-01-01 11:00:00',NULL),
 INSERT INTO vorgang (id,typ,dienst,admin,status,verkaeufer_id,host_id,erstellt_am,geaendert_am,geloescht_am) VALUES
  ('e1','update','nginx','jo','erfolg',NULL,'a1','2026-03-01 09:00:00','2026-03-01 09:00:00',NULL),
  ('e2','install','postgres','max','laufend',NULL,NULL,'2026-03-05 23:59:59','2026-03-05 23:59:59',NULL);
+INSERT INTO artikel (id,dienst,version,art,kommentar,erstellt_am,geaendert_am,geloescht_am) VALUES
+ ('r1','nginx','1.26','paket','"neu", stabil','2026-01-01 00:00:00','2026-01-01 00:00:00',NULL),
+ ('r2','nginx','1.24','paket',NULL,'2026-01-01 00:00:00','2026-02-01 00:00:00','2026-02-01 00:00:00');
+INSERT INTO lager (id,artikel_id,speicher_art,daten,hash,erfasst_am,geaendert_am,geloescht_am) VALUES
+ ('l1','r1','datei',X'616263','ab12','2026-01-01 00:00:00','2026-01-01 00:00:00',NULL);
+INSERT INTO deploy (id,aktion,beschreibung,erstellt_am,geaendert_am,geloescht_am) VALUES
+ ('d1','restart','neu
+starten','2026-01-01 00:00:00','2026-01-01 00:00:00',NULL),
+ ('d2','apt','weg','2026-01-01 00:00:00','2026-02-01 00:00:00','2026-02-01 00:00:00');
 )sql";
 
 constexpr const char* kHostHeader =
@@ -53,6 +62,30 @@ TEST_F(ListingCsvTest, HostsQuotedWithEveryColumnLiveRowsOnly) {
       {{"hosts", "--csv", "name=nobody"}, kHostHeader},
       {{"lieferant", "list", "--csv"},
        "\"id\",\"name\",\"kommentar\",\"erstellt_am\",\"geaendert_am\"\r\n"},
+      {{"artikel", "list", "--csv"},
+       "\"id\",\"dienst\",\"version\",\"art\",\"hersteller_id\",\"hersteller\",\"lieferant_id\","
+       "\"lieferant\",\"lizenz_typ\",\"gueltig_bis\",\"kommentar\",\"erstellt_am\",\"geaendert_"
+       "am\"\r\n"
+       "\"r1\",\"nginx\",\"1.26\",\"paket\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\"neu\"\", stabil\","
+       "\"2026-01-01 00:00:00\",\"2026-01-01 00:00:00\"\r\n"},
+      {{"lager", "list", "--csv", "dienst=nginx"},
+       "\"id\",\"artikel_id\",\"dienst\",\"version\",\"speicher_art\",\"verweis\",\"hash\","
+       "\"groesse\",\"daten_bytes\",\"erfasst_am\",\"geaendert_am\"\r\n"
+       "\"l1\",\"r1\",\"nginx\",\"1.26\",\"datei\",\"\",\"ab12\",\"\",\"3\","
+       "\"2026-01-01 00:00:00\",\"2026-01-01 00:00:00\"\r\n"},
+      {{"deploy", "list", "--stillgelegte", "--csv"},
+       "\"id\",\"aktion\",\"beschreibung\",\"erstellt_am\",\"geaendert_am\",\"geloescht_am\"\r\n"
+       "\"d2\",\"apt\",\"weg\",\"2026-01-01 00:00:00\",\"2026-02-01 00:00:00\","
+       "\"2026-02-01 00:00:00\"\r\n"
+       "\"d1\",\"restart\",\"neu\nstarten\",\"2026-01-01 00:00:00\",\"2026-01-01 00:00:00\","
+       "\"\"\r\n"},
+      {{"aenderungen", "--csv", "seit=2026-01-01", "tabelle=artikel"},
+       "\"zeit\",\"tabelle\",\"art\",\"name\",\"id\"\r\n"
+       "\"2026-02-01 00:00:00\",\"artikel\",\"stillgelegt\",\"nginx 1.24\",\"r2\"\r\n"
+       "\"2026-01-01 00:00:00\",\"artikel\",\"neu\",\"nginx 1.26\",\"r1\"\r\n"},
+      {{"software", "--csv"},
+       "\"host\",\"host_id\",\"dienst\",\"version\",\"artikel_id\",\"seit\",\"vorgang_id\"\r\n"},
+      {{"gruppen", "--csv"}, "\"gruppe\",\"hosts\",\"variablen\"\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -81,6 +114,19 @@ TEST_F(ListingCsvTest, ErrorsWriteNothing) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(r.err.starts_with("fehler: unbekanntes Feld \"farbe\"")) << r.err;
+}
+
+// The group listing as CSV once the store holds groups: a row per group
+// with its counts, as the text form has them.
+TEST_F(ListingCsvTest, GroupsWithTheirCounts) {
+  ASSERT_EQ(Run({"host", "gruppe", "web-01", "+web", "+alle"}).status, 0);
+  ASSERT_EQ(Run({"host", "gruppe", "db-01", "+alle"}).status, 0);
+  CliResult r = Run({"gruppen", "--csv"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "\"gruppe\",\"hosts\",\"variablen\"\r\n"
+            "\"alle\",\"2\",\"0\"\r\n"
+            "\"web\",\"1\",\"0\"\r\n");
 }
 
 // On a terminal a record ends with a line feed, and a control character
@@ -125,6 +171,18 @@ TEST_F(ListingCsvTest, IgnoredWordsAreWarnedAbout) {
       {{"verkaeufer", "list", "--csv", "=x"},
        {"verkaeufer", "list", "--csv"},
        "warnung: Wort \"=x\" ignoriert (Filter: FELD=MUSTER)\n"},
+      {{"artikel", "list", "dienst:nginx"},
+       {"artikel", "list"},
+       "warnung: Wort \"dienst:nginx\" ignoriert (Filter: FELD=MUSTER, etwa \"dienst=nginx\")\n"},
+      {{"lager", "list", "--stillgelegte", "x"},
+       {"lager", "list", "--stillgelegte"},
+       "warnung: Wort \"x\" ignoriert (Filter: FELD=MUSTER)\n"},
+      {{"deploy", "list", "--bogus"},
+       {"deploy", "list"},
+       "warnung: Wort \"--bogus\" ignoriert (Filter: FELD=MUSTER)\n"},
+      {{"gruppen", "gruppe=web"},
+       {"gruppen"},
+       "warnung: Wort \"gruppe=web\" ignoriert (Filter: FELD=MUSTER)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));

@@ -28,7 +28,16 @@ constexpr const char* kRows =
     "('k2','Pleite','weg','2026-01-01 00:00:00','2026-02-01 00:00:00','2026-02-01 00:00:00');"
     "INSERT INTO vorgang (id,typ,dienst,admin,status,host_id,erstellt_am,geloescht_am) VALUES "
     "('v1','install','nginx','jo','laufend','h1','2026-03-02 08:00:00',NULL),"
-    "('v2','update','nginx','jo','fehler','h2','2026-03-01 08:00:00','2026-03-01 09:00:00');";
+    "('v2','update','nginx','jo','fehler','h2','2026-03-01 08:00:00','2026-03-01 09:00:00');"
+    "INSERT INTO artikel (id,dienst,version,art,lizenz_typ,erstellt_am,geloescht_am) VALUES "
+    "('r1','nginx','1.26','paket','BSD-2','2026-01-01 00:00:00',NULL),"
+    "('r2','nginx','1.24','paket',NULL,'2026-01-01 00:00:00','2026-02-01 00:00:00');"
+    "INSERT INTO lager (id,artikel_id,speicher_art,hash,groesse,erfasst_am,geloescht_am) VALUES "
+    "('l1aaaaaaaaaaaaaa','r1','datei','ab12',3,'2026-01-01 00:00:00',NULL),"
+    "('l2bbbbbbbbbbbbbb','r2','mirror','cd34',NULL,'2026-01-01 00:00:00','2026-02-01 00:00:00');"
+    "INSERT INTO deploy (id,aktion,beschreibung,erstellt_am,geloescht_am) VALUES "
+    "('d1','restart',NULL,'2026-01-01 00:00:00',NULL),"
+    "('d2','apt','weg','2026-01-01 00:00:00','2026-02-01 00:00:00');";
 
 struct ListCase {
   const char* what;
@@ -88,6 +97,33 @@ INSTANTIATE_TEST_SUITE_P(
                  "ID  TYP      DIENST  STATUS   HOST    WANN              STILLGELEGT\n"
                  "v1  install  nginx   laufend  web-01  2026-03-02 08:00  -\n"
                  "v2  update   nginx   fehler   web-01  2026-03-01 08:00  2026-03-01 09:00:00\n"},
+        ListCase{"articles",
+                 {"artikel", "list", "--stillgelegte"},
+                 "DIENST  VERSION  ART    HERSTELLER  LIEFERANT  LIZENZ_TYP  GUELTIG_BIS  "
+                 "STILLGELEGT\n"
+                 "nginx   1.24     paket  -           -          -           -            "
+                 "2026-02-01 00:00:00\n"
+                 "nginx   1.26     paket  -           -          BSD-2       -            -\n"},
+        ListCase{"articles without the word stay live only",
+                 {"artikel", "list"},
+                 "DIENST  VERSION  ART    HERSTELLER  LIEFERANT  LIZENZ_TYP  GUELTIG_BIS\n"
+                 "nginx   1.26     paket  -           -          BSD-2       -\n"},
+        ListCase{"stored items",
+                 {"lager", "list", "--stillgelegte"},
+                 "ID            DIENST  VERSION  SPEICHER_ART  HASH  GROESSE  VERWEIS  DATEN  "
+                 "STILLGELEGT\n"
+                 "l2bbbbbbbbbb  nginx   1.24     mirror        cd34  -        -        -      "
+                 "2026-02-01 00:00:00\n"
+                 "l1aaaaaaaaaa  nginx   1.26     datei         ab12  3        -        -      -\n"},
+        ListCase{"actions filtered",
+                 {"deploy", "list", "aktion=a*", "--stillgelegte"},
+                 "AKTION  BESCHREIBUNG  STILLGELEGT\n"
+                 "apt     weg           2026-02-01 00:00:00\n"},
+        ListCase{"actions",
+                 {"deploy", "list", "--stillgelegte"},
+                 "AKTION   BESCHREIBUNG  STILLGELEGT\n"
+                 "apt      weg           2026-02-01 00:00:00\n"
+                 "restart  -             -\n"},
         ListCase{"json carries the mark",
                  {"verkaeufer", "list", "--json", "--stillgelegte", "name=P*"},
                  "[\n {\n  \"erstellt_am\": \"2026-01-01 00:00:00\",\n"

@@ -15,7 +15,7 @@ using cli::Offer;
 using cli::OfferStored;
 
 constexpr Offer kSoftwareOffers[] = {OfferStored("host")};
-constexpr std::string_view kSoftwareAnywhere[] = {cli::kJsonWord, kUnterWord};
+constexpr std::string_view kSoftwareAnywhere[] = {cli::kJsonWord, kUnterWord, cli::kCsvWord};
 constexpr std::string_view kFaelligAnywhere[] = {cli::kJsonWord, kTageWord, kRotationWord};
 
 constexpr Command kCommands[] = {

@@ -57,7 +57,7 @@ Status ListSoftware(cli::Context& c) {
     if (!found) return found.error();
     host_id = std::move(*found);
   }
-  cli::ListRequest request{.json = listing.json, .filters = listing.filters};
+  cli::ListRequest request{.json = listing.json, .csv = listing.csv, .filters = listing.filters};
   if (words->unter) {
     request.keep = [&](const store::Stmt& row) {
       return CompareVersions(row.ColumnText(store::kSoftwareVersionColumn), *words->unter) < 0;

@@ -265,11 +265,14 @@ Status ListRecords(Db& db, OutStream& out, const RecordListing& listing, const L
 }
 
 Status ListPlainOrRecords(Db& db, OutStream& out, const ListingWords& words,
-                          std::string_view plain_sql, const RecordListing& records) {
-  if (!words.json && words.filters.empty()) {
+                          std::string_view plain_sql, const RecordListing& records,
+                          const RecordListing& with_retired) {
+  const ListRequest request{.json = words.json, .csv = words.csv, .filters = words.filters};
+  if (words.retired) return ListRecords(db, out, with_retired, request);
+  if (!words.json && !words.csv && words.filters.empty()) {
     return ListRows(db, out, {plain_sql, records.header, records.none});
   }
-  return ListRecords(db, out, records, {.json = words.json, .filters = words.filters});
+  return ListRecords(db, out, records, request);
 }
 
 }  // namespace korvane::cli

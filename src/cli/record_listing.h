@@ -103,11 +103,14 @@ struct ListRequest {
 Status ListRecords(store::Db& db, OutStream& out, const RecordListing& listing,
                    const ListRequest& request, store::Params params = {});
 
-// A table's listing as its "list" command gives it: without --json and
-// without a filter, the aligned lines of plain_sql (the text columns alone,
-// read quicker than the records) under records.header; else ListRecords
-// of records with the JSON form and filters the words ask for.
+// A table's listing as its "list" command gives it: with --stillgelegte,
+// ListRecords of with_retired (the live and the retired rows, each with its
+// deletion mark); else without --json, --csv and a filter, the aligned
+// lines of plain_sql (the text columns alone, read quicker than the
+// records) under records.header; else ListRecords of records. Either
+// ListRecords takes the form and the filters the words ask for.
 Status ListPlainOrRecords(store::Db& db, OutStream& out, const ListingWords& words,
-                          std::string_view plain_sql, const RecordListing& records);
+                          std::string_view plain_sql, const RecordListing& records,
+                          const RecordListing& with_retired);
 
 }  // namespace korvane::cli

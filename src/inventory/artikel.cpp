@@ -22,6 +22,8 @@ namespace {
 
 constexpr std::string_view kArtikelHeader =
     "DIENST\tVERSION\tART\tHERSTELLER\tLIEFERANT\tLIZENZ_TYP\tGUELTIG_BIS\n";
+constexpr std::string_view kArtikelHeaderWithRetired =
+    "DIENST\tVERSION\tART\tHERSTELLER\tLIEFERANT\tLIZENZ_TYP\tGUELTIG_BIS\tSTILLGELEGT\n";
 constexpr std::string_view kKeineArtikel = "(keine Artikel)\n";
 
 // The article the words name: the first two are its service and version,
@@ -132,9 +134,15 @@ Status ListArtikel(cli::Context& c) {
   static constexpr cli::TextColumn kText[] = {{"dienst"},     {"version"},   {"art"},
                                               {"hersteller"}, {"lieferant"}, {"lizenz_typ"},
                                               {"gueltig_bis"}};
-  return cli::ListPlainOrRecords(c.store(), c.out, cli::ReadListingWords(c.args),
-                                 store::kArtikelListing,
-                                 {store::kArtikelRecords, kArtikelHeader, kKeineArtikel, kText});
+  static constexpr cli::TextColumn kTextWithRetired[] = {
+      {"dienst"},    {"version"},    {"art"},         {"hersteller"},
+      {"lieferant"}, {"lizenz_typ"}, {"gueltig_bis"}, {"geloescht_am"}};
+  const cli::ListingWords words = cli::ReadListingWords(c.args);
+  cli::WarnIgnoredWords(words, c.err);
+  return cli::ListPlainOrRecords(c.store(), c.out, words, store::kArtikelListing,
+                                 {store::kArtikelRecords, kArtikelHeader, kKeineArtikel, kText},
+                                 {store::kArtikelRecordsWithRetired, kArtikelHeaderWithRetired,
+                                  kKeineArtikel, kTextWithRetired});
 }
 
 Status ShowArtikel(cli::Context& c) {

@@ -16,6 +16,7 @@ namespace korvane::inventory {
 namespace {
 
 constexpr std::string_view kDeployHeader = "AKTION\tBESCHREIBUNG\n";
+constexpr std::string_view kDeployHeaderWithRetired = "AKTION\tBESCHREIBUNG\tSTILLGELEGT\n";
 constexpr std::string_view kKeineAktionen = "(keine Aktionen)\n";
 
 // The live action of the text aktion other than the row id, as an error
@@ -49,9 +50,14 @@ Status AddDeploy(cli::Context& c) {
 
 Status ListDeploy(cli::Context& c) {
   static constexpr cli::TextColumn kText[] = {{"aktion"}, {"beschreibung"}};
-  return cli::ListPlainOrRecords(c.store(), c.out, cli::ReadListingWords(c.args),
-                                 store::kDeployListing,
-                                 {store::kDeployRecords, kDeployHeader, kKeineAktionen, kText});
+  static constexpr cli::TextColumn kTextWithRetired[] = {
+      {"aktion"}, {"beschreibung"}, {"geloescht_am"}};
+  const cli::ListingWords words = cli::ReadListingWords(c.args);
+  cli::WarnIgnoredWords(words, c.err);
+  return cli::ListPlainOrRecords(c.store(), c.out, words, store::kDeployListing,
+                                 {store::kDeployRecords, kDeployHeader, kKeineAktionen, kText},
+                                 {store::kDeployRecordsWithRetired, kDeployHeaderWithRetired,
+                                  kKeineAktionen, kTextWithRetired});
 }
 
 Status RemoveDeploy(cli::Context& c) {

@@ -8,6 +8,8 @@
 #include "base/quote.h"
 #include "cli/confirm.h"
 #include "cli/listing.h"
+#include "cli/listing_words.h"
+#include "cli/record_listing.h"
 #include "inventory/ansible_names.h"
 #include "store/change.h"
 #include "store/host_variable_queries.h"
@@ -194,8 +196,17 @@ Status HostGroups(cli::Context& c) {
 }
 
 Status ListGroups(cli::Context& c) {
-  return ListIfHeld(c.store(), c.out,
-                    {store::kGroupCounts, "GRUPPE\tHOSTS\tVARIABLEN\n", "(keine Gruppen)\n"}, {});
+  static constexpr std::string_view kHeader = "GRUPPE\tHOSTS\tVARIABLEN\n";
+  static constexpr std::string_view kNone = "(keine Gruppen)\n";
+  static constexpr cli::TextColumn kText[] = {{"gruppe"}, {"hosts"}, {"variablen"}};
+  const cli::ListingWords words = cli::ReadListingWords(c.args, false);
+  cli::WarnIgnoredWords(words, c.err);
+  if (!words.csv) return ListIfHeld(c.store(), c.out, {store::kGroupCounts, kHeader, kNone}, {});
+  auto held = store::HostVariableTablesExist(c.store());
+  if (!held) return held.error();
+  return cli::ListRecords(
+      c.store(), c.out,
+      {*held ? store::kGroupCounts : store::kNoGroupCounts, kHeader, kNone, kText}, {.csv = true});
 }
 
 Status GroupVariables(cli::Context& c) {

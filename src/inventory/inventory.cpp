@@ -36,6 +36,7 @@ constexpr auto kArtikelFieldNames = FieldNames(kArtikelFields);
 constexpr auto kDeployFieldNames = FieldNames(kDeployFields);
 
 constexpr std::string_view kFilters = "[FELD=MUSTER]...";
+constexpr std::string_view kCsvWords[] = {cli::kCsvWord};
 
 constexpr Offer kHostAdd[] = {{}, OfferWords(kValidArch)};
 constexpr Offer kHostName[] = {OfferStored("host")};
@@ -197,7 +198,7 @@ constexpr Command kArtikelWords[] = {
      .description = "die Artikel auflisten",
      .needs = Needs::kStoreToRead,
      .run = ListArtikel,
-     .anywhere = cli::kJsonWords},
+     .anywhere = cli::kListingWords},
     {.word = "add",
      .synopsis = "<dienst> <version> <art> [hersteller] [lieferant] [lizenz_typ] [gueltig_bis]",
      .description = "einen Artikel anlegen: einen Dienst in einer Version (gueltig_bis YYYY-MM-DD)",
@@ -237,7 +238,7 @@ constexpr Command kLagerWords[] = {
      .description = "die Lagereintraege auflisten",
      .needs = Needs::kStoreToRead,
      .run = ListLager,
-     .anywhere = cli::kJsonWords},
+     .anywhere = cli::kListingWords},
     {.word = "add",
      .synopsis = "<dienst> <version> <speicher_art> <datei> | --hash <hex> [--groesse <n>] "
                  "[verweis] [--daten]",
@@ -271,7 +272,7 @@ constexpr Command kDeployWords[] = {
      .description = "die Aktionen auflisten",
      .needs = Needs::kStoreToRead,
      .run = ListDeploy,
-     .anywhere = cli::kJsonWords},
+     .anywhere = cli::kListingWords},
     {.word = "add",
      .synopsis = "<aktion> [beschreibung]",
      .description = "eine Aktion anlegen",
@@ -364,7 +365,8 @@ constexpr Command kCommands[] = {
     {.word = "gruppen",
      .description = "die Gruppen mit der Zahl ihrer Hosts und Variablen auflisten",
      .needs = Needs::kStoreToRead,
-     .run = ListGroups},
+     .run = ListGroups,
+     .anywhere = kCsvWords},
     {.word = "gruppe",
      .synopsis = "<var <gruppe> [<schluessel>=<wert>...]>",
      .description = "die Variablen einer Gruppe",

@@ -24,6 +24,8 @@ namespace {
 
 constexpr std::string_view kLagerHeader =
     "ID\tDIENST\tVERSION\tSPEICHER_ART\tHASH\tGROESSE\tVERWEIS\tDATEN\n";
+constexpr std::string_view kLagerHeaderWithRetired =
+    "ID\tDIENST\tVERSION\tSPEICHER_ART\tHASH\tGROESSE\tVERWEIS\tDATEN\tSTILLGELEGT\n";
 constexpr std::string_view kKeineLagereintraege = "(keine Lagereintraege)\n";
 constexpr size_t kHashChars = 16;  // of a hash in text lines
 
@@ -156,9 +158,15 @@ Status ListLager(cli::Context& c) {
   static constexpr cli::TextColumn kText[] = {{"id", 12},       {"dienst"},           {"version"},
                                               {"speicher_art"}, {"hash", kHashChars}, {"groesse"},
                                               {"verweis"},      {"daten_bytes"}};
-  return cli::ListPlainOrRecords(c.store(), c.out, cli::ReadListingWords(c.args),
-                                 store::kLagerListing,
-                                 {store::kLagerRecords, kLagerHeader, kKeineLagereintraege, kText});
+  static constexpr cli::TextColumn kTextWithRetired[] = {
+      {"id", 12},  {"dienst"},  {"version"},     {"speicher_art"}, {"hash", kHashChars},
+      {"groesse"}, {"verweis"}, {"daten_bytes"}, {"geloescht_am"}};
+  const cli::ListingWords words = cli::ReadListingWords(c.args);
+  cli::WarnIgnoredWords(words, c.err);
+  return cli::ListPlainOrRecords(c.store(), c.out, words, store::kLagerListing,
+                                 {store::kLagerRecords, kLagerHeader, kKeineLagereintraege, kText},
+                                 {store::kLagerRecordsWithRetired, kLagerHeaderWithRetired,
+                                  kKeineLagereintraege, kTextWithRetired});
 }
 
 Status RemoveLager(cli::Context& c) {

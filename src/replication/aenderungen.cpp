@@ -51,7 +51,7 @@ Status ListAenderungen(cli::Context& c) {
   return cli::ListRecords(
       c.store(), c.out,
       {store::kAenderungen, "ZEIT\tTABELLE\tART\tNAME\n", "(keine Aenderungen)\n", kText},
-      {.json = listing.json, .filters = filters}, {*seit});
+      {.json = listing.json, .csv = listing.csv, .filters = filters}, {*seit});
 }
 
 }  // namespace korvane::replication

@@ -39,6 +39,7 @@ using cli::OfferFiles;
 
 constexpr Offer kPeerFile[] = {OfferFiles()};
 constexpr Offer kThreeFiles[] = {OfferFiles(), OfferFiles(), OfferFiles()};
+constexpr std::string_view kAenderungenWords[] = {cli::kJsonWord, cli::kCsvWord};
 
 constexpr Command kCommands[] = {
     {.word = "export",
@@ -68,7 +69,7 @@ constexpr Command kCommands[] = {
      .description = "jede seit einer Zeit geaenderte Zeile, stillgelegte mit (ohne seit=: 7 Tage)",
      .needs = Needs::kStoreToRead,
      .run = ListAenderungen,
-     .anywhere = cli::kJsonWords},
+     .anywhere = kAenderungenWords},
     {.word = "abgleich",
      .synopsis = "[<datei>]",
      .description = "den Speicher mit der Dump-Datei im git-Klon abgleichen: zusammenfuehren, "

@@ -51,19 +51,29 @@ inline constexpr std::string_view kArtikelListing =
 // Live articles in the order of kArtikelListing, every column but the
 // deletion mark, and the names of the manufacturer and the supplier beside
 // their ids (the listing's JSON form, and its text form with filters).
-#define KORVANE_ARTIKEL_RECORD_COLUMNS                                                   \
+#define KORVANE_ARTIKEL_COLUMNS                                                          \
   "SELECT a.id, a.dienst, a.version, a.art, a.hersteller_id, h.name AS hersteller,\n"    \
   "\t\ta.lieferant_id, l.name AS lieferant, a.lizenz_typ, a.gueltig_bis, a.kommentar,\n" \
-  "\t\ta.erstellt_am, a.geaendert_am\n"                                                  \
-  "\tFROM artikel a LEFT JOIN hersteller h ON h.id = a.hersteller_id\n"                  \
+  "\t\ta.erstellt_am, a.geaendert_am"
+#define KORVANE_ARTIKEL_FROM                                            \
+  "\tFROM artikel a LEFT JOIN hersteller h ON h.id = a.hersteller_id\n" \
   "\tLEFT JOIN lieferant l ON l.id = a.lieferant_id\n"
+#define KORVANE_ARTIKEL_RECORD_COLUMNS KORVANE_ARTIKEL_COLUMNS "\n" KORVANE_ARTIKEL_FROM
 inline constexpr std::string_view kArtikelRecords = KORVANE_ARTIKEL_RECORD_COLUMNS
     "\tWHERE a.geloescht_am IS NULL ORDER BY a.dienst, a.version, a.erstellt_am, a.id";
+
+// Every article, retired ones too, in the order of kArtikelListing, with
+// the columns of kArtikelRecords and the deletion mark (the listing with
+// --stillgelegte).
+inline constexpr std::string_view kArtikelRecordsWithRetired = KORVANE_ARTIKEL_COLUMNS
+    ", a.geloescht_am\n" KORVANE_ARTIKEL_FROM "\tORDER BY a.dienst, a.version, a.erstellt_am, a.id";
 
 // The article ?1 with the columns of kArtikelRecords.
 inline constexpr std::string_view kArtikelRecordById =
     KORVANE_ARTIKEL_RECORD_COLUMNS "\tWHERE a.id = ?";
 #undef KORVANE_ARTIKEL_RECORD_COLUMNS
+#undef KORVANE_ARTIKEL_FROM
+#undef KORVANE_ARTIKEL_COLUMNS
 
 // One article's fields as (title, value) lines, "-" for absent values; ?1
 // is the article's id.

@@ -27,6 +27,13 @@ inline constexpr std::string_view kDeployRecords =
     "SELECT id, aktion, beschreibung, erstellt_am, geaendert_am FROM deploy"
     " WHERE geloescht_am IS NULL ORDER BY aktion, erstellt_am, id";
 
+// Every action, retired ones too, in the order of kDeployListing, with the
+// columns of kDeployRecords and the deletion mark (the listing with
+// --stillgelegte).
+inline constexpr std::string_view kDeployRecordsWithRetired =
+    "SELECT id, aktion, beschreibung, erstellt_am, geaendert_am, geloescht_am FROM deploy"
+    " ORDER BY aktion, erstellt_am, id";
+
 // The id of the live action ?1; of several, the one created first, then the
 // smallest id.
 inline constexpr std::string_view kDeployByAktion =

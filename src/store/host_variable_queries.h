@@ -24,13 +24,19 @@ inline constexpr std::string_view kGroupsOfHost =
 inline constexpr std::string_view kGroupCounts =
     "SELECT g.gruppe,\n"
     "\t\t(SELECT count(*) FROM host_gruppe m JOIN host h ON h.id = m.host_id\n"
-    "\t\t\tWHERE m.gruppe = g.gruppe AND m.geloescht_am IS NULL AND h.geloescht_am IS NULL),\n"
+    "\t\t\tWHERE m.gruppe = g.gruppe AND m.geloescht_am IS NULL AND h.geloescht_am IS NULL)\n"
+    "\t\t\tAS hosts,\n"
     "\t\t(SELECT count(*) FROM gruppe_variable v\n"
-    "\t\t\tWHERE v.gruppe = g.gruppe AND v.geloescht_am IS NULL)\n"
+    "\t\t\tWHERE v.gruppe = g.gruppe AND v.geloescht_am IS NULL) AS variablen\n"
     "\tFROM (SELECT m.gruppe FROM host_gruppe m JOIN host h ON h.id = m.host_id\n"
     "\t\t\tWHERE m.geloescht_am IS NULL AND h.geloescht_am IS NULL\n"
     "\t\tUNION SELECT gruppe FROM gruppe_variable WHERE geloescht_am IS NULL) g\n"
     "\tORDER BY g.gruppe";
+
+// No row, with the columns of kGroupCounts (the listing of a store that
+// never held groups).
+inline constexpr std::string_view kNoGroupCounts =
+    "SELECT NULL AS gruppe, NULL AS hosts, NULL AS variablen WHERE 0";
 
 // The live variables of the group ?1: key and value, by key.
 inline constexpr std::string_view kVariablesOfGroup =

@@ -24,17 +24,26 @@ inline constexpr std::string_view kLagerListing =
 // mark and the bytes, with the article's service and version and the
 // number of bytes kept (NULL: none) (the listing's JSON form, and its text
 // form with filters).
-#define KORVANE_LAGER_RECORD_COLUMNS                                                     \
+#define KORVANE_LAGER_COLUMNS                                                            \
   "SELECT l.id, l.artikel_id, a.dienst, a.version, l.speicher_art, l.verweis, l.hash,\n" \
-  "\t\tl.groesse, length(l.daten) AS daten_bytes, l.erfasst_am, l.geaendert_am\n"        \
-  "\tFROM lager l JOIN artikel a ON a.id = l.artikel_id\n"
+  "\t\tl.groesse, length(l.daten) AS daten_bytes, l.erfasst_am, l.geaendert_am"
+#define KORVANE_LAGER_FROM "\tFROM lager l JOIN artikel a ON a.id = l.artikel_id\n"
+#define KORVANE_LAGER_RECORD_COLUMNS KORVANE_LAGER_COLUMNS "\n" KORVANE_LAGER_FROM
 inline constexpr std::string_view kLagerRecords = KORVANE_LAGER_RECORD_COLUMNS
     "\tWHERE l.geloescht_am IS NULL ORDER BY a.dienst, a.version, l.erfasst_am, l.id";
+
+// Every item, retired ones too, in the order of kLagerListing, with the
+// columns of kLagerRecords and the deletion mark (the listing with
+// --stillgelegte).
+inline constexpr std::string_view kLagerRecordsWithRetired = KORVANE_LAGER_COLUMNS
+    ", l.geloescht_am\n" KORVANE_LAGER_FROM "\tORDER BY a.dienst, a.version, l.erfasst_am, l.id";
 
 // The live items of the article ?1 with the columns of kLagerRecords.
 inline constexpr std::string_view kLagerRecordsOfArtikel = KORVANE_LAGER_RECORD_COLUMNS
     "\tWHERE l.artikel_id = ? AND l.geloescht_am IS NULL ORDER BY l.erfasst_am, l.id";
 #undef KORVANE_LAGER_RECORD_COLUMNS
+#undef KORVANE_LAGER_FROM
+#undef KORVANE_LAGER_COLUMNS
 
 // The live items of the article ?1: the id's first 12 characters, kind of
 // storage, the hash's first 16 characters, size and reference ("-" for none).
