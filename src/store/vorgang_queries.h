@@ -179,10 +179,11 @@ inline constexpr std::string_view kPositionByNumber =
 
 // The live operations with status "erfolg", by id, and the operations of
 // the live items "ok": together they name the operations "erfolg" without
-// an item "ok" (an import may bring them together). Two plain scans: items
-// have no index by operation, and the operations with an "ok" item,
-// gathered in SQL, made a temporary index that at 1,000,000 rows spilled
-// to a file and was read back page by page.
+// an item "ok" (an import may bring them together). Two plain scans, for an
+// import that touched many operations (a few are looked up one by one, see
+// below): the operations with an "ok" item, gathered in SQL, made a
+// temporary index that at 1,000,000 rows spilled to a file and was read
+// back page by page.
 inline constexpr std::string_view kVorgangErfolgIds =
     "SELECT id FROM vorgang WHERE geloescht_am IS NULL AND status = 'erfolg' ORDER BY id";
 inline constexpr std::string_view kVorgangIdsWithOk =
