@@ -89,23 +89,32 @@ bench sync --prepare "cp a.db sa.db; cp b.db sb.db; rm -f sa.db-* sb.db-*; sync"
 # differs in no row, in 10 rows and in a tenth of its rows, beside the floor
 # of reading both stores' ids and change times with the shell; and an import
 # of a 10-row dump (5 hosts, 5 operations, each changed) into the store.
+# A team's stores have synced before, and keep what that sync learnt of
+# their rows (the bucket sums); the pairs are copies of such a store,
+# changed by the shell after it, and the first sync of two stores that never
+# synced stands beside them.
 echo "bench: sync and import of few rows ..." >&2
-cp full.db same.db
-cp full.db ten.db
+cp full.db synced.db
+cp full.db synced-peer.db
+k synced.db sync synced-peer.db >/dev/null
+rm -f synced-peer.db*
+cp synced.db same.db
+cp synced.db ten.db
 sqlite3 ten.db "UPDATE host SET kommentar = 'geaendert' WHERE rowid <= 10"
-cp full.db tenth.db
+cp synced.db tenth.db
 for t in "${tables[@]}"; do
   sqlite3 tenth.db "UPDATE $t SET geaendert_am = geaendert_am WHERE rowid % 10 = 3"
 done
 differ_tenth=$(sqlite3 tenth.db "SELECT $(printf "(SELECT count(*) FROM %s WHERE rowid %% 10 = 3)+" "${tables[@]}")0")
 id_scan=""
 for t in "${tables[@]}"; do id_scan+="SELECT sum(length(id) + length(geaendert_am)) FROM $t;"; done
-pair() { echo "cp full.db sa.db; cp $1.db sb.db; rm -f sa.db-* sb.db-*; sync"; }
+pair() { echo "cp ${2:-synced}.db sa.db; cp $1.db sb.db; rm -f sa.db-* sb.db-*; sync"; }
 bench syncdiff \
   --prepare "$(pair same)" "KORVANE_DB=sa.db $korvane sync sb.db" \
   --prepare "$(pair ten)" "KORVANE_DB=sa.db $korvane sync sb.db" \
   --prepare "$(pair tenth)" "KORVANE_DB=sa.db $korvane sync sb.db 2>/dev/null" \
-  --prepare sync "sqlite3 full.db '$id_scan' >/dev/null && sqlite3 same.db '$id_scan' >/dev/null"
+  --prepare sync "sqlite3 full.db '$id_scan' >/dev/null && sqlite3 same.db '$id_scan' >/dev/null" \
+  --prepare "$(pair full full)" "KORVANE_DB=sa.db $korvane sync sb.db"
 small_dump() {  # OFFSET: 5 hosts and 5 operations of full.db from there on, each a day later
   local t
   printf '{"version": 1, "tables": {'
@@ -264,6 +273,9 @@ for i in 0 1 2; do
     "$(secs "$(median syncdiff $i)")" "$(secs "$(median syncdiff 3)")" \
     "$(ratio "$(median syncdiff $i)" "$(median syncdiff 3)")" "-"
 done
+printf '%-34s %10s %10s %8s %8s\n' "first sync, 0 differ vs id scan" \
+  "$(secs "$(median syncdiff 4)")" "$(secs "$(median syncdiff 3)")" \
+  "$(ratio "$(median syncdiff 4)" "$(median syncdiff 3)")" "-"
 printf '%-34s %10s %10s %8s %8s\n' "import of 10 rows (first, index)" "$(secs "$(median smallimport 0)")" \
   "$(secs "$(median smallimport 1)")" "-" "-"
 if [ -n "$counted" ]; then
@@ -320,6 +332,8 @@ if [ -n "${BENCH_FIGURES:-}" ]; then
     "$(ms_of "$floor_k")" "$(plain "$(median syncdiff 1)" "$floor_k")" "-"
   figure "sync, $differ_tenth rows differ (shell: ids, times)" "$(ms_of "$(median syncdiff 2)")" \
     "$(ms_of "$floor_k")" "$(plain "$(median syncdiff 2)" "$floor_k")" "-"
+  figure "sync, 0 rows differ, first sync of both" "$(ms_of "$(median syncdiff 4)")" \
+    "$(ms_of "$floor_k")" "$(plain "$(median syncdiff 4)" "$floor_k")" "-"
   figure "import of a 10-row dump (first: with index)" "$(ms_of "$(median smallimport 0)")" \
     "$(ms_of "$(median smallimport 1)")" "-" "-"
   if [ -n "$counted" ]; then

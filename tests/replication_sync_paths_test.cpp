@@ -8,7 +8,10 @@
 // refuses. The tables a store holds only once they were needed (host
 // variables, group memberships, group variables) are held by neither
 // store, by one or by both, with rows that differ. Each pair is synced
-// twice both ways, on two copies of its files:
+// twice both ways, on two copies of its files; then, after those syncs
+// left bucket caches behind, both stores are changed again (rows added,
+// changed, deleted outright, given another id, by plain SQL) and synced
+// twice more:
 //   KORVANE_SYNC_PAIRS_SEED=<first seed> KORVANE_SYNC_PAIRS=<count>
 #include <gtest/gtest.h>
 
@@ -77,8 +80,28 @@ class PairMaker {
       for (int s = 0; s < steps; ++s) changes += needed && Pick(3) == 0 ? NeededChange() : Change();
       SqlExec(path, changes + "COMMIT;");
       holding += needed;
+      needed_.push_back(needed);
     }
     return holding;
+  }
+
+  // Later changes of one side (0: local, 1: peer), as plain SQL: besides
+  // those above, rows deleted outright and rows given another id.
+  std::string Later(int side) {
+    std::string changes = "BEGIN;";
+    const int steps = Pick(6);
+    for (int s = 0; s < steps; ++s) {
+      switch (Pick(6)) {
+        case 0: changes += "DELETE FROM secret_ref WHERE id = " + AnyOf(secrets_) + ";"; break;
+        case 1:
+          changes += "UPDATE hersteller SET id = '" + NewId('a') +
+                     "' WHERE id = " + AnyOf(hersteller_) + ";";
+          break;
+        default:
+          changes += needed_[static_cast<size_t>(side)] && Pick(3) == 0 ? NeededChange() : Change();
+      }
+    }
+    return changes + "COMMIT;";
   }
 
  private:
@@ -238,7 +261,16 @@ class PairMaker {
   std::mt19937 random_;
   std::vector<std::string> hersteller_, hosts_, secrets_, vorgaenge_, positionen_;
   std::vector<std::string> host_variables_, host_gruppen_, gruppe_variablen_;
+  std::vector<bool> needed_;  // per side, whether it holds the needed tables
 };
+
+// Whether the store keeps bucket sums for the next sync.
+bool KeepsBuckets(const std::string& path) {
+  auto db = store::Open(path, store::Mode::kWrite);
+  if (!db) return false;
+  auto found = db->Prepare("SELECT count(*) FROM sqlite_master WHERE name = 'sync_bucket'");
+  return found && found->Step().value_or(false) && found->ColumnInt64(0) == 1;
+}
 
 // What one sync left: its status, lines and both files' exports, with the
 // folder of the files taken out.
@@ -287,18 +319,30 @@ Outcome SyncIn(const std::string& folder, replication::Carry carry) {
 TEST(SyncPaths, CarryingOnlyDifferingRowsEndsAsCarryingEverything) {
   const unsigned first = static_cast<unsigned>(EnvNumber("KORVANE_SYNC_PAIRS_SEED", 1));
   const int pairs = EnvNumber("KORVANE_SYNC_PAIRS", 50);
-  int failed = 0, carried = 0, warned = 0;
+  int failed = 0, carried = 0, warned = 0, cached = 0;
   int holding_needed[3] = {0, 0, 0};  // pairs where 0, 1 or 2 stores hold the needed tables
   for (int p = 0; p < pairs && !::testing::Test::HasFailure(); ++p) {
     const unsigned seed = first + static_cast<unsigned>(p);
     SCOPED_TRACE("seed " + std::to_string(seed) + " (rerun with KORVANE_SYNC_PAIRS_SEED=" +
                  std::to_string(seed) + " KORVANE_SYNC_PAIRS=1)");
     TempDir everything, differing;
-    ++holding_needed[PairMaker(seed).Make(everything / "local.db", everything / "peer.db")];
+    PairMaker maker(seed);
+    ++holding_needed[maker.Make(everything / "local.db", everything / "peer.db")];
     for (const char* file : {"local.db", "peer.db"}) {
       std::filesystem::copy_file(everything / file, differing / file);
     }
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 4; ++round) {
+      if (round == 2) {
+        cached += KeepsBuckets(differing / "local.db");
+        // Made once and copied, as the store's trigger stamps the time of
+        // day on an update that keeps the change time.
+        for (int side = 0; side < 2; ++side) {
+          const char* file = side == 0 ? "local.db" : "peer.db";
+          SqlExec(differing / file, maker.Later(side));
+          std::filesystem::copy_file(differing / file, everything / file,
+                                     std::filesystem::copy_options::overwrite_existing);
+        }
+      }
       const Outcome whole = SyncIn(everything.path(), replication::Carry::kEverything);
       const Outcome some = SyncIn(differing.path(), replication::Carry::kDiffering);
       EXPECT_EQ(some.status, whole.status) << "round " << round;
@@ -313,15 +357,16 @@ TEST(SyncPaths, CarryingOnlyDifferingRowsEndsAsCarryingEverything) {
     }
   }
   std::printf(
-      "%d pairs from seed %u: %d carried rows, %d failed, %d warned; needed tables in"
-      " neither/one/both: %d/%d/%d\n",
-      pairs, first, carried, failed, warned, holding_needed[0], holding_needed[1],
+      "%d pairs from seed %u: %d carried rows, %d failed, %d warned, %d kept buckets;"
+      " needed tables in neither/one/both: %d/%d/%d\n",
+      pairs, first, carried, failed, warned, cached, holding_needed[0], holding_needed[1],
       holding_needed[2]);
   // The pairs must reach every kind of outcome, or the comparison proves
   // little.
   EXPECT_GT(carried, pairs / 2);
   EXPECT_GT(failed, 0);
   EXPECT_GT(warned, 0);
+  EXPECT_GT(cached, pairs / 2);
   for (int holding : holding_needed) EXPECT_GT(holding, 0);
 }
 

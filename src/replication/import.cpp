@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/quote.h"
+#include "replication/bucket_cache.h"
 #include "replication/catalogue.h"
 #include "replication/dump_reader.h"
 #include "replication/dump_rows.h"
@@ -494,6 +495,17 @@ Status CheckDerivedIds(size_t t, const DumpRows& rows) {
   return Status();
 }
 
+// A dump that fills an empty table (a store's first import, a new peer's
+// first sync) would pay the sync's triggers for each of its rows: twice the
+// cost of the rows alone. Such a table gives up its bucket cache instead,
+// and the next sync reads it whole.
+Status ForgetBucketsBeforeBulk(Db& db, const SyncTable& table, size_t incoming) {
+  if (incoming < kBulkRows) return Status();
+  auto empty = TableEmpty(db, std::string(table.name));
+  if (!empty) return empty.error();
+  return *empty ? ForgetBuckets(db, table) : Status();
+}
+
 }  // namespace
 
 Result<ImportCounts> Import(Db& db, InStream& in, const ImportLabels& labels) {
@@ -538,6 +550,8 @@ Result<ImportCounts> ImportDump(Db& db, const Dump& decoded, const ImportLabels&
   for (size_t t = 0; t < kDumpTableCount; ++t) {
     if (dump->tables[t].empty()) continue;
     const SyncTable& table = TableAt(t);
+    Status forgot = ForgetBucketsBeforeBulk(db, table, dump->tables[t].size());
+    if (!forgot.ok()) return Fail(forgot.Wrap(table.name));
     auto stmts = PrepareTable(db, table);
     if (!stmts) return Fail(stmts.error().Wrap(table.name));
     TableMerge& merge = merges.emplace_back(table, std::move(*stmts), *limit);

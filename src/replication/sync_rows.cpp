@@ -3,7 +3,10 @@
 // Each store's table is read once in the order it is stored (a walk in id
 // order would look up every row from the id index: four times as slow),
 // keeping per row its id, its change time and a digest of its columns;
-// sorted by id, the two tables' lists are then walked side by side.
+// sorted by id, the two tables' lists are then walked side by side. Where
+// both stores keep bucket sums of a table, only the buckets that differ or
+// went stale are read, in id order, and their new sums kept for the next
+// sync.
 #include "replication/sync_rows.h"
 
 #include <algorithm>
@@ -11,8 +14,10 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 
 #include "base/utf8.h"
+#include "replication/bucket_cache.h"
 #include "replication/tuning.h"
 #include "store/change.h"
 #include "store/host_variables.h"
@@ -105,22 +110,20 @@ bool TravelsUnchanged(const Value& value) {
   }
 }
 
-// Reads each row of one store's table and hands its id, change time (text
-// or not) and digest to each; false where a row cannot be compared (see
+// Reads each row that scan gives and hands its id, change time (text or
+// not) and digest to each; false where a row cannot be compared (see
 // sync_rows.h) or the store fails.
 template <class Each>
-bool ScanTable(store::Db& db, const SyncTable& table, size_t changed, Each&& each) {
-  auto scan = db.Prepare(SelectColumns(table));
-  if (!scan) return false;
+bool ScanRows(store::Stmt& scan, const SyncTable& table, size_t changed, Each&& each) {
   for (;;) {
-    auto step = scan->Step();
+    auto step = scan.Step();
     if (!step) return false;
     if (!*step) return true;
     Digest digest;
     std::string_view id, time;
     bool time_is_text = false;
     for (size_t c = 0; c < table.columns.size(); ++c) {
-      const Value value = scan->ColumnValue(static_cast<int>(c));
+      const Value value = scan.ColumnValue(static_cast<int>(c));
       if (!TravelsUnchanged(value)) return false;
       digest.Add(value);
       if (c == 0) {
@@ -138,31 +141,82 @@ bool ScanTable(store::Db& db, const SyncTable& table, size_t changed, Each&& eac
   }
 }
 
-// What a table holds as a whole: the number of its rows and the sum of
-// their digests, which does not depend on the order they are stored in.
-struct TableSum {
-  uint64_t rows = 0;
-  Digest sum{0, 0};
-  bool operator==(const TableSum&) const = default;
-};
-
-std::optional<TableSum> SumTable(store::Db& db, const SyncTable& table, size_t changed) {
-  TableSum total;
-  bool ok = ScanTable(db, table, changed,
-                      [&](std::string_view, std::string_view, bool, const Digest& digest) {
-                        ++total.rows;
-                        total.sum.a += digest.a;
-                        total.sum.b += digest.b;
-                      });
-  if (!ok) return std::nullopt;
-  return total;
+void AddTo(BucketSum& sum, const Digest& digest) {
+  ++sum.rows;
+  sum.a += digest.a;
+  sum.b += digest.b;
 }
 
-// Reads one store's table row by row, sorted by id.
-std::optional<TableRows> ReadTable(store::Db& db, const SyncTable& table, size_t changed) {
+// The bucket sums of a whole table, gathered as it is read in stored order:
+// a bucket is at most two characters of four bytes, so its bytes make the
+// key of a flat map.
+class BucketTally {
+ public:
+  void Add(std::string_view id, const Digest& digest) {
+    const std::string_view bucket = BucketOf(id);
+    if (bucket.empty()) {
+      cacheable_ = false;
+      return;
+    }
+    uint64_t key = 0;
+    std::memcpy(&key, bucket.data(), bucket.size());
+    AddTo(sums_[key], digest);
+    AddTo(total_, digest);
+  }
+  // The table's sums by bucket; nothing when an id has no bucket.
+  std::optional<Buckets> Result() const {
+    if (!cacheable_) return std::nullopt;
+    Buckets buckets;
+    for (const auto& [key, sum] : sums_) {
+      const char* bytes = reinterpret_cast<const char*>(&key);
+      buckets.emplace(BucketOf(std::string_view(bytes, sizeof key)), sum);
+    }
+    return buckets;
+  }
+  const BucketSum& total() const { return total_; }
+
+ private:
+  std::unordered_map<uint64_t, BucketSum> sums_;
+  BucketSum total_;
+  bool cacheable_ = true;
+};
+
+// A whole table read once: its sum, and its buckets for the cache.
+struct TableScan {
+  BucketSum total;
+  std::optional<Buckets> buckets;
+};
+
+std::optional<TableScan> ScanWholeTable(store::Db& db, const SyncTable& table, size_t changed) {
+  auto scan = db.Prepare(SelectColumns(table));
+  if (!scan) return std::nullopt;
+  BucketTally tally;
+  bool ok = ScanRows(*scan, table, changed,
+                     [&](std::string_view id, std::string_view, bool, const Digest& digest) {
+                       tally.Add(id, digest);
+                     });
+  if (!ok) return std::nullopt;
+  // An id without a bucket leaves the table out of the cache, not out of
+  // the comparison: the sum counts every row.
+  TableScan result{tally.total(), tally.Result()};
+  if (!result.buckets) {
+    auto again = db.Prepare(SelectColumns(table));
+    if (!again) return std::nullopt;
+    result.total = {};
+    ok = ScanRows(*again, table, changed,
+                  [&](std::string_view, std::string_view, bool, const Digest& digest) {
+                    AddTo(result.total, digest);
+                  });
+    if (!ok) return std::nullopt;
+  }
+  return result;
+}
+
+// Reads the rows that scan gives, sorted by id.
+std::optional<TableRows> ReadRows(store::Stmt& scan, const SyncTable& table, size_t changed) {
   TableRows rows;
-  bool ok = ScanTable(
-      db, table, changed,
+  bool ok = ScanRows(
+      scan, table, changed,
       [&](std::string_view id, std::string_view time, bool time_is_text, const Digest& digest) {
         Entry entry;
         entry.id = static_cast<uint32_t>(rows.text.size());
@@ -178,6 +232,18 @@ std::optional<TableRows> ReadTable(store::Db& db, const SyncTable& table, size_t
   if (!ok || rows.text.size() > UINT32_MAX) return std::nullopt;
   std::ranges::sort(rows.entries, {}, [&](const Entry& e) { return rows.Id(e); });
   return rows;
+}
+
+std::optional<TableRows> ReadTable(store::Db& db, const SyncTable& table, size_t changed) {
+  auto scan = db.Prepare(SelectColumns(table));
+  if (!scan) return std::nullopt;
+  return ReadRows(*scan, table, changed);
+}
+
+BucketSum SumOf(const TableRows& rows) {
+  BucketSum sum;
+  for (const Entry& entry : rows.entries) AddTo(sum, entry.digest);
+  return sum;
 }
 
 // The store time that the import compares: the text, or the empty time.
@@ -217,10 +283,139 @@ void Compare(const TableRows& local, const TableRows& peer, std::vector<std::str
   }
 }
 
+// One store as the comparison meets it: whether it holds the needed
+// tables, and the buckets to write into its cache afterwards.
+struct Side {
+  store::Db& db;
+  bool needed = false;
+  struct Write {
+    const SyncTable* table;
+    Buckets buckets;
+    bool whole;
+  };
+  std::vector<Write> writes;
+
+  bool Has(size_t t) const { return !IsNeededTable(t) || needed; }
+};
+
+// The rows of one bucket, read in id order through the id index: the ids
+// from the bucket up to its last byte raised by one, which no byte of UTF-8
+// is too large for.
+class BucketReader {
+ public:
+  static std::optional<BucketReader> Prepare(store::Db& db, const SyncTable& table) {
+    auto scan =
+        db.Prepare(SelectColumns(table) + " WHERE " + std::string(kIdColumn) + " >= ?1 AND " +
+                   std::string(kIdColumn) + " < ?2 ORDER BY " + std::string(kIdColumn));
+    if (!scan) return std::nullopt;
+    return BucketReader(std::move(*scan));
+  }
+  std::optional<TableRows> Read(std::string_view bucket, const SyncTable& table, size_t changed) {
+    std::string end(bucket);
+    end.back() = static_cast<char>(static_cast<unsigned char>(end.back()) + 1);
+    scan_.Reset();
+    if (!scan_.BindAll({bucket, std::string_view(end)}).ok()) return std::nullopt;
+    return ReadRows(scan_, table, changed);
+  }
+
+ private:
+  explicit BucketReader(store::Stmt scan) : scan_(std::move(scan)) {}
+  store::Stmt scan_;
+};
+
+// What a cache says of a bucket: known (a bucket it does not name holds no
+// rows) or stale.
+std::optional<BucketSum> Kept(const Buckets& kept, const std::string& bucket) {
+  auto at = kept.find(bucket);
+  return at == kept.end() ? std::optional<BucketSum>(BucketSum{}) : at->second;
+}
+
+// Reading a bucket through the id index costs about four times what its
+// share of a whole read in stored order does, so beyond a quarter of a
+// table's buckets (at two characters of hex, 256 of them) the whole read
+// is cheaper.
+constexpr size_t kMostBucketsRead = 64;
+
+// Compares a table that both stores keep buckets of: only the buckets that
+// are stale on either side or differ are read, on both sides. Nothing when
+// so many are that reading the tables whole is cheaper; true when
+// compared, false when the rows cannot be compared.
+std::optional<bool> CompareBuckets(Side& local, Side& peer, const Buckets& our_kept,
+                                   const Buckets& their_kept, const SyncTable& table,
+                                   size_t changed, std::vector<std::string>& inward,
+                                   std::vector<std::string>& outward) {
+  std::vector<std::string> names;
+  for (const auto& [bucket, sum] : our_kept) names.push_back(bucket);
+  for (const auto& [bucket, sum] : their_kept) names.push_back(bucket);
+  std::ranges::sort(names);
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  std::erase_if(names, [&](const std::string& bucket) {
+    const auto our_sum = Kept(our_kept, bucket), their_sum = Kept(their_kept, bucket);
+    return our_sum && their_sum && *our_sum == *their_sum;
+  });
+  if (names.size() > kMostBucketsRead) return std::nullopt;
+  std::optional<BucketReader> ours, theirs;
+  Buckets our_fresh, their_fresh;
+  for (const std::string& bucket : names) {
+    const auto our_sum = Kept(our_kept, bucket), their_sum = Kept(their_kept, bucket);
+    if (!ours) ours = BucketReader::Prepare(local.db, table);
+    if (!theirs) theirs = BucketReader::Prepare(peer.db, table);
+    if (!ours || !theirs) return false;
+    auto our_rows = ours->Read(bucket, table, changed);
+    if (!our_rows) return false;
+    auto their_rows = theirs->Read(bucket, table, changed);
+    if (!their_rows) return false;
+    if (!our_sum) our_fresh.emplace(bucket, SumOf(*our_rows));
+    if (!their_sum) their_fresh.emplace(bucket, SumOf(*their_rows));
+    Compare(*our_rows, *their_rows, inward, outward);
+  }
+  if (!our_fresh.empty()) local.writes.push_back({&table, std::move(our_fresh), false});
+  if (!their_fresh.empty()) peer.writes.push_back({&table, std::move(their_fresh), false});
+  return true;
+}
+
+// Compares a table that a store keeps no buckets of: each store's table is
+// read whole, and again row by row unless both hold the same copies.
+bool CompareWhole(Side& local, Side& peer, size_t t, const SyncTable& table, size_t changed,
+                  std::vector<std::string>& inward, std::vector<std::string>& outward) {
+  auto ours = local.Has(t) ? ScanWholeTable(local.db, table, changed) : TableScan{};
+  if (!ours) return false;
+  auto theirs = peer.Has(t) ? ScanWholeTable(peer.db, table, changed) : TableScan{};
+  if (!theirs) return false;
+  if (local.Has(t) && ours->buckets) local.writes.push_back({&table, *ours->buckets, true});
+  if (peer.Has(t) && theirs->buckets) peer.writes.push_back({&table, *theirs->buckets, true});
+  if (ours->total == theirs->total) return true;
+  auto our_rows = local.Has(t) ? ReadTable(local.db, table, changed) : TableRows{};
+  if (!our_rows) return false;
+  auto their_rows = peer.Has(t) ? ReadTable(peer.db, table, changed) : TableRows{};
+  if (!their_rows) return false;
+  Compare(*our_rows, *their_rows, inward, outward);
+  return true;
+}
+
+// The buckets a store keeps of table t; nothing when it keeps none, or
+// lacks the table.
+Result<std::optional<Buckets>> KeptBuckets(Side& side, size_t t) {
+  if (!side.Has(t)) return std::optional<Buckets>();
+  return ReadBuckets(side.db, TableAt(t));
+}
+
+// Writes a store's fresh buckets in the transaction that read them. A
+// store written by another connection since then refuses the write (the
+// snapshot is stale), and a store this user may not write refuses it too:
+// the cache is then not renewed, which costs the next sync a longer read.
+void RenewCache(Side& side, store::Transaction& snapshot) {
+  if (side.writes.empty() || side.db.IsReadOnly()) return;
+  for (const Side::Write& write : side.writes) {
+    if (!WriteBuckets(side.db, *write.table, write.buckets, write.whole).ok()) return;
+  }
+  (void)snapshot.Commit();
+}
+
 }  // namespace
 
 std::optional<SyncRows> SelectSyncRows(store::Db& local, store::Db& peer) {
-  // Each store is read in one snapshot; nothing is written.
+  // Each store is read in one snapshot; only the bucket caches are written.
   auto local_snapshot = store::Transaction::Begin(local);
   if (!local_snapshot) return std::nullopt;
   auto peer_snapshot = store::Transaction::Begin(peer);
@@ -231,27 +426,29 @@ std::optional<SyncRows> SelectSyncRows(store::Db& local, store::Db& peer) {
   if (!local_needed) return std::nullopt;
   auto peer_needed = store::HostVariableTablesExist(peer);
   if (!peer_needed) return std::nullopt;
+  Side ours{local, *local_needed, {}}, theirs{peer, *peer_needed, {}};
   SyncRows rows;
   for (size_t t = 0; t < kDumpTableCount; ++t) {
     const SyncTable& table = TableAt(t);
-    const bool local_has = !IsNeededTable(t) || *local_needed;
-    const bool peer_has = !IsNeededTable(t) || *peer_needed;
-    if (!local_has && !peer_has) continue;
+    if (!ours.Has(t) && !theirs.Has(t)) continue;
     const size_t changed = static_cast<size_t>(std::ranges::find(table.columns, kChangedColumn) -
                                                table.columns.begin());
-    // Tables that hold the same copies of the same rows, as most do, are
-    // read once; the others again, row by row.
-    auto our_sum = local_has ? SumTable(local, table, changed) : TableSum{};
-    if (!our_sum) return std::nullopt;
-    auto their_sum = peer_has ? SumTable(peer, table, changed) : TableSum{};
-    if (!their_sum) return std::nullopt;
-    if (*our_sum == *their_sum) continue;
-    auto ours = local_has ? ReadTable(local, table, changed) : TableRows{};
-    if (!ours) return std::nullopt;
-    auto theirs = peer_has ? ReadTable(peer, table, changed) : TableRows{};
-    if (!theirs) return std::nullopt;
-    Compare(*ours, *theirs, rows.inward[t], rows.outward[t]);
+    auto our_kept = KeptBuckets(ours, t);
+    if (!our_kept) return std::nullopt;
+    auto their_kept = KeptBuckets(theirs, t);
+    if (!their_kept) return std::nullopt;
+    std::optional<bool> compared;
+    if (*our_kept && *their_kept) {
+      compared = CompareBuckets(ours, theirs, **our_kept, **their_kept, table, changed,
+                                rows.inward[t], rows.outward[t]);
+    }
+    if (!compared) {
+      compared = CompareWhole(ours, theirs, t, table, changed, rows.inward[t], rows.outward[t]);
+    }
+    if (!*compared) return std::nullopt;
   }
+  RenewCache(ours, *local_snapshot);
+  RenewCache(theirs, *peer_snapshot);
   return rows;
 }
 

@@ -6,8 +6,10 @@
 // times of both stores, table by table in id order, decide, and where the
 // change times are equal a digest of every catalogue column. The import of
 // those rows then counts, writes, warns and fails exactly as the import of
-// the whole dump would. Runs on the caller's thread; reads both stores,
-// writes neither.
+// the whole dump would. A table whose buckets both stores keep
+// (replication/bucket_cache.h) is read only in the buckets written since
+// the last sync on either side. Runs on the caller's thread; reads both
+// stores, and writes nothing but their bucket caches.
 #pragma once
 #include <array>
 #include <optional>

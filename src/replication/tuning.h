@@ -34,4 +34,10 @@ inline constexpr bool LookUpWritten(size_t written, int64_t table_rows) {
   return written <= kAlwaysLookUp || static_cast<int64_t>(written) * kRowsPerLookup <= table_rows;
 }
 
+// An import of at least this many rows into an empty table drops the
+// table's bucket cache (replication/bucket_cache.h) before it writes: with
+// the cache's triggers, 240,000 rows into an empty store took 2.0 s instead
+// of 1.0 s. Below it, the triggers cost a few milliseconds at most.
+inline constexpr size_t kBulkRows = 1024;
+
 }  // namespace korvane::replication
