@@ -212,12 +212,15 @@ std::optional<TableScan> ScanWholeTable(store::Db& db, const SyncTable& table, s
   return result;
 }
 
-// Reads the rows that scan gives, sorted by id.
-std::optional<TableRows> ReadRows(store::Stmt& scan, const SyncTable& table, size_t changed) {
+// Reads the rows that scan gives, sorted by id, and adds them to tally
+// when there is one.
+std::optional<TableRows> ReadRows(store::Stmt& scan, const SyncTable& table, size_t changed,
+                                  BucketTally* tally = nullptr) {
   TableRows rows;
   bool ok = ScanRows(
       scan, table, changed,
       [&](std::string_view id, std::string_view time, bool time_is_text, const Digest& digest) {
+        if (tally != nullptr) tally->Add(id, digest);
         Entry entry;
         entry.id = static_cast<uint32_t>(rows.text.size());
         entry.id_size = static_cast<uint32_t>(id.size());
@@ -234,10 +237,11 @@ std::optional<TableRows> ReadRows(store::Stmt& scan, const SyncTable& table, siz
   return rows;
 }
 
-std::optional<TableRows> ReadTable(store::Db& db, const SyncTable& table, size_t changed) {
+std::optional<TableRows> ReadTable(store::Db& db, const SyncTable& table, size_t changed,
+                                   BucketTally* tally = nullptr) {
   auto scan = db.Prepare(SelectColumns(table));
   if (!scan) return std::nullopt;
-  return ReadRows(*scan, table, changed);
+  return ReadRows(*scan, table, changed, tally);
 }
 
 BucketSum SumOf(const TableRows& rows) {
@@ -332,9 +336,8 @@ std::optional<BucketSum> Kept(const Buckets& kept, const std::string& bucket) {
 
 // Reading a bucket through the id index costs about four times what its
 // share of a whole read in stored order does, so beyond a quarter of a
-// table's buckets (at two characters of hex, 256 of them) the whole read
-// is cheaper.
-constexpr size_t kMostBucketsRead = 64;
+// table's buckets the whole read is cheaper.
+constexpr size_t kBucketReadCost = 4;
 
 // Compares a table that both stores keep buckets of: only the buckets that
 // are stale on either side or differ are read, on both sides. Nothing when
@@ -349,11 +352,12 @@ std::optional<bool> CompareBuckets(Side& local, Side& peer, const Buckets& our_k
   for (const auto& [bucket, sum] : their_kept) names.push_back(bucket);
   std::ranges::sort(names);
   names.erase(std::unique(names.begin(), names.end()), names.end());
+  const size_t buckets = names.size();
   std::erase_if(names, [&](const std::string& bucket) {
     const auto our_sum = Kept(our_kept, bucket), their_sum = Kept(their_kept, bucket);
     return our_sum && their_sum && *our_sum == *their_sum;
   });
-  if (names.size() > kMostBucketsRead) return std::nullopt;
+  if (names.size() * kBucketReadCost > buckets) return std::nullopt;
   std::optional<BucketReader> ours, theirs;
   Buckets our_fresh, their_fresh;
   for (const std::string& bucket : names) {
@@ -371,6 +375,22 @@ std::optional<bool> CompareBuckets(Side& local, Side& peer, const Buckets& our_k
   }
   if (!our_fresh.empty()) local.writes.push_back({&table, std::move(our_fresh), false});
   if (!their_fresh.empty()) peer.writes.push_back({&table, std::move(their_fresh), false});
+  return true;
+}
+
+// Compares a table whose buckets both stores keep, but so many of them
+// stale or different that each store's table is read whole, once, row by
+// row; its buckets are kept anew.
+bool CompareAllRows(Side& local, Side& peer, const SyncTable& table, size_t changed,
+                    std::vector<std::string>& inward, std::vector<std::string>& outward) {
+  BucketTally our_tally, their_tally;
+  auto our_rows = ReadTable(local.db, table, changed, &our_tally);
+  if (!our_rows) return false;
+  auto their_rows = ReadTable(peer.db, table, changed, &their_tally);
+  if (!their_rows) return false;
+  if (auto buckets = our_tally.Result()) local.writes.push_back({&table, *buckets, true});
+  if (auto buckets = their_tally.Result()) peer.writes.push_back({&table, *buckets, true});
+  Compare(*our_rows, *their_rows, inward, outward);
   return true;
 }
 
@@ -441,8 +461,10 @@ std::optional<SyncRows> SelectSyncRows(store::Db& local, store::Db& peer) {
     if (*our_kept && *their_kept) {
       compared = CompareBuckets(ours, theirs, **our_kept, **their_kept, table, changed,
                                 rows.inward[t], rows.outward[t]);
-    }
-    if (!compared) {
+      if (!compared) {
+        compared = CompareAllRows(ours, theirs, table, changed, rows.inward[t], rows.outward[t]);
+      }
+    } else {
       compared = CompareWhole(ours, theirs, t, table, changed, rows.inward[t], rows.outward[t]);
     }
     if (!*compared) return std::nullopt;
