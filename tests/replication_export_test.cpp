@@ -8,6 +8,7 @@
 #include "store/open.h"
 #include "support/cli.h"
 #include "support/refusal.h"
+#include "support/temp_dir.h"
 
 namespace korvane::test {
 namespace {
@@ -226,6 +227,59 @@ TEST_F(SyncExportTest, RoundTripThroughAnEmptyStore) {
       SqlQuery(copy_db, "SELECT typeof(groesse), groesse, typeof(daten) FROM lager"),
       (std::vector<SqlRow>{{"integer", "9007199254740993", "null"}, {"real", "2.5", "null"}}));
   EXPECT_EQ(SqlValue(copy_db, "SELECT typeof(reihenfolge) FROM vorgang_position"), "integer");
+}
+
+// A large table is read in passes over ranges of ids; whatever the passes,
+// every row comes once, in id order, and rows without an id come first
+// (all in one pass when they reach a range's beginning).
+TEST_F(SyncExportTest, LargeTablesComeWholeAndInIdOrder) {
+  struct Case {
+    const char* what;
+    int rows, null_ids;
+  };
+  for (const Case& c : {Case{"one pass", 3000, 0}, Case{"three passes", 100000, 0},
+                        Case{"ids missing in the first pass", 100000, 10},
+                        Case{"ids missing where a pass would begin", 100000, 40000}}) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string store = dir / "k.db";
+    {
+      auto db = store::Open(store, store::Mode::kWrite);
+      ASSERT_TRUE(db);
+      ASSERT_TRUE(store::Migrate(*db, store::SchemaFiles()).status.ok());
+    }
+    SqlExec(store, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                       std::to_string(c.rows) +
+                       ") INSERT INTO hersteller (id, name) SELECT CASE WHEN i <= " +
+                       std::to_string(c.null_ids) +
+                       " THEN NULL ELSE lower(hex(randomblob(16))) END, 'h' || i FROM n");
+    RunOptions options{dir.path(), "", {{"KORVANE_DB", store}}};
+    CliResult r = RunKorvane({"export"}, options);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> ids;
+    std::set<std::string> names;
+    for (size_t at = 0; (at = r.out.find("\n    \"id\": ", at)) != std::string::npos;) {
+      at += 11;
+      ids.push_back(r.out.substr(at, r.out.find_first_of(",\n", at) - at));
+    }
+    for (size_t at = 0; (at = r.out.find("\n    \"name\": \"", at)) != std::string::npos;) {
+      at += 14;
+      names.insert(r.out.substr(at, r.out.find('"', at) - at));
+    }
+    ASSERT_EQ(ids.size(), static_cast<size_t>(c.rows));
+    EXPECT_EQ(names.size(), static_cast<size_t>(c.rows)) << "a row twice, another never";
+    for (int i = 0; i < c.null_ids; ++i) ASSERT_EQ(ids[static_cast<size_t>(i)], "null") << i;
+    for (size_t i = static_cast<size_t>(c.null_ids) + 1; i < ids.size(); ++i) {
+      ASSERT_LT(ids[i - 1], ids[i]) << "at row " << i;
+    }
+    // The text is one dump: an import takes it whole (and refuses rows
+    // without an id, which only a hand-made store holds).
+    if (c.null_ids > 0) continue;
+    TempDir other;
+    RunOptions into{other.path(), r.out, {}};
+    CliResult imported = RunKorvane({"import"}, into);
+    EXPECT_EQ(imported.status, 0) << imported.err;
+  }
 }
 
 }  // namespace
