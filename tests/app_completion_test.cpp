@@ -115,7 +115,7 @@ TEST(CompletionTest, OffersCommandSubcommandAndValueWords) {
       {{"secret", "list", ""}, {"--json", "--csv", "--stillgelegte"}},
       {{"secret", "list", "--s"}, {"--stillgelegte"}},
       {{"aenderungen", ""}, {"--json", "--csv"}},
-      {{"gruppen", ""}, {"--csv"}},
+      {{"gruppen", ""}, {"--json", "--csv"}},
       {{"artikel", "list", ""}, {"--json", "--csv", "--stillgelegte"}},
       {{"deploy", "list", "aktion=a*", "--s"}, {"--stillgelegte"}},
       {{"host", "einlesen", ""},

@@ -94,7 +94,7 @@ TEST_F(Help, ShowsOneCommandOrOneSubcommand) {
       {{"hilfe", "artikel", "list"},
        "korvane artikel list [FELD=MUSTER]... [--json] [--csv] "
        "[--stillgelegte]\n"},
-      {{"hilfe", "gruppen"}, "korvane gruppen [--csv]\n"},
+      {{"hilfe", "gruppen"}, "korvane gruppen [--json] [--csv]\n"},
       {{"hilfe", "aenderungen"}, "[FELD=MUSTER]... [--json] [--csv]\n"},
   };
   for (const auto& [words, line] : listings) {

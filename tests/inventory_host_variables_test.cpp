@@ -156,6 +156,11 @@ TEST_F(HostVariables, GroupsAndGroupVariables) {
             "frontend    1      0\n"
             "monitoring  0      1\n"
             "web         1      2\n");
+  // The counts as numbers, as the other listings' --json gives them.
+  EXPECT_EQ(Run({"gruppen", "--json"}).out,
+            "[\n {\n  \"gruppe\": \"frontend\",\n  \"hosts\": 1,\n  \"variablen\": 0\n },\n"
+            " {\n  \"gruppe\": \"monitoring\",\n  \"hosts\": 0,\n  \"variablen\": 1\n },\n"
+            " {\n  \"gruppe\": \"web\",\n  \"hosts\": 1,\n  \"variablen\": 2\n }\n]\n");
   EXPECT_EQ(Run({"gruppe", "var", "web"}).out,
             "SCHLUESSEL  WERT\nhttp_port   80\ntls         ja\n");
   CliResult retired = Run({"gruppe", "var", "web", "tls=", "tls="});

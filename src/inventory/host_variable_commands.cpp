@@ -201,12 +201,15 @@ Status ListGroups(cli::Context& c) {
   static constexpr cli::TextColumn kText[] = {{"gruppe"}, {"hosts"}, {"variablen"}};
   const cli::ListingWords words = cli::ReadListingWords(c.args, false);
   cli::WarnIgnoredWords(words, c.err);
-  if (!words.csv) return ListIfHeld(c.store(), c.out, {store::kGroupCounts, kHeader, kNone}, {});
+  if (!words.csv && !words.json) {
+    return ListIfHeld(c.store(), c.out, {store::kGroupCounts, kHeader, kNone}, {});
+  }
   auto held = store::HostVariableTablesExist(c.store());
   if (!held) return held.error();
   return cli::ListRecords(
       c.store(), c.out,
-      {*held ? store::kGroupCounts : store::kNoGroupCounts, kHeader, kNone, kText}, {.csv = true});
+      {*held ? store::kGroupCounts : store::kNoGroupCounts, kHeader, kNone, kText},
+      {.json = words.json, .csv = words.csv});
 }
 
 Status GroupVariables(cli::Context& c) {

@@ -36,7 +36,7 @@ constexpr auto kArtikelFieldNames = FieldNames(kArtikelFields);
 constexpr auto kDeployFieldNames = FieldNames(kDeployFields);
 
 constexpr std::string_view kFilters = "[FELD=MUSTER]...";
-constexpr std::string_view kCsvWords[] = {cli::kCsvWord};
+constexpr std::string_view kJsonAndCsvWords[] = {cli::kJsonWord, cli::kCsvWord};
 
 constexpr Offer kHostAdd[] = {{}, OfferWords(kValidArch)};
 constexpr Offer kHostName[] = {OfferStored("host")};
@@ -366,7 +366,7 @@ constexpr Command kCommands[] = {
      .description = "die Gruppen mit der Zahl ihrer Hosts und Variablen auflisten",
      .needs = Needs::kStoreToRead,
      .run = ListGroups,
-     .anywhere = kCsvWords},
+     .anywhere = kJsonAndCsvWords},
     {.word = "gruppe",
      .synopsis = "<var <gruppe> [<schluessel>=<wert>...]>",
      .description = "die Variablen einer Gruppe",
