@@ -183,6 +183,9 @@ TEST_F(ListingCsvTest, IgnoredWordsAreWarnedAbout) {
       {{"gruppen", "gruppe=web"},
        {"gruppen"},
        "warnung: Wort \"gruppe=web\" ignoriert (Filter: FELD=MUSTER)\n"},
+      {{"aenderungen", "seit=2026-01-01", "tabelle:host"},
+       {"aenderungen", "seit=2026-01-01"},
+       "warnung: Wort \"tabelle:host\" ignoriert (Filter: FELD=MUSTER, etwa \"tabelle=host\")\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));

@@ -32,6 +32,7 @@ Result<std::string> SeitTime(const std::string& word) {
 Status ListAenderungen(cli::Context& c) {
   static constexpr cli::TextColumn kText[] = {{"zeit"}, {"tabelle"}, {"art"}, {"name"}};
   const cli::ListingWords listing = cli::ReadListingWords(c.args);
+  cli::WarnIgnoredWords(listing, c.err);
   std::optional<std::string> seit;
   std::vector<cli::FieldFilter> filters;
   for (const cli::FieldFilter& filter : listing.filters) {
