@@ -147,6 +147,25 @@ TEST_F(BucketCacheTest, CountsOnlyWithItsTriggersAndMark) {
   EXPECT_FALSE(Kept()) << "without the mark a missing bucket may hold rows";
 }
 
+// The sync writes what it read in the transaction that read it: once
+// another connection committed a write since, SQLite refuses the write, so
+// no sum read before that write can be kept as current after it.
+TEST_F(BucketCacheTest, SumsReadBeforeAnotherWriteAreNotKept) {
+  AddHersteller("'aa01'", "eins");
+  const BucketSum sum{1, 7, 9};
+  Keep({{"aa", sum}});
+  {
+    auto snapshot = store::Transaction::Begin(db_);
+    ASSERT_TRUE(snapshot);
+    ASSERT_EQ(Kept(), (Buckets{{"aa", sum}}));  // the read that begins the snapshot
+    auto other = store::Open(dir_ / "k.db", store::Mode::kWrite);
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(other->Exec("UPDATE hersteller SET kommentar = 'x' WHERE id = 'aa01'").ok());
+    EXPECT_FALSE(replication::WriteBuckets(db_, Hersteller(), {{"aa", sum}}, false).ok());
+  }
+  EXPECT_EQ(Kept(), (Buckets{{"aa", std::nullopt}}));
+}
+
 // Rows of hersteller as a dump, ids "<prefix>0000" and on.
 std::string HerstellerDump(size_t rows, char prefix) {
   std::string members;

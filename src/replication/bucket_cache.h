@@ -6,7 +6,11 @@
 // command, an import, the sqlite3 shell), so a bucket that is not stale
 // still holds what its sum says. A table's cache counts only while its
 // triggers and its mark of completeness are there; then a bucket the cache
-// does not name holds no rows.
+// does not name holds no rows. The one write SQLite makes without a
+// trigger is the removal of a row by the REPLACE conflict resolution (of
+// an INSERT OR REPLACE that meets another row's unique key), which korvane
+// never uses; a row removed so is not carried back by the next sync from a
+// peer that still holds it, until a write to its bucket.
 //
 // The cache table and triggers live beside the schema scripts, as the side
 // indexes do: made by the first sync that may write the store, never
