@@ -153,15 +153,16 @@ void AddTo(BucketSum& sum, const Digest& digest) {
 class BucketTally {
  public:
   void Add(std::string_view id, const Digest& digest) {
+    AddTo(total_, digest);
     const std::string_view bucket = BucketOf(id);
     if (bucket.empty()) {
+      // The table stays out of the cache, not out of the comparison.
       cacheable_ = false;
       return;
     }
     uint64_t key = 0;
     std::memcpy(&key, bucket.data(), bucket.size());
     AddTo(sums_[key], digest);
-    AddTo(total_, digest);
   }
   // The table's sums by bucket; nothing when an id has no bucket.
   std::optional<Buckets> Result() const {
@@ -196,20 +197,7 @@ std::optional<TableScan> ScanWholeTable(store::Db& db, const SyncTable& table, s
                        tally.Add(id, digest);
                      });
   if (!ok) return std::nullopt;
-  // An id without a bucket leaves the table out of the cache, not out of
-  // the comparison: the sum counts every row.
-  TableScan result{tally.total(), tally.Result()};
-  if (!result.buckets) {
-    auto again = db.Prepare(SelectColumns(table));
-    if (!again) return std::nullopt;
-    result.total = {};
-    ok = ScanRows(*again, table, changed,
-                  [&](std::string_view, std::string_view, bool, const Digest& digest) {
-                    AddTo(result.total, digest);
-                  });
-    if (!ok) return std::nullopt;
-  }
-  return result;
+  return TableScan{tally.total(), tally.Result()};
 }
 
 // Reads the rows that scan gives, sorted by id, and adds them to tally
