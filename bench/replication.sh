@@ -75,6 +75,12 @@ median() { jq -r ".results[$2].median" "$1.json"; }
 
 echo "bench: export ..." >&2
 bench export --prepare sync "KORVANE_DB=full.db $korvane export" "sqlite3 -json full.db '$selects'"
+# The same into a file and into a pipe, where a user sends the dump: ssh
+# reads it from a pipe.
+bench exportdest --prepare "rm -f out.json; sync" \
+  "KORVANE_DB=full.db $korvane export > out.json" "sqlite3 -json full.db '$selects' > out.json" \
+  "KORVANE_DB=full.db $korvane export | cat > out.json" \
+  "sqlite3 -json full.db '$selects' | cat > out.json"
 echo "bench: import ..." >&2
 bench import --prepare "$(fresh t.db)" \
   "KORVANE_DB=t.db $korvane import < dump.json" "sqlite3 t.db < inserts.sql"
@@ -263,6 +269,10 @@ echo "korvane replication benchmark: $rows rows, dump $((dump_bytes / 1024 / 102
 printf '%-34s %10s %10s %8s %8s\n' "" korvane sqlite3 ratio target
 printf '%-34s %10s %10s %8s %8s\n' "export vs sqlite3 -json" "$(secs "$export_k")" \
   "$(secs "$export_s")" "$(ratio "$export_k" "$export_s")" "<=0.4x"
+printf '%-34s %10s %10s %8s %8s\n' "export into a file, the same" "$(secs "$(median exportdest 0)")" \
+  "$(secs "$(median exportdest 1)")" "$(ratio "$(median exportdest 0)" "$(median exportdest 1)")" "<=0.3x"
+printf '%-34s %10s %10s %8s %8s\n' "export into a pipe, the same" "$(secs "$(median exportdest 2)")" \
+  "$(secs "$(median exportdest 3)")" "$(ratio "$(median exportdest 2)" "$(median exportdest 3)")" "<=0.35x"
 printf '%-34s %10s %10s %8s %8s\n' "import into empty vs INSERT script" "$(secs "$import_k")" \
   "$(secs "$import_s")" "$(ratio "$import_k" "$import_s")" "<=0.4x"
 printf '%-34s %10s %10s %8s %8s\n' "re-import (+0/~0) vs INSERT script" "$(secs "$reimport_k")" \
@@ -312,6 +322,10 @@ if [ -n "${BENCH_FIGURES:-}" ]; then
   micros() { awk -v s="$1" -v n="$rows" 'BEGIN { printf "%.2f µs", s / n * 1e6 }'; }
   figure "export (sqlite3 -json)" "$(secs "$export_k")" "$(secs "$export_s")" \
     "$(plain "$export_k" "$export_s")" "<=0.4"
+  figure "export into a file (sqlite3 -json into a file)" "$(secs "$(median exportdest 0)")" \
+    "$(secs "$(median exportdest 1)")" "$(plain "$(median exportdest 0)" "$(median exportdest 1)")" "<=0.3"
+  figure "export into a pipe (sqlite3 -json into a pipe)" "$(secs "$(median exportdest 2)")" \
+    "$(secs "$(median exportdest 3)")" "$(plain "$(median exportdest 2)" "$(median exportdest 3)")" "<=0.35"
   figure "import into empty (sqlite3 INSERT script)" "$(secs "$import_k")" "$(secs "$import_s")" \
     "$(plain "$import_k" "$import_s")" "<=0.4"
   figure "re-import, +0/~0 (sqlite3 INSERT script)" "$(secs "$reimport_k")" "$(secs "$import_s")" \
