@@ -21,6 +21,7 @@ constexpr std::string_view kCacheTable =
     "\trow_count INTEGER, sum_a INTEGER, sum_b INTEGER,\n"
     "\tPRIMARY KEY (table_name, bucket)) WITHOUT ROWID";
 constexpr std::string_view kCompleteMark = "*";
+constexpr std::string_view kCacheTableName = "sync_bucket";
 
 // The SQL form of BucketOf for the value x.
 std::string BucketSql(std::string_view x) {
@@ -69,15 +70,6 @@ std::string CreateTriggers(const SyncTable& table) {
   return sql;
 }
 
-Result<bool> CacheTableExists(store::Db& db) {
-  auto found =
-      db.Prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1", {"sync_bucket"});
-  if (!found) return Fail(found.error());
-  auto row = found->Step();
-  if (!row) return Fail(row.error());
-  return *row;
-}
-
 Result<bool> TriggersExist(store::Db& db, const SyncTable& table) {
   size_t found = 0;
   Status st = store::EachRow(db, "SELECT name FROM sqlite_master WHERE type = 'trigger'", {},
@@ -106,7 +98,7 @@ std::string_view BucketOf(std::string_view id) {
 }
 
 Result<std::optional<Buckets>> ReadBuckets(store::Db& db, const SyncTable& table) {
-  auto exists = CacheTableExists(db);
+  auto exists = store::HasTable(db, kCacheTableName);
   if (!exists) return Fail(exists.error());
   if (!*exists) return std::optional<Buckets>();
   auto triggers = TriggersExist(db, table);
@@ -170,7 +162,7 @@ Status WriteBuckets(store::Db& db, const SyncTable& table, const Buckets& bucket
 }
 
 Status ForgetBuckets(store::Db& db, const SyncTable& table) {
-  auto exists = CacheTableExists(db);
+  auto exists = store::HasTable(db, kCacheTableName);
   if (!exists) return exists.error();
   if (!*exists) return Status();
   for (const Trigger& trigger : kTriggers) {

@@ -26,12 +26,6 @@ constexpr SideIndex kSideIndexes[] = {
     {"host", kHostOverviewIndex},
 };
 
-Result<bool> HasTable(Db& db, std::string_view table) {
-  auto stmt = db.Prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1", {table});
-  if (!stmt) return Fail(stmt.error());
-  return stmt->Step();
-}
-
 }  // namespace
 
 Status EnsureSideIndexes(Db& db) {

@@ -356,4 +356,10 @@ Status Run(Db& db, std::string_view sql, Params params) {
   return stmt->Run();
 }
 
+Result<bool> HasTable(Db& db, std::string_view table) {
+  auto stmt = db.Prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1", {table});
+  if (!stmt) return Fail(stmt.error());
+  return stmt->Step();
+}
+
 }  // namespace korvane::store

@@ -221,4 +221,7 @@ class Stmt {
 // it to its end.
 Status Run(Db& db, std::string_view sql, Params params);
 
+// Whether the store holds a table of that name.
+Result<bool> HasTable(Db& db, std::string_view table);
+
 }  // namespace korvane::store
