@@ -84,6 +84,25 @@ Result<bool> TriggersExist(store::Db& db, const SyncTable& table) {
 
 int64_t AsStored(uint64_t word) { return std::bit_cast<int64_t>(word); }
 
+// Removes every bucket of the table from the cache, its mark included.
+Status DropTableBuckets(store::Db& db, const SyncTable& table) {
+  return store::Run(db, "DELETE FROM sync_bucket WHERE table_name = ?1", {table.name});
+}
+
+// Writes one bucket's sum; a bucket of no rows is removed.
+Status PutBucket(store::Stmt& put, store::Stmt& drop, const SyncTable& table,
+                 std::string_view bucket, const BucketSum& sum) {
+  if (sum.rows == 0) {
+    drop.Reset();
+    Status st = drop.BindAll({table.name, bucket});
+    return st.ok() ? drop.Run() : st;
+  }
+  put.Reset();
+  Status st =
+      put.BindAll({table.name, bucket, AsStored(sum.rows), AsStored(sum.a), AsStored(sum.b)});
+  return st.ok() ? put.Run() : st;
+}
+
 }  // namespace
 
 std::string_view BucketOf(std::string_view id) {
@@ -132,13 +151,13 @@ Result<std::optional<Buckets>> ReadBuckets(store::Db& db, const SyncTable& table
 
 Status WriteBuckets(store::Db& db, const SyncTable& table, const Buckets& buckets, bool whole) {
   Status st = db.Exec(kCacheTable);
-  if (st.ok() && whole) st = db.Exec(CreateTriggers(table));
   if (st.ok() && whole) {
-    st = store::Run(db, "DELETE FROM sync_bucket WHERE table_name = ?1", {table.name});
-  }
-  if (st.ok() && whole) {
-    st = store::Run(db, "INSERT INTO sync_bucket VALUES (?1, ?2, 0, 0, 0)",
-                    {table.name, kCompleteMark});
+    st = db.Exec(CreateTriggers(table));
+    if (st.ok()) st = DropTableBuckets(db, table);
+    if (st.ok()) {
+      st = store::Run(db, "INSERT INTO sync_bucket VALUES (?1, ?2, 0, 0, 0)",
+                      {table.name, kCompleteMark});
+    }
   }
   if (!st.ok()) return st;
   auto put = db.Prepare("INSERT OR REPLACE INTO sync_bucket VALUES (?1, ?2, ?3, ?4, ?5)");
@@ -148,14 +167,7 @@ Status WriteBuckets(store::Db& db, const SyncTable& table, const Buckets& bucket
   for (const auto& [bucket, sum] : buckets) {
     // Only a bucket that was read is written; a stale one stays stale.
     if (!sum) continue;
-    store::Stmt& stmt = sum->rows == 0 ? *drop : *put;
-    stmt.Reset();
-    st = stmt.BindAll({table.name, bucket});
-    if (st.ok() && sum->rows != 0) {
-      st = stmt.BindAll(
-          {table.name, bucket, AsStored(sum->rows), AsStored(sum->a), AsStored(sum->b)});
-    }
-    if (st.ok()) st = stmt.Run();
+    st = PutBucket(*put, *drop, table, bucket, *sum);
     if (!st.ok()) return st;
   }
   return Status();
@@ -169,7 +181,7 @@ Status ForgetBuckets(store::Db& db, const SyncTable& table) {
     Status st = db.Exec("DROP TRIGGER IF EXISTS " + TriggerName(table, trigger));
     if (!st.ok()) return st;
   }
-  return store::Run(db, "DELETE FROM sync_bucket WHERE table_name = ?1", {table.name});
+  return DropTableBuckets(db, table);
 }
 
 }  // namespace korvane::replication
